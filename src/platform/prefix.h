@@ -1,0 +1,38 @@
+#pragma once
+
+// The Windows environment the program works in: a Wine prefix on the host. Every other
+// platform object is made for one Prefix, so that a test can point the whole program at
+// a fixture folder without touching the user's own environment.
+
+#include <filesystem>
+#include <string>
+
+namespace corvane::platform {
+
+enum class Hive { kUser, kMachine, kDefaultUser };
+
+class Prefix {
+ public:
+  explicit Prefix(std::filesystem::path root);
+
+  // $WINEPREFIX when set and not empty, otherwise ~/.wine.
+  static std::filesystem::path DefaultRoot();
+  static Prefix FromEnvironment() { return Prefix(DefaultRoot()); }
+
+  const std::filesystem::path& Root() const { return root_; }
+
+  // The Windows user name: Wine names the profile folder after $USER.
+  const std::string& UserName() const { return userName_; }
+
+  // user.reg, system.reg or userdef.reg inside the prefix.
+  std::filesystem::path HivePath(Hive hive) const;
+
+  // The lock file that serialises every change to the hives between our processes.
+  std::filesystem::path RegistryLockPath() const;
+
+ private:
+  std::filesystem::path root_;
+  std::string userName_;
+};
+
+}  // namespace corvane::platform
