@@ -9,12 +9,12 @@
 // - A line is ended by CR LF, LF or a lone CR. Blanks (space, tab, vertical tab, form
 //   feed and the DOS end-of-file mark 0x1A) around a line, a section name, a key and a
 //   value do not count.
-// - A line whose first character is "[" and that holds a "]" starts a section; the name
-//   is the text up to the last "]". Text after that "]" is ignored. Lines before the
-//   first section belong to no section and cannot be read.
-// - A line whose first character is ";" is a comment. Any other line with "=" is an
-//   entry: its key is the text before the first "=", its value the text after it. A line
-//   without "=" is kept and shows up in a section's lines, but it is no key.
+// - A line that starts (after its blanks) with "[" and holds a "]" starts a section; the
+//   name is the text up to the last "]". Text after that "]" is ignored. Lines before
+//   the first section belong to no section and cannot be read.
+// - A line that starts with ";" is a comment. Any other line with "=" is an entry: its
+//   key is the text before the first "=", its value the text after it. A line without
+//   "=" is kept and shows up in a section's lines, but it is no key.
 // - Section names and keys compare without regard to case (FoldCase of text.h, the
 //   program's one case-insensitive comparison). When a section or a key occurs twice,
 //   the first occurrence wins; later ones are kept but not read.
@@ -55,6 +55,8 @@ public:
   // The names of all sections in file order, a repeated section as often as it occurs.
   std::vector<std::string> ReadSections() const;
 
+  // A section exists when its header is in the text, with or without keys; a key
+  // exists when it has an entry, even with an empty value.
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
 

@@ -124,6 +124,23 @@ TEST(IniDocumentTest, ListsSectionsKeysAndLines) {
   EXPECT_FALSE(document.ValueExists("First", "orphan"));
 }
 
+TEST(IniDocumentTest, UntouchedTextComesBackByteForByte) {
+  const std::string texts[] = {
+      "",
+      "\r\n\n\r\r\n",
+      "[S]",
+      "[S]\r\nk=v\r",
+      "  [ S ] tail \n\tk = v \r\n;c\r\nplain\r\n\r\n",
+      "[broken\nk=v\n[]\n=x\n",
+      std::string("[S]\r\nk=a\0b\r\n\xff\xfe\x1a", 15),
+  };
+  for (const std::string& text : texts) {
+    IniDocument document(text);
+    EXPECT_EQ(document.Text(), text) << ::testing::PrintToString(text);
+    EXPECT_FALSE(document.Modified());
+  }
+}
+
 TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsNotCreated) {
   const std::filesystem::path path = folder_.path() / "missing.ini";
   {
