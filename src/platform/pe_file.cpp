@@ -326,6 +326,7 @@ Result<std::optional<std::string>> PeFile::VersionString(std::string_view blockP
   Result<VersionBlock> block = ReadVersionBlock(*data, 0, data->size());
   if (!block) return block.error();
   VersionBlock current = std::move(block.value());
+  bool descended = false;
   std::size_t start = 0;
   while (start <= blockPath.size()) {
     std::size_t stop = blockPath.find('\\', start);
@@ -333,11 +334,14 @@ Result<std::optional<std::string>> PeFile::VersionString(std::string_view blockP
     const std::string_view key = blockPath.substr(start, stop - start);
     start = stop + 1;
     if (key.empty()) continue;
+    descended = true;
     Result<std::optional<VersionBlock>> child = FindVersionChild(*data, current, key);
     if (!child) return child.error();
     if (!child->has_value()) return std::optional<std::string>();
     current = std::move(**child);
   }
+  // The root holds the binary fixed part, which FixedVersion reads; it has no text.
+  if (!descended) return std::optional<std::string>();
 
   // A text ends at its first NUL. It is read up to the end of its block rather than by its
   // value length, since some writers give that length in bytes and others in characters.

@@ -58,8 +58,8 @@ public:
 
   // A text of the version resource by its path of block keys, separated by backslashes,
   // for example "StringFileInfo\040904E4\ProductVersion". Keys compare without regard to
-  // case and a leading backslash is allowed. No version resource, or no block of that
-  // path, gives nullopt; a text stops at its first NUL.
+  // case and a leading backslash is allowed. No version resource, no block of that path,
+  // or a path without keys gives nullopt; a text stops at its first NUL.
   Result<std::optional<std::string>> VersionString(std::string_view blockPath) const;
 
   // The file and product version numbers of the version resource; nullopt without one.

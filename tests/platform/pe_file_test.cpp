@@ -12,13 +12,13 @@ namespace {
 
 using testing::BuildPe;
 using testing::PeBuild;
-using testing::PeSpec;
-using testing::VersionResourceSpec;
+using testing::PeContents;
+using testing::VersionResourceContents;
 
 constexpr const char* kProductVersionPath = "StringFileInfo\\040904E4\\ProductVersion";
 
-VersionResourceSpec OperaLikeVersion() {
-  VersionResourceSpec version;
+VersionResourceContents OperaLikeVersion() {
+  VersionResourceContents version;
   version.fileVersion = {7, 54, 3869, 0};
   version.productVersion = {7, 54, 0, 1};
   version.strings = {{"CompanyName", "Example Software ASA"},
@@ -28,12 +28,12 @@ VersionResourceSpec OperaLikeVersion() {
   return version;
 }
 
-PeSpec FullSpec(bool pe32Plus) {
-  PeSpec spec;
-  spec.pe32Plus = pe32Plus;
-  spec.exports = {"ReplaceFile", "Beep", "GetLocaleInfoEx"};
-  spec.version = OperaLikeVersion();
-  return spec;
+PeContents FullContents(bool pe32Plus) {
+  PeContents contents;
+  contents.pe32Plus = pe32Plus;
+  contents.exports = {"ReplaceFile", "Beep", "GetLocaleInfoEx"};
+  contents.version = OperaLikeVersion();
+  return contents;
 }
 
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
@@ -49,7 +49,7 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
 class PeLayoutTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PeLayoutTest, ExportsAreFoundByExactName) {
-  Result<PeFile> file = PeFile::FromBytes(BuildPe(FullSpec(GetParam())).bytes);
+  Result<PeFile> file = PeFile::FromBytes(BuildPe(FullContents(GetParam())).bytes);
   ASSERT_TRUE(file.ok()) << file.message();
   EXPECT_EQ(file->IsPe32Plus(), GetParam());
 
@@ -74,7 +74,7 @@ TEST_P(PeLayoutTest, ExportsAreFoundByExactName) {
 }
 
 TEST_P(PeLayoutTest, VersionStringsAreReadByPath) {
-  Result<PeFile> file = PeFile::FromBytes(BuildPe(FullSpec(GetParam())).bytes);
+  Result<PeFile> file = PeFile::FromBytes(BuildPe(FullContents(GetParam())).bytes);
   ASSERT_TRUE(file.ok()) << file.message();
 
   const std::pair<const char*, std::optional<std::string>> cases[] = {
@@ -85,6 +85,7 @@ TEST_P(PeLayoutTest, VersionStringsAreReadByPath) {
       {"StringFileInfo\\040904E4\\LegalCopyright", std::nullopt},
       {"StringFileInfo\\040704B0\\ProductVersion", std::nullopt},
       {"StringFileInfo\\040904E4\\ProductVersion\\Deeper", std::nullopt},
+      {"\\", std::nullopt},
   };
   for (const auto& [path, expected] : cases) {
     Result<std::optional<std::string>> text = file->VersionString(path);
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PeLayoutTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pe32Plus" : "Pe32"; });
 
 TEST(PeFileTest, MissingTablesMeanNoExportsAndNoVersion) {
-  Result<PeFile> bare = PeFile::FromBytes(BuildPe(PeSpec{}).bytes);
+  Result<PeFile> bare = PeFile::FromBytes(BuildPe(PeContents{}).bytes);
   ASSERT_TRUE(bare.ok()) << bare.message();
   EXPECT_TRUE(bare->ExportedNames().value().empty());
   EXPECT_FALSE(bare->Exports("Beep").value());
@@ -111,7 +112,7 @@ TEST(PeFileTest, MissingTablesMeanNoExportsAndNoVersion) {
 }
 
 TEST(PeFileTest, NameWithEmptyFunctionSlotDoesNotResolve) {
-  PeBuild build = BuildPe(FullSpec(false));
+  PeBuild build = BuildPe(FullContents(false));
   // The address table follows the 40-byte directory; slot 0 belongs to "Beep".
   Put32(build.bytes, build.exportDirectory + 40, 0);
   Result<PeFile> file = PeFile::FromBytes(build.bytes);
@@ -127,7 +128,7 @@ TEST(PeFileTest, OpenNamesTheFileItCannotRead) {
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.message().find("kernel32.dll"), std::string::npos);
 
-  corvane::testing::WritePe(kernel32, FullSpec(true));
+  corvane::testing::WritePe(kernel32, FullContents(true));
   Result<PeFile> file = PeFile::Open(kernel32);
   ASSERT_TRUE(file.ok()) << file.message();
   EXPECT_TRUE(file->Exports("GetLocaleInfoEx").value());
@@ -209,7 +210,7 @@ TEST(PeFileTest, DamagedFilesAreErrors) {
   };
 
   for (bool pe32Plus : {false, true}) {
-    const PeBuild build = BuildPe(FullSpec(pe32Plus));
+    const PeBuild build = BuildPe(FullContents(pe32Plus));
     for (const Damage& damage : damages) {
       SCOPED_TRACE(std::string(damage.what) + (pe32Plus ? " (PE32+)" : " (PE32)"));
       std::string bytes = build.bytes;
@@ -237,7 +238,7 @@ TEST(PeFileTest, DamagedFilesAreErrors) {
 // build turns any stray read into a failure.
 TEST(PeFileTest, NoSingleByteDamageReadsOutsideTheFile) {
   for (bool pe32Plus : {false, true}) {
-    const std::string original = BuildPe(FullSpec(pe32Plus)).bytes;
+    const std::string original = BuildPe(FullContents(pe32Plus)).bytes;
     auto exercise = [](std::string bytes) {
       Result<PeFile> file = PeFile::FromBytes(std::move(bytes));
       if (!file) return;

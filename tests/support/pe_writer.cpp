@@ -62,7 +62,7 @@ std::string VersionBlock(const std::string& key, std::uint16_t type, const std::
   return block;
 }
 
-std::string VersionData(const VersionResourceSpec& spec) {
+std::string VersionData(const VersionResourceContents& contents) {
   std::string fixed;
   Append32(fixed, 0xFEEF04BD);
   Append32(fixed, 0x00010000);
@@ -70,23 +70,23 @@ std::string VersionData(const VersionResourceSpec& spec) {
     Append32(fixed, (std::uint32_t{v.major} << 16) | v.minor);
     Append32(fixed, (std::uint32_t{v.build} << 16) | v.revision);
   };
-  appendVersion(spec.fileVersion);
-  appendVersion(spec.productVersion);
+  appendVersion(contents.fileVersion);
+  appendVersion(contents.productVersion);
   for (int i = 0; i < 7; ++i)
     Append32(fixed, 0); // flags, OS, type, subtype, date
 
   std::vector<std::string> strings;
-  for (const auto& [key, text] : spec.strings) {
+  for (const auto& [key, text] : contents.strings) {
     std::string value;
     AppendUtf16(value, text);
     strings.push_back(
         VersionBlock(key, 1, value, static_cast<std::uint16_t>(value.size() / 2), {}));
   }
-  const std::string table = VersionBlock(spec.stringTable, 1, "", 0, strings);
+  const std::string table = VersionBlock(contents.stringTable, 1, "", 0, strings);
   const std::string stringFileInfo = VersionBlock("StringFileInfo", 1, "", 0, {table});
 
   std::string translation;
-  const std::uint32_t tableId = std::stoul(spec.stringTable, nullptr, 16);
+  const std::uint32_t tableId = std::stoul(contents.stringTable, nullptr, 16);
   Append16(translation, tableId >> 16);
   Append16(translation, tableId & 0xFFFF);
   const std::string var = VersionBlock("Translation", 0, translation, 4, {});
@@ -105,13 +105,13 @@ struct SectionContent {
 
 } // namespace
 
-PeBuild BuildPe(const PeSpec& spec) {
+PeBuild BuildPe(const PeContents& contents) {
   PeBuild build;
   std::vector<SectionContent> sections;
-  const std::uint32_t optionalHeaderSize = spec.pe32Plus ? 240 : 224;
+  const std::uint32_t optionalHeaderSize = contents.pe32Plus ? 240 : 224;
   build.optionalHeader = kPeHeader + 4 + 20;
   build.sectionTable = build.optionalHeader + optionalHeaderSize;
-  const std::size_t sectionCount = (spec.exports.empty() ? 0 : 1) + (spec.version ? 1 : 0);
+  const std::size_t sectionCount = (contents.exports.empty() ? 0 : 1) + (contents.version ? 1 : 0);
   const std::uint32_t headersSize =
       static_cast<std::uint32_t>((build.sectionTable + sectionCount * 40 + kFileAlignment - 1) /
                                  kFileAlignment * kFileAlignment);
@@ -128,9 +128,9 @@ PeBuild BuildPe(const PeSpec& spec) {
   };
 
   std::uint32_t exportRva = 0, exportSize = 0, resourceRva = 0, resourceSize = 0;
-  if (!spec.exports.empty()) {
+  if (!contents.exports.empty()) {
     // Directory, address table, name address table, ordinal table, then the strings.
-    std::vector<std::string> names = spec.exports;
+    std::vector<std::string> names = contents.exports;
     std::sort(names.begin(), names.end());
     const std::uint32_t count = static_cast<std::uint32_t>(names.size());
     const std::uint32_t functionsAt = 40;
@@ -171,7 +171,7 @@ PeBuild BuildPe(const PeSpec& spec) {
     sections.push_back(std::move(section));
   }
 
-  if (spec.version) {
+  if (contents.version) {
     // Type directory -> name directory -> language directory -> data entry -> data.
     SectionContent section{".rsrc", {}};
     section.rva = nextRva;
@@ -188,7 +188,7 @@ PeBuild BuildPe(const PeSpec& spec) {
     directory(0x409, 72);            // the language: a data entry
     const std::uint32_t dataAt = 88;
     Append32(out, section.rva + dataAt);
-    const std::string data = VersionData(*spec.version);
+    const std::string data = VersionData(*contents.version);
     Append32(out, static_cast<std::uint32_t>(data.size()));
     Append32(out, 1252);
     Append32(out, 0);
@@ -209,14 +209,14 @@ PeBuild BuildPe(const PeSpec& spec) {
   Put32(out, 0x3C, kPeHeader);
   out.replace(kPeHeader, 4, std::string("PE\0\0", 4));
   const std::size_t coff = kPeHeader + 4;
-  Put16(out, coff, spec.pe32Plus ? 0x8664 : 0x14C);
+  Put16(out, coff, contents.pe32Plus ? 0x8664 : 0x14C);
   Put16(out, coff + 2, static_cast<std::uint32_t>(sections.size()));
   Put16(out, coff + 16, optionalHeaderSize);
-  Put16(out, coff + 18, spec.pe32Plus ? 0x2022 : 0x2102); // executable DLL
+  Put16(out, coff + 18, contents.pe32Plus ? 0x2022 : 0x2102); // executable DLL
 
   const std::size_t opt = build.optionalHeader;
-  Put16(out, opt, spec.pe32Plus ? 0x20B : 0x10B);
-  if (spec.pe32Plus) {
+  Put16(out, opt, contents.pe32Plus ? 0x20B : 0x10B);
+  if (contents.pe32Plus) {
     Put32(out, opt + 24, 0x80000000); // image base, low and high halves
     Put32(out, opt + 28, 0x1);
   } else {
@@ -229,7 +229,7 @@ PeBuild BuildPe(const PeSpec& spec) {
   Put32(out, opt + 56, nextRva); // size of image
   Put32(out, opt + 60, headersSize);
   Put16(out, opt + 68, 2); // graphical subsystem
-  const std::size_t directories = opt + (spec.pe32Plus ? 108 : 92);
+  const std::size_t directories = opt + (contents.pe32Plus ? 108 : 92);
   Put32(out, directories, 16);
   build.dataDirectories = directories + 4;
   Put32(out, build.dataDirectories, exportRva);
@@ -252,9 +252,9 @@ PeBuild BuildPe(const PeSpec& spec) {
   return build;
 }
 
-void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
+void WritePe(const std::filesystem::path& path, const PeContents& contents) {
   std::filesystem::create_directories(path.parent_path());
-  const std::string bytes = BuildPe(spec).bytes;
+  const std::string bytes = BuildPe(contents).bytes;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());

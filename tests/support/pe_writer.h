@@ -16,7 +16,7 @@
 
 namespace corvane::testing {
 
-struct VersionResourceSpec {
+struct VersionResourceContents {
   platform::VersionNumber fileVersion;
   platform::VersionNumber productVersion;
   // Language and code page as eight hex digits, the name of the string table.
@@ -25,12 +25,12 @@ struct VersionResourceSpec {
   std::vector<std::pair<std::string, std::string>> strings;
 };
 
-struct PeSpec {
+struct PeContents {
   bool pe32Plus = false;
   // Exported by name; written sorted, as linkers do. No export table when empty.
   std::vector<std::string> exports;
   // No resource table without it.
-  std::optional<VersionResourceSpec> version;
+  std::optional<VersionResourceContents> version;
 };
 
 struct PeBuild {
@@ -46,9 +46,9 @@ struct PeBuild {
   std::size_t versionData = 0;
 };
 
-PeBuild BuildPe(const PeSpec& spec);
+PeBuild BuildPe(const PeContents& contents);
 
-// Writes BuildPe(spec).bytes to `path`, creating its folder.
-void WritePe(const std::filesystem::path& path, const PeSpec& spec);
+// Writes BuildPe(contents).bytes to `path`, creating its folder.
+void WritePe(const std::filesystem::path& path, const PeContents& contents);
 
 } // namespace corvane::testing
