@@ -46,6 +46,9 @@ struct StartOutcome {
 StartOutcome StartProgram(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments);
 
+// Starts `program` without arguments.
+StartOutcome StartProgram(const std::filesystem::path& program);
+
 // The same with the arguments written as one Windows command-line parameter string
 // ("\"/auto\""), split the way Windows programs split their command line.
 StartOutcome StartProgram(const std::filesystem::path& program, std::string_view parameters);

@@ -234,6 +234,10 @@ StartOutcome StartProgram(const std::filesystem::path& program,
   return StartOutcome{kStartSucceeded, started, {}};
 }
 
+StartOutcome StartProgram(const std::filesystem::path& program) {
+  return StartProgram(program, std::vector<std::string>{});
+}
+
 StartOutcome StartProgram(const std::filesystem::path& program, std::string_view parameters) {
   return StartProgram(program, SplitWindowsParameters(parameters));
 }

@@ -74,7 +74,7 @@ TEST(ProgramStartTest, ReportsWhyAProgramCouldNotStartWithACodeBelow32) {
       {"", kStartFileNotFound},
   };
   for (const auto& c : cases) {
-    const StartOutcome outcome = StartProgram(c.program, std::vector<std::string>{});
+    const StartOutcome outcome = StartProgram(c.program);
     EXPECT_EQ(outcome.code, c.code) << c.program;
     EXPECT_FALSE(outcome.ok()) << c.program;
     EXPECT_LT(outcome.code, kStartFirstSuccessCode) << c.program;
