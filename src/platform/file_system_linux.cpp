@@ -214,12 +214,16 @@ Result<std::vector<FileInfo>> FileSystem::List(std::string_view pattern) const {
 
   Result<fs::path> folder = paths_.ToHostPath(folderText);
   if (!folder) return fail(folder.message());
-  Result<fs::path> parent = paths_.ToHostPath(std::string(folderText) + "..");
-  if (!IsHostPath(folderText)) {
-    Result<WindowsPath> windowsFolder = WindowsPath::Parse(folderText);
-    if (windowsFolder) parent = paths_.ToHostPath(windowsFolder->Parent());
+  // ".." describes the folder above in Windows terms, which for a folder reached
+  // through a link is not the link target's host parent.
+  Result<fs::path> parent = fs::path();
+  if (IsHostPath(folderText)) {
+    parent = paths_.ToHostPath(std::string(folderText) + "..");
+  } else if (Result<WindowsPath> windowsFolder = WindowsPath::Parse(folderText)) {
+    parent = paths_.ToHostPath(windowsFolder->Parent());
   }
-  Result<std::vector<FileInfo>> entries = ListHostFolder(*folder, parent ? *parent : *folder, mask);
+  Result<std::vector<FileInfo>> entries =
+      ListHostFolder(*folder, parent && !parent->empty() ? *parent : *folder, mask);
   if (!entries) return fail(entries.message());
   return entries;
 }
