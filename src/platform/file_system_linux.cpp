@@ -231,7 +231,9 @@ Result<std::vector<FileInfo>> FileSystem::List(std::string_view pattern) const {
 Result<FileInfo> FileSystem::GetInfo(std::string_view path) const {
   Result<fs::path> host = paths_.ToHostPath(path);
   if (!host) return host.error();
-  Result<FileInfo> info = ReadHostFileInfo(*host, HostFileName(*host));
+  // A drive's root has no name of its own; the host folder's name is not one.
+  const bool isRoot = !IsHostPath(path) && WindowsPath::Parse(path).value().IsRoot();
+  Result<FileInfo> info = ReadHostFileInfo(*host, isRoot ? std::string() : HostFileName(*host));
   if (!info) return MakeError("Cannot read " + Quoted(path) + ": " + info.message());
   return info;
 }
@@ -300,25 +302,29 @@ Status FileSystem::MoveFile(std::string_view from, std::string_view to,
   }
 
   struct stat targetInfo {};
-  if (::lstat(found->c_str(), &targetInfo) == 0) {
-    if (SameFile(sourceInfo, targetInfo) && found->native() == source->native()) {
-      if (spelled.native() == source->native()) return Status::Ok();
-      if (::rename(source->c_str(), spelled.c_str()) != 0) return fail(SystemReason(errno));
-      return Status::Ok();
-    }
-    struct stat followed {};
-    const bool targetIsFolder = ::stat(found->c_str(), &followed) == 0 && S_ISDIR(followed.st_mode);
-    if (targetIsFolder) return fail("the target is a folder");
-    if (!replaceExisting) return fail("the target exists");
-    if (sourceIsFolder) return fail("a folder cannot replace a file");
-    if (IsReadOnly(followed)) return fail("the target is read-only");
-    if (::rename(source->c_str(), found->c_str()) == 0) return Status::Ok();
-  } else if (RenameNoReplace(source->c_str(), spelled.c_str()) == 0) {
+  const bool targetExists = ::lstat(found->c_str(), &targetInfo) == 0;
+  if (targetExists && SameFile(sourceInfo, targetInfo) && found->native() == source->native()) {
+    if (spelled.native() == source->native()) return Status::Ok();
+    if (RenameNoReplace(source->c_str(), spelled.c_str()) != 0) return fail(SystemReason(errno));
     return Status::Ok();
   }
+  const fs::path& destination = targetExists ? *found : spelled;
+  int renamed = 0;
+  if (targetExists) {
+    struct stat followed {};
+    const bool followable = ::stat(found->c_str(), &followed) == 0;
+    if (followable && S_ISDIR(followed.st_mode)) return fail("the target is a folder");
+    if (!replaceExisting) return fail("the target exists");
+    if (sourceIsFolder) return fail("a folder cannot replace a file");
+    if (followable && IsReadOnly(followed)) return fail("the target is read-only");
+    renamed = ::rename(source->c_str(), destination.c_str());
+  } else {
+    renamed = RenameNoReplace(source->c_str(), destination.c_str());
+  }
+  if (renamed == 0) return Status::Ok();
   if (errno != EXDEV) return fail(errno == EEXIST ? "the target exists" : SystemReason(errno));
   if (sourceIsFolder) return fail("a folder cannot move to another drive");
-  if (Status copied = CopyHostFile(*source, spelled, !replaceExisting); !copied) {
+  if (Status copied = CopyHostFile(*source, destination, !replaceExisting); !copied) {
     return fail(copied.message());
   }
   if (::unlink(source->c_str()) != 0) return fail(SystemReason(errno));

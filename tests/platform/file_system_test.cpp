@@ -103,7 +103,7 @@ TEST_F(FileSystemTest, CopiesContentsAndLastWriteTime) {
   fs::last_write_time(source, written);
 
   ASSERT_TRUE(fileSystem_.CopyFile("C:\\FROM\\inbox.dbx", "C:\\to\\Inbox.dbx", true));
-  EXPECT_EQ(Contents(Host("C:\\to\\Inbox.dbx")), "mail");
+  EXPECT_EQ(files_.ReadFile("C:\\to\\Inbox.dbx"), "mail");
   EXPECT_EQ(fs::last_write_time(Host("C:\\to\\Inbox.dbx")), written);
   EXPECT_EQ(FolderNames(Host("C:\\to")), (std::vector<std::string>{"Inbox.dbx"}));
 }
@@ -143,7 +143,7 @@ TEST_F(FileSystemTest, ReportsCopiesThatCannotBeMade) {
     }
   }
   EXPECT_EQ(FolderNames(Host("C:\\to")), (std::vector<std::string>{"sub"}));
-  EXPECT_EQ(Contents(Host("C:\\from\\a.txt")), "x");
+  EXPECT_EQ(files_.ReadFile("C:\\from\\a.txt"), "x");
 }
 
 TEST_F(FileSystemTest, LeavesTheTargetWhenACopyOrWriteFails) {
@@ -171,7 +171,7 @@ TEST_F(FileSystemTest, MovesAndRenames) {
   files_.MakeFolder("C:\\b");
 
   ASSERT_TRUE(fileSystem_.MoveFile("C:\\a\\file.txt", "C:\\b\\moved.txt"));
-  EXPECT_EQ(Contents(Host("C:\\b\\moved.txt")), "1");
+  EXPECT_EQ(files_.ReadFile("C:\\b\\moved.txt"), "1");
   EXPECT_FALSE(fs::exists(Host("C:\\a\\file.txt")));
 
   // A rename that changes only case renames the entry itself.
@@ -181,13 +181,13 @@ TEST_F(FileSystemTest, MovesAndRenames) {
 
   // An existing target stays unless replacing was asked for.
   EXPECT_FALSE(fileSystem_.MoveFile("C:\\a\\other.txt", "C:\\b\\moved.txt"));
-  EXPECT_EQ(Contents(Host("C:\\b\\MOVED.TXT")), "1");
+  EXPECT_EQ(files_.ReadFile("C:\\b\\MOVED.TXT"), "1");
   ASSERT_TRUE(fileSystem_.MoveFile("C:\\a\\other.txt", "C:\\b\\moved.txt", true));
   EXPECT_EQ(FolderNames(Host("C:\\b")), (std::vector<std::string>{"MOVED.TXT"}));
-  EXPECT_EQ(Contents(Host("C:\\b\\MOVED.TXT")), "2");
+  EXPECT_EQ(files_.ReadFile("C:\\b\\MOVED.TXT"), "2");
 
   ASSERT_TRUE(fileSystem_.MoveFile("C:\\a\\sub", "C:\\b\\Folder"));
-  EXPECT_EQ(Contents(Host("C:\\b\\Folder\\inner.txt")), "3");
+  EXPECT_EQ(files_.ReadFile("C:\\b\\Folder\\inner.txt"), "3");
   EXPECT_FALSE(fileSystem_.MoveFile("C:\\b\\Folder", "C:\\b\\moved.txt", true));
   EXPECT_FALSE(fileSystem_.MoveFile("C:\\b\\moved.txt", "C:\\b\\folder", true));
   EXPECT_FALSE(fileSystem_.MoveFile("C:\\a\\missing", "C:\\b\\x"));
@@ -209,7 +209,7 @@ TEST_F(FileSystemTest, MovesFilesAcrossHostFileSystems) {
   files_.MakeFolder("C:\\a\\folder");
   const Status moved = fileSystem_.MoveFile("C:\\a\\file.txt", "R:\\file.txt");
   const Status folderMoved = fileSystem_.MoveFile("C:\\a\\folder", "R:\\folder");
-  const std::string contents = Contents(Host("R:\\file.txt"));
+  const std::string contents = files_.ReadFile("R:\\file.txt");
   fs::remove_all(pattern);
   EXPECT_TRUE(moved) << moved.message();
   EXPECT_EQ(contents, "moved");
@@ -261,7 +261,7 @@ TEST_F(FileSystemTest, ReadsAndWritesWholeFiles) {
   EXPECT_EQ(fileSystem_.ReadFile("C:\\DATA\\NOTES.TXT").value(), std::string("a\0b", 3));
   ASSERT_TRUE(fileSystem_.WriteFile("C:\\data\\Notes.TXT", "replaced"));
   EXPECT_EQ(FolderNames(Host("C:\\Data")), (std::vector<std::string>{"notes.txt"}));
-  EXPECT_EQ(Contents(Host("C:\\Data\\notes.txt")), "replaced");
+  EXPECT_EQ(files_.ReadFile("C:\\Data\\notes.txt"), "replaced");
 
   EXPECT_FALSE(fileSystem_.ReadFile("C:\\data\\missing.txt"));
   EXPECT_FALSE(fileSystem_.ReadFile("C:\\data"));
@@ -269,7 +269,7 @@ TEST_F(FileSystemTest, ReadsAndWritesWholeFiles) {
   EXPECT_FALSE(fileSystem_.WriteFile("C:\\data", "x"));
   MakeReadOnly(Host("C:\\Data\\notes.txt"));
   EXPECT_FALSE(fileSystem_.WriteFile("C:\\data\\notes.txt", "x"));
-  EXPECT_EQ(Contents(Host("C:\\Data\\notes.txt")), "replaced");
+  EXPECT_EQ(files_.ReadFile("C:\\Data\\notes.txt"), "replaced");
 }
 
 TEST_F(FileSystemTest, WritesThroughALinkAndKeepsIt) {
