@@ -108,9 +108,7 @@ Result<fs::path> PathMapper::DriveRoot(char letter) const {
 std::vector<char> PathMapper::DriveLetters() const {
   std::vector<char> letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::error_code error;
-    const fs::path link = dosDevices_ / std::string{LowerDrive(letter), ':'};
-    if (fs::exists(fs::symlink_status(link, error))) letters.push_back(letter);
+    if (DriveRoot(letter)) letters.push_back(letter);
   }
   return letters;
 }
@@ -191,7 +189,7 @@ Result<WindowsPath> PathMapper::ToWindowsPath(const fs::path& hostPath) const {
       error ? written
             : SplitHostPath(canonicalPath.string() + (written.trailingSeparator ? "/" : ""));
 
-  for (char letter : DriveLetters()) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
     Result<fs::path> root = DriveRoot(letter);
     if (!root) continue;
     std::vector<HostComponents> roots{SplitHostPath(root->string())};

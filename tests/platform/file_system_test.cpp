@@ -92,6 +92,7 @@ TEST_F(FileSystemTest, TellsFilesFromFolders) {
   EXPECT_FALSE(fileSystem_.FileSize("C:\\data"));
   EXPECT_FALSE(fileSystem_.FileSize("C:\\data\\none"));
   EXPECT_EQ(fileSystem_.GetInfo("C:\\DATA\\MAIL.DBX").value().name, "Mail.dbx");
+  EXPECT_EQ(fileSystem_.GetInfo("C:\\").value().name, "");
   EXPECT_EQ(fileSystem_.LastWriteTime("C:\\data\\Mail.dbx").value(),
             fileSystem_.GetInfo("C:\\data\\Mail.dbx").value().lastWriteTime);
 }
