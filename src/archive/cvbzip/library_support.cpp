@@ -1,0 +1,183 @@
+#include "archive/cvbzip/library_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/wildcard.h"
+
+namespace corvane::cvbzip {
+namespace {
+
+constexpr size_t kFieldSize = 272;
+
+bool CopyToField(std::string_view text, char (&field)[kFieldSize]) {
+  if (text.size() >= kFieldSize) return false;
+  std::memcpy(field, text.data(), text.size());
+  field[text.size()] = '\0';
+  return true;
+}
+
+// A callback may write up to the field's end; a text without its terminator would run
+// into the next field, so it counts as too long.
+bool CopyFromField(const char (&field)[kFieldSize], std::string& text) {
+  const void* end = std::memchr(field, '\0', kFieldSize);
+  if (end == nullptr) return false;
+  text.assign(field, static_cast<const char*>(end));
+  return true;
+}
+
+std::vector<std::string_view> SplitNames(std::string_view name) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The names of a relative entry name joined by separator, or an empty string when one
+// of them climbs or holds a ":".
+std::string JoinSafeNames(std::string_view name, char separator) {
+  std::string joined;
+  for (std::string_view part : SplitNames(name)) {
+    if (part == ".") continue;
+    if (part == ".." || part.find(':') != std::string_view::npos) return {};
+    if (!joined.empty()) joined += separator;
+    joined += part;
+  }
+  return joined;
+}
+
+} // namespace
+
+int CodeFromErrno(int error, int fallback) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT:
+  case EFBIG:
+    return SQX_ERROR_DISK_FULL;
+  case EACCES:
+  case EPERM:
+    return SQX_ERROR_ACCESS_DENIED;
+  case EROFS:
+    return SQX_ERROR_WRITE_PROTECTED;
+  default:
+    return fallback;
+  }
+}
+
+int CodeFromErrorCode(const std::error_code& error, int fallback) {
+  if (error.category() != std::generic_category() && error.category() != std::system_category()) {
+    return fallback;
+  }
+  return CodeFromErrno(error.value(), fallback);
+}
+
+bool StopsEverything(int code) {
+  return code == SQX_ERROR_ABORTED || code == SQX_ERROR_DISK_FULL ||
+         code == SQX_ERROR_WRITE_PROTECTED || code == SQX_ERROR_INTERNAL;
+}
+
+int CallbackChannel::Send(SqxCallbackInfo& record) {
+  record.size = sizeof(SqxCallbackInfo);
+  if (callback_ == nullptr) return SQX_OK;
+  return callback_(userValue_, &record) == SQX_ANSWER_ABORT ? SQX_ERROR_ABORTED : SQX_OK;
+}
+
+int CallbackChannel::NextFileToAdd(std::string& path) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_NEXT_FILE_ADD;
+  if (!CopyToField(path, record.fileName)) return SQX_ERROR_NAME_TOO_LONG;
+  if (const int code = Send(record); code != SQX_OK) return code;
+  return CopyFromField(record.fileName, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
+}
+
+int CallbackChannel::NextFileToExtract(std::string& path) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_NEXT_FILE_EXTRACT;
+  if (!CopyToField(path, record.outputPath)) return SQX_ERROR_NAME_TOO_LONG;
+  if (const int code = Send(record); code != SQX_OK) return code;
+  return CopyFromField(record.outputPath, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
+}
+
+int CallbackChannel::Progress(int percent) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_PROGRESS;
+  record.value = percent;
+  return Send(record);
+}
+
+int CallbackChannel::VolumeRequest(int kind, int number, std::string_view volumePath,
+                                   int64_t bytes) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_VOLUME;
+  record.volumeKind = kind;
+  record.volumeNumber = number;
+  record.value = static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+  if (!CopyToField(volumePath, record.outputPath)) return SQX_ERROR_NAME_TOO_LONG;
+  return Send(record);
+}
+
+int CallbackChannel::PasswordRequest(std::string& password) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_PASSWORD;
+  if (const int code = Send(record); code != SQX_OK) return code;
+  return CopyFromField(record.outputPath, password) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
+}
+
+std::filesystem::path HostPaths::ToHost(std::string_view windowsPath) const {
+  auto host = mapper_.ToHostPath(windowsPath);
+  return host ? *host : std::filesystem::path();
+}
+
+std::string StoredNameForAdding(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return JoinSafeNames(name, '/');
+}
+
+std::string SafeProgramName(std::string_view storedName) {
+  if (storedName.empty() || storedName.front() == '/' || storedName.front() == '\\') return {};
+  return JoinSafeNames(storedName, '\\');
+}
+
+std::string ProgramName(std::string_view storedName) {
+  std::string name(storedName);
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+bool ListMatches(const SqxFileList* list, std::string_view name) {
+  if (list == nullptr) return false;
+  for (const SqxListEntry* entry = list->first; entry != nullptr; entry = entry->next) {
+    const std::string_view wanted(entry->name);
+    if (platform::HasWildcards(wanted) ? platform::MatchesWildcard(wanted, name)
+                                       : platform::EqualsNoCase(wanted, name)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned value = random();
+    for (int shift = 0; shift < 32; shift += 4)
+      token += kDigits[(value >> shift) & 15];
+  }
+  std::filesystem::path temporary = target;
+  temporary += ".part-" + token;
+  return temporary;
+}
+
+} // namespace corvane::cvbzip

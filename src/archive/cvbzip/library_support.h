@@ -1,0 +1,86 @@
+#pragma once
+
+// What the library's calls share: the callback with its record, the mapping of Windows
+// paths to the host, entry names as stored and as the program sees them, and the
+// translation of host failures into result codes.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "archive/cvbzip/cvbzip.h"
+#include "platform/path_mapper.h"
+#include "platform/prefix.h"
+
+namespace corvane::cvbzip {
+
+// The result code for a failed host call: a full disk, a denied access and a read-only
+// drive have codes of their own; everything else is fallback.
+int CodeFromErrno(int error, int fallback);
+int CodeFromErrorCode(const std::error_code& error, int fallback);
+
+// True for the codes after which nothing more can be written.
+bool StopsEverything(int code);
+
+// The callback of one library call, with the record it fills. Without a callback every
+// question is answered "continue" and names stay as proposed. Each call returns SQX_OK,
+// SQX_ERROR_ABORTED when the callback answered 0, or SQX_ERROR_NAME_TOO_LONG when a
+// text does not fit its field.
+class CallbackChannel {
+public:
+  CallbackChannel(SqxCallback callback, void* userValue)
+      : callback_(callback), userValue_(userValue) {}
+
+  // The source path goes out; the entry name to use comes back in the same string.
+  int NextFileToAdd(std::string& path);
+  // The proposed output path goes out; the destination comes back.
+  int NextFileToExtract(std::string& path);
+  int Progress(int percent);
+  int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
+  // The answer is the password, empty when the callback gave none.
+  int PasswordRequest(std::string& password);
+
+private:
+  int Send(SqxCallbackInfo& record);
+
+  SqxCallback callback_;
+  void* userValue_;
+};
+
+// Windows paths of the environment in $WINEPREFIX, mapped to host paths.
+class HostPaths {
+public:
+  HostPaths() : prefix_(platform::Prefix::FromEnvironment()), mapper_(prefix_) {}
+
+  // An empty path when the path cannot be mapped (no such drive, not a Windows path).
+  std::filesystem::path ToHost(std::string_view windowsPath) const;
+
+private:
+  platform::Prefix prefix_;
+  platform::PathMapper mapper_;
+};
+
+// The stored form ("Mail/Inbox.mbx") of an entry name given by the program. A drive and
+// leading separators are dropped, as an archiver stores "C:\x\y" as "x/y"; empty names
+// and names that climb (".."), or hold ":" are refused with an empty result.
+std::string StoredNameForAdding(std::string_view name);
+
+// The program's form ("Mail\Inbox.mbx") of a stored name, or an empty string when the
+// stored name would leave the folder it is extracted to: an absolute name, a drive
+// letter, a ":" anywhere (a drive or an alternate stream), or a ".." name. "." names and
+// repeated separators are dropped.
+std::string SafeProgramName(std::string_view storedName);
+
+// The stored name with "\" for "/", as listings report it even when it is unsafe.
+std::string ProgramName(std::string_view storedName);
+
+// True when name matches an entry of the list: a mask with "*" or "?", or an equal name
+// without regard to case.
+bool ListMatches(const SqxFileList* list, std::string_view name);
+
+// A name for a temporary file beside target that no other writer will pick.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target);
+
+} // namespace corvane::cvbzip

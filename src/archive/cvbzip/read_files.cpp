@@ -1,0 +1,300 @@
+// Reading an archive with libarchive's seekable ZIP reader: listing its entries, and
+// extracting or checking the ones the program names.
+
+#include "archive/cvbzip/read_files.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "archive/cvbzip/library_support.h"
+#include "archive/cvbzip/volume_set.h"
+#include "platform/text.h"
+
+namespace corvane::cvbzip {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kProgressStep = 1 << 20;
+
+struct ArchiveReadFree {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+
+// Answers libarchive's password questions through the program's callback, once.
+// libarchive asks again at once after a wrong answer (thousands of times), and again at
+// each further encrypted entry after no answer, so the outcome of the one question is
+// kept: a second question means the answer was wrong, and after a wrong, empty or
+// aborted answer no more questions reach the program.
+class PasswordSource {
+public:
+  explicit PasswordSource(CallbackChannel& channel) : channel_(channel) {}
+
+  static const char* Callback(struct archive*, void* self) {
+    return static_cast<PasswordSource*>(self)->Answer();
+  }
+
+  // The code for an entry whose data libarchive refused for want of a password.
+  int Failure() const {
+    if (outcome_ == SQX_OK) return SQX_ERROR_WRONG_PASSWORD;
+    return outcome_;
+  }
+  bool Aborted() const { return outcome_ == SQX_ERROR_ABORTED; }
+
+private:
+  const char* Answer() {
+    if (outcome_ != SQX_OK) return nullptr;
+    if (given_) {
+      outcome_ = SQX_ERROR_WRONG_PASSWORD;
+      return nullptr;
+    }
+    const int code = channel_.PasswordRequest(password_);
+    if (code != SQX_OK) {
+      outcome_ = code;
+      return nullptr;
+    }
+    if (password_.empty()) {
+      outcome_ = SQX_ERROR_PASSWORD_MISSING;
+      return nullptr;
+    }
+    given_ = true;
+    return password_.c_str();
+  }
+
+  CallbackChannel& channel_;
+  std::string password_;
+  bool given_ = false;
+  int outcome_ = SQX_OK;
+};
+
+bool Contains(const char* text, const char* part) {
+  return text != nullptr &&
+         platform::FoldCase(text).find(platform::FoldCase(part)) != std::string::npos;
+}
+
+// The code for a failed read of an entry's data.
+int DataFailure(struct archive* a, const PasswordSource& passwords, const VolumeReader& reader) {
+  if (passwords.Aborted()) return SQX_ERROR_ABORTED;
+  if (reader.LastError() != SQX_OK) return reader.LastError();
+  const char* message = archive_error_string(a);
+  if (Contains(message, "passphrase")) return passwords.Failure();
+  if (Contains(message, "crc") || Contains(message, "authentication")) {
+    return SQX_ERROR_CRC_MISMATCH;
+  }
+  if (Contains(message, "unsupported")) return SQX_ERROR_UNSUPPORTED_ARCHIVE;
+  return SQX_ERROR_ARCHIVE_DAMAGED;
+}
+
+std::string StoredName(struct archive_entry* entry) {
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (name == nullptr) name = archive_entry_pathname(entry);
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+// One opened archive, read entry by entry.
+class Reader {
+public:
+  Reader(const char* archivePath, CallbackChannel& channel)
+      : archivePath_(archivePath), channel_(channel), passwords_(channel) {}
+
+  int Open() {
+    if (const int code = VolumeReader::Open(paths_, archivePath_, channel_, volumes_);
+        code != SQX_OK) {
+      return code;
+    }
+    archive_.reset(archive_read_new());
+    if (!archive_) return SQX_ERROR_INTERNAL;
+    archive_read_support_format_zip_seekable(archive_.get());
+    archive_read_set_passphrase_callback(archive_.get(), &passwords_, &PasswordSource::Callback);
+    if (volumes_->AttachTo(archive_.get()) != ARCHIVE_OK) {
+      if (volumes_->LastError() != SQX_OK) return volumes_->LastError();
+      return SQX_ERROR_ARCHIVE_DAMAGED;
+    }
+    return SQX_OK;
+  }
+
+  // The next file entry (folders are skipped), null at the end, or a failure in code.
+  struct archive_entry* Next(int& code) {
+    for (;;) {
+      struct archive_entry* entry = nullptr;
+      const int status = archive_read_next_header(archive_.get(), &entry);
+      if (status == ARCHIVE_EOF) return nullptr;
+      if (status < ARCHIVE_WARN) {
+        code = volumes_->LastError() != SQX_OK ? volumes_->LastError() : SQX_ERROR_ARCHIVE_DAMAGED;
+        return nullptr;
+      }
+      if (archive_entry_filetype(entry) != AE_IFDIR) return entry;
+    }
+  }
+
+  // Reads the current entry's data into file (null: read and check only), with progress.
+  int ReadData(struct archive_entry* entry, std::FILE* file) {
+    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    char buffer[1 << 16];
+    uint64_t done = 0;
+    uint64_t nextReport = kProgressStep;
+    for (;;) {
+      const la_ssize_t got = archive_read_data(archive_.get(), buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) return DataFailure(archive_.get(), passwords_, *volumes_);
+      if (file != nullptr &&
+          std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
+        return CodeFromErrno(errno, SQX_ERROR_IO);
+      }
+      done += static_cast<uint64_t>(got);
+      if (size > 0 && done >= nextReport && done < static_cast<uint64_t>(size)) {
+        nextReport = done + kProgressStep;
+        if (const int code = channel_.Progress(static_cast<int>(done * 100 / size));
+            code != SQX_OK) {
+          return code;
+        }
+      }
+    }
+    return channel_.Progress(100);
+  }
+
+  const HostPaths& Paths() const { return paths_; }
+  int VolumeCount() const { return volumes_->VolumeCount(); }
+
+private:
+  std::string archivePath_;
+  CallbackChannel& channel_;
+  HostPaths paths_;
+  PasswordSource passwords_;
+  std::unique_ptr<VolumeReader> volumes_;
+  std::unique_ptr<struct archive, ArchiveReadFree> archive_;
+};
+
+void SetModificationTime(const fs::path& path, struct archive_entry* entry) {
+  if (!archive_entry_mtime_is_set(entry)) return;
+  const auto system = std::chrono::system_clock::from_time_t(archive_entry_mtime(entry));
+  std::error_code ignored;
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(system), ignored);
+}
+
+// Writes the entry to destination through a temporary file beside it, so that an
+// existing file is replaced only by a whole new one.
+int ExtractTo(Reader& reader, struct archive_entry* entry, const fs::path& destination) {
+  std::error_code error;
+  fs::create_directories(destination.parent_path(), error);
+  if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
+  const fs::path temporary = TemporaryBeside(destination);
+  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+  if (file == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
+  int code = reader.ReadData(entry, file);
+  const bool flushed = std::fflush(file) == 0;
+  const int flushError = errno;
+  if (std::fclose(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
+  if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
+  if (code == SQX_OK) {
+    SetModificationTime(temporary, entry);
+    fs::rename(temporary, destination, error);
+    if (error) code = CodeFromErrorCode(error, SQX_ERROR_IO);
+  }
+  if (code != SQX_OK) fs::remove(temporary, error);
+  return code;
+}
+
+std::string FieldText(const char* field, size_t size) {
+  const void* end = std::memchr(field, '\0', size);
+  return end == nullptr ? std::string() : std::string(field, static_cast<const char*>(end));
+}
+
+} // namespace
+
+bool AppendName(SqxListEntry*& first, SqxListEntry*& last, intptr_t& count, const char* name) {
+  const size_t length = std::strlen(name);
+  auto* entry = static_cast<SqxListEntry*>(std::malloc(offsetof(SqxListEntry, name) + length + 1));
+  if (entry == nullptr) return false;
+  entry->next = nullptr;
+  std::memcpy(reinterpret_cast<char*>(entry) + offsetof(SqxListEntry, name), name, length + 1);
+  if (last == nullptr) {
+    first = entry;
+  } else {
+    last->next = entry;
+  }
+  last = entry;
+  ++count;
+  return true;
+}
+
+int ExtractFiles(const char* archivePath, const SqxFileList& names,
+                 const SqxExtractOptions* options, SqxCallback callback, void* userValue) {
+  std::string outputFolder;
+  if (options != nullptr) {
+    outputFolder = FieldText(options->outputFolder, sizeof options->outputFolder);
+  }
+  CallbackChannel channel(callback, userValue);
+  Reader reader(archivePath, channel);
+  if (const int code = reader.Open(); code != SQX_OK) return code;
+
+  // An entry that fails leaves the others to be extracted; the first failure is the
+  // result. Only an abort, a full or write-protected disk stop at once.
+  int firstFailure = SQX_OK;
+  auto note = [&firstFailure](int code) {
+    if (firstFailure == SQX_OK) firstFailure = code;
+    return StopsEverything(code);
+  };
+  int code = SQX_OK;
+  while (struct archive_entry* entry = reader.Next(code)) {
+    const std::string storedName = StoredName(entry);
+    if (!ListMatches(&names, ProgramName(storedName))) continue;
+    const std::string name = SafeProgramName(storedName);
+    if (name.empty()) {
+      if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
+      continue;
+    }
+    if (options == nullptr) {
+      if (const int failure = reader.ReadData(entry, nullptr); failure != SQX_OK) {
+        if (note(failure)) return firstFailure;
+      }
+      continue;
+    }
+    const std::string fileName =
+        options->keepFolderNames == 1 ? name : name.substr(name.rfind('\\') + 1);
+    std::string destination = outputFolder.empty() ? fileName : outputFolder + "\\" + fileName;
+    if (const int failure = channel.NextFileToExtract(destination); failure != SQX_OK) {
+      if (note(failure)) return firstFailure;
+      continue;
+    }
+    const fs::path host = reader.Paths().ToHost(destination);
+    const int failure = host.empty() ? SQX_ERROR_IO : ExtractTo(reader, entry, host);
+    if (failure != SQX_OK && note(failure)) return firstFailure;
+  }
+  if (code != SQX_OK) note(code);
+  return firstFailure;
+}
+
+int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList& entries,
+              SqxArchiveInfo* info, SqxCallback callback, void* userValue) {
+  CallbackChannel channel(callback, userValue);
+  Reader reader(archivePath, channel);
+  if (const int code = reader.Open(); code != SQX_OK) return code;
+  SqxArchiveInfo summary{};
+  summary.size = sizeof summary;
+  summary.volumeCount = reader.VolumeCount();
+  int code = SQX_OK;
+  while (struct archive_entry* entry = reader.Next(code)) {
+    const std::string name = ProgramName(StoredName(entry));
+    if (!ListMatches(&masks, name)) continue;
+    if (!AppendName(entries.first, entries.last, entries.count, name.c_str())) {
+      return SQX_ERROR_INTERNAL;
+    }
+    ++summary.entryCount;
+    if (archive_entry_is_encrypted(entry)) summary.encrypted = 1;
+    if (archive_entry_size_is_set(entry)) summary.unpackedSize += archive_entry_size(entry);
+  }
+  if (info != nullptr) *info = summary;
+  return code;
+}
+
+} // namespace corvane::cvbzip

@@ -1,0 +1,142 @@
+#include "archiver_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace corvane::archive {
+
+int ScriptedCallback::Call(void* self, SqxCallbackInfo* info) {
+  auto& script = *static_cast<ScriptedCallback*>(self);
+  Notice notice;
+  notice.notification = info->notification;
+  notice.fileName = info->fileName;
+  notice.outputPath = info->outputPath;
+  notice.volumeKind = info->volumeKind;
+  notice.value = info->value;
+  notice.volumeNumber = info->volumeNumber;
+  script.notices.push_back(notice);
+  return script.answer ? script.answer(*info) : SQX_ANSWER_CONTINUE;
+}
+
+std::vector<Notice> ScriptedCallback::Of(int notification) const {
+  std::vector<Notice> found;
+  for (const Notice& notice : notices) {
+    if (notice.notification == notification) found.push_back(notice);
+  }
+  return found;
+}
+
+int ProgramAnswers::operator()(SqxCallbackInfo& info) {
+  if (info.notification == SQX_NOTIFY_NEXT_FILE_ADD && nextAdd < entryNames.size()) {
+    std::strcpy(info.fileName, entryNames[nextAdd++].c_str());
+  }
+  if (info.notification == SQX_NOTIFY_PASSWORD) std::strcpy(info.outputPath, password.c_str());
+  return SQX_ANSWER_CONTINUE;
+}
+
+ArchiverTest::ArchiverTest() : prefix_(temp_.path() / "prefix") {
+  if (const char* old = ::getenv("WINEPREFIX")) oldPrefix_ = old;
+  ::setenv("WINEPREFIX", prefix_.Root().c_str(), 1);
+  auto bound = BindArchiver(CVBZIP_FOLDER);
+  if (!bound) throw std::runtime_error(bound.message());
+  archiver_.emplace(std::move(*bound));
+}
+
+ArchiverTest::~ArchiverTest() {
+  for (auto& list : lists_)
+    (*archiver_)->DoneFileList(list.get());
+  if (oldPrefix_) {
+    ::setenv("WINEPREFIX", oldPrefix_->c_str(), 1);
+  } else {
+    ::unsetenv("WINEPREFIX");
+  }
+}
+
+SqxAddOptions ArchiverTest::AddOptions(const std::string& password) {
+  SqxAddOptions options{};
+  options.size = sizeof options;
+  options.compression = 3;
+  options.keepTimes = 1;
+  options.encryption = 1;
+  std::strcpy(options.password, password.c_str());
+  options.volumeNaming = 1;
+  options.volumeSize = 13;
+  return options;
+}
+
+SqxExtractOptions ArchiverTest::ExtractOptions(const std::string& outputFolder,
+                                               bool keepFolderNames) {
+  SqxExtractOptions options{};
+  options.size = sizeof options;
+  options.overwrite = 1;
+  options.keepFolderNames = keepFolderNames ? 1 : 0;
+  std::strcpy(options.outputFolder, outputFolder.c_str());
+  return options;
+}
+
+SqxFileList* ArchiverTest::List(const std::vector<std::string>& names) {
+  lists_.push_back(std::make_unique<SqxFileList>());
+  SqxFileList* list = lists_.back().get();
+  EXPECT_EQ((*archiver_)->InitFileList(list), 0);
+  for (const std::string& name : names)
+    EXPECT_EQ((*archiver_)->AddFileList(name.c_str(), list), 0);
+  return list;
+}
+
+int ArchiverTest::Add(const std::string& archive, const std::vector<std::string>& sources,
+                      ScriptedCallback& callback, const SqxAddOptions& options) {
+  SqxAddOptions copy = options;
+  return (*archiver_)
+      ->AddFiles(archive.c_str(), List(sources), &copy, &ScriptedCallback::Call, &callback);
+}
+
+int ArchiverTest::Extract(const std::string& archive, const std::vector<std::string>& names,
+                          ScriptedCallback& callback, const SqxExtractOptions& options) {
+  SqxExtractOptions copy = options;
+  return (*archiver_)
+      ->ExtractFiles(archive.c_str(), List(names), &copy, &ScriptedCallback::Call, &callback);
+}
+
+std::vector<std::string> ArchiverTest::ListNames(const std::string& archive, int& code,
+                                                 ScriptedCallback* callback) {
+  SqxArcFileList entries;
+  (*archiver_)->InitArcFileList(&entries);
+  SqxArchiveInfo info{};
+  SqxExtractOptions options = ExtractOptions("C:\\work", false);
+  code = (*archiver_)
+             ->ListFiles(archive.c_str(), List({"*.*"}), &entries, &info, &options,
+                         callback ? &ScriptedCallback::Call : nullptr, callback);
+  std::vector<std::string> names;
+  // Read the list as the program does: the second word leads to the first entry.
+  const SqxListEntry* entry = entries.first;
+  for (; entry != nullptr; entry = entry->next)
+    names.emplace_back(entry->name);
+  EXPECT_EQ(static_cast<size_t>(entries.count), names.size());
+  (*archiver_)->DoneArcFileList(&entries);
+  EXPECT_EQ(entries.first, nullptr);
+  return names;
+}
+
+std::vector<std::string> ArchiverTest::FilesBelow(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file()) {
+      files.push_back(std::filesystem::relative(it->path(), folder).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes)
+    c = static_cast<char>(random());
+  return bytes;
+}
+
+} // namespace corvane::archive

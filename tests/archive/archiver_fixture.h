@@ -1,0 +1,94 @@
+#pragma once
+
+// Tests of the archiver library through the binding, as the program calls it: a fresh
+// Windows environment in a temporary folder ($WINEPREFIX points at it), the library
+// loaded from the build's program folder, and a scripted callback that records every
+// notification and answers as the test says.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archiver_binding.h"
+#include "support/prefix_files.h"
+#include "support/temp_folder.h"
+
+namespace corvane::archive {
+
+// One notification as the callback saw it.
+struct Notice {
+  int notification = 0;
+  std::string fileName;   // offset 4 on entry
+  std::string outputPath; // offset 276 on entry
+  int volumeKind = 0;
+  int value = 0;
+  int volumeNumber = 0;
+};
+
+// Records notifications; answer decides the reply (default: continue, names unchanged).
+struct ScriptedCallback {
+  std::vector<Notice> notices;
+  std::function<int(SqxCallbackInfo&)> answer;
+
+  static int Call(void* self, SqxCallbackInfo* info);
+
+  std::vector<Notice> Of(int notification) const;
+};
+
+// Answers the add notifications with entry names and the password requests with a
+// password, as the program's callback does.
+struct ProgramAnswers {
+  explicit ProgramAnswers(std::vector<std::string> names, std::string answer = {})
+      : entryNames(std::move(names)), password(std::move(answer)) {}
+
+  std::vector<std::string> entryNames; // by position of the add notification
+  std::string password;
+  size_t nextAdd = 0;
+  int operator()(SqxCallbackInfo& info);
+};
+
+class ArchiverTest : public ::testing::Test {
+protected:
+  ArchiverTest();
+  ~ArchiverTest() override;
+
+  // Host path of a Windows path on C:.
+  std::filesystem::path Host(std::string_view windowsPath) const {
+    return prefix_.HostPath(windowsPath);
+  }
+  void WriteFile(std::string_view windowsPath, std::string_view bytes) const {
+    prefix_.WriteFile(windowsPath, bytes);
+  }
+
+  static SqxAddOptions AddOptions(const std::string& password = {});
+  static SqxExtractOptions ExtractOptions(const std::string& outputFolder, bool keepFolderNames);
+
+  // A list built with SqxAddFileList; freed by the fixture.
+  SqxFileList* List(const std::vector<std::string>& names);
+
+  int Add(const std::string& archive, const std::vector<std::string>& sources,
+          ScriptedCallback& callback, const SqxAddOptions& options);
+  int Extract(const std::string& archive, const std::vector<std::string>& names,
+              ScriptedCallback& callback, const SqxExtractOptions& options);
+  // The names listed, in archive order; result through code.
+  std::vector<std::string> ListNames(const std::string& archive, int& code,
+                                     ScriptedCallback* callback = nullptr);
+
+  // Files below a host folder (relative names, sorted).
+  static std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
+
+  testing::TempFolder temp_;
+  testing::PrefixFiles prefix_;
+  std::optional<std::string> oldPrefix_;
+  std::optional<Archiver> archiver_;
+  std::vector<std::unique_ptr<SqxFileList>> lists_;
+};
+
+std::string RandomBytes(size_t size, unsigned seed);
+
+} // namespace corvane::archive
