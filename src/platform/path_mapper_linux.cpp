@@ -1,0 +1,220 @@
+#include "platform/path_mapper.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/host_folder.h"
+
+namespace corvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostComponents {
+  std::vector<std::string> names;
+  bool trailingSeparator = false;
+};
+
+// "/a//b/./c/../d/" as names, lexically; ".." never climbs above "/".
+HostComponents SplitHostPath(std::string_view text) {
+  HostComponents split;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '/') {
+      ++i;
+      continue;
+    }
+    size_t end = text.find('/', i);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view name = text.substr(i, end - i);
+    if (name == "..") {
+      if (!split.names.empty()) split.names.pop_back();
+      split.trailingSeparator = false;
+    } else if (name == ".") {
+      split.trailingSeparator = false;
+    } else {
+      split.names.emplace_back(name);
+      split.trailingSeparator = end < text.size();
+    }
+    i = end;
+  }
+  if (split.names.empty()) split.trailingSeparator = false;
+  return split;
+}
+
+std::string JoinHostPath(const std::vector<std::string>& names, bool trailingSeparator) {
+  if (names.empty()) return "/";
+  std::string text;
+  for (const std::string& name : names) {
+    text += '/';
+    text += name;
+  }
+  if (trailingSeparator) text += '/';
+  return text;
+}
+
+void AppendName(std::string& path, const std::string& name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
+bool IsPrefixOf(const std::vector<std::string>& root, const std::vector<std::string>& path) {
+  if (root.size() > path.size()) return false;
+  for (size_t i = 0; i < root.size(); ++i) {
+    if (root[i] != path[i]) return false;
+  }
+  return true;
+}
+
+char LowerDrive(char letter) {
+  return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+}
+
+} // namespace
+
+PathMapper::PathMapper(const Prefix& prefix) : dosDevices_(prefix.Root() / "dosdevices") {}
+
+Result<fs::path> PathMapper::DriveRoot(char letter) const {
+  const char lower = LowerDrive(letter);
+  if (lower < 'a' || lower > 'z') {
+    return MakeError(std::string("\"") + letter + "\" is not a drive letter.");
+  }
+  const fs::path link = dosDevices_ / std::string{lower, ':'};
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(link, error);
+  if (error || !fs::exists(status)) {
+    return MakeError(std::string("Drive ") + static_cast<char>(lower - 'a' + 'A') +
+                     ": does not exist.");
+  }
+  fs::path target = link;
+  if (fs::is_symlink(status)) {
+    target = fs::read_symlink(link, error);
+    if (error) {
+      return MakeError("Cannot read the drive link \"" + link.string() + "\": " + error.message());
+    }
+    if (target.is_relative()) target = dosDevices_ / target;
+  }
+  const HostComponents split = SplitHostPath(target.string());
+  return fs::path(JoinHostPath(split.names, false));
+}
+
+std::vector<char> PathMapper::DriveLetters() const {
+  std::vector<char> letters;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::error_code error;
+    const fs::path link = dosDevices_ / std::string{LowerDrive(letter), ':'};
+    if (fs::exists(fs::symlink_status(link, error))) letters.push_back(letter);
+  }
+  return letters;
+}
+
+Result<fs::path> PathMapper::ToHostPath(std::string_view path) const {
+  if (!path.empty() && path.front() == '/') {
+    const HostComponents split = SplitHostPath(path);
+    return fs::path(JoinHostPath(split.names, split.trailingSeparator));
+  }
+  Result<WindowsPath> windowsPath = WindowsPath::Parse(path);
+  if (!windowsPath) return windowsPath.error();
+  return ToHostPath(*windowsPath);
+}
+
+Result<fs::path> PathMapper::ToHostPath(const WindowsPath& path) const {
+  Result<fs::path> root = DriveRoot(path.Drive());
+  if (!root) return root.error();
+  if (path.IsRoot()) return std::move(root).value();
+
+  const std::vector<std::string>& names = path.Components();
+  std::string exact = root->string();
+  for (const std::string& name : names)
+    AppendName(exact, name);
+  const auto finish = [&](std::string host) {
+    if (path.EndsWithSeparator()) host += '/';
+    return fs::path(std::move(host));
+  };
+
+  // Paths are nearly always spelled as they are on disk: one lstat settles that.
+  struct stat info {};
+  if (::lstat(exact.c_str(), &info) == 0) return finish(std::move(exact));
+
+  std::string resolved = root->string();
+  HostFolder folder = HostFolder::Open(resolved);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string name = names[i];
+    if (folder.IsOpen()) {
+      if (!folder.HasEntry(name)) {
+        if (std::optional<std::string> match = folder.FindNoCase(name)) name = *std::move(match);
+      }
+      // Below a name that is missing or not a folder nothing can be looked up, so the
+      // remaining names keep their spelling.
+      if (i + 1 < names.size()) folder = folder.OpenChild(name);
+    }
+    AppendName(resolved, name);
+  }
+  return finish(std::move(resolved));
+}
+
+Result<WindowsPath> PathMapper::ToWindowsPath(const fs::path& hostPath) const {
+  const std::string text = hostPath.string();
+  if (!hostPath.is_absolute()) {
+    return MakeError("The host path \"" + text + "\" is not absolute.");
+  }
+
+  struct Candidate {
+    char letter = 0;
+    size_t rootLength = 0;
+    const HostComponents* path = nullptr;
+  };
+  std::optional<Candidate> best;
+  const auto better = [](const Candidate& a, const Candidate& b) {
+    if (a.rootLength != b.rootLength) return a.rootLength > b.rootLength;
+    if ((a.letter == 'Z') != (b.letter == 'Z')) return b.letter == 'Z';
+    return a.letter < b.letter;
+  };
+
+  // The path as written and with its links resolved; the drive folders likewise.
+  const HostComponents written = SplitHostPath(text);
+  std::error_code error;
+  const fs::path canonicalPath = fs::weakly_canonical(hostPath, error);
+  const HostComponents resolved =
+      error ? written
+            : SplitHostPath(canonicalPath.string() + (written.trailingSeparator ? "/" : ""));
+
+  for (char letter : DriveLetters()) {
+    Result<fs::path> root = DriveRoot(letter);
+    if (!root) continue;
+    std::vector<HostComponents> roots{SplitHostPath(root->string())};
+    const fs::path canonicalRoot = fs::weakly_canonical(*root, error);
+    if (!error) roots.push_back(SplitHostPath(canonicalRoot.string()));
+    for (const HostComponents& rootForm : roots) {
+      for (const HostComponents* pathForm : {&written, &resolved}) {
+        if (!IsPrefixOf(rootForm.names, pathForm->names)) continue;
+        const Candidate candidate{letter, rootForm.names.size(), pathForm};
+        if (!best || better(candidate, *best)) best = candidate;
+      }
+    }
+  }
+  if (!best) return MakeError("The host path \"" + text + "\" lies on no drive.");
+
+  WindowsPath windowsPath = WindowsPath::Root(best->letter);
+  const std::vector<std::string>& names = best->path->names;
+  for (size_t i = best->rootLength; i < names.size(); ++i) {
+    if (names[i].find('\\') != std::string::npos) {
+      return MakeError("The host path \"" + text + "\" holds the name \"" + names[i] +
+                       "\", which no Windows path can hold.");
+    }
+    windowsPath = windowsPath.Child(names[i]);
+  }
+  return best->path->trailingSeparator ? windowsPath.AsFolder() : windowsPath;
+}
+
+Result<WindowsPath> PathMapper::FromUserPath(std::string_view text) const {
+  if (!text.empty() && text.front() == '/') return ToWindowsPath(fs::path(std::string(text)));
+  return WindowsPath::Parse(text);
+}
+
+} // namespace corvane::platform
