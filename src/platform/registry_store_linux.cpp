@@ -1,0 +1,326 @@
+#include "platform/registry_store_linux.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "platform/text.h"
+
+namespace corvane::platform {
+namespace {
+
+// Wine gives the one user of a prefix this fixed security identifier.
+constexpr std::string_view kUserSid = "S-1-5-21-0-0-0-1000";
+// Links may point at links; a chain this long is a loop.
+constexpr int kMaxLinks = 16;
+
+Error SystemError(const std::string& what, const std::filesystem::path& path, int error) {
+  return MakeError(what + " \"" + path.string() + "\": " + std::strerror(error));
+}
+
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = info.st_dev;
+  stamp.inode = info.st_ino;
+  stamp.size = info.st_size;
+  stamp.modified = info.st_mtim;
+  return stamp;
+}
+
+FileStamp StampOfPath(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return StampOf(info);
+}
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// A link target names a key the way the kernel does ("\Registry\Machine\Software\...");
+// it leads into one of the prefix's hives or nowhere.
+std::optional<Hive> LinkTargetHive(std::vector<std::string_view>& names) {
+  if (names.size() < 2 || !EqualsNoCase(names[0], "Registry")) return std::nullopt;
+  if (EqualsNoCase(names[1], "Machine")) {
+    names.erase(names.begin(), names.begin() + 2);
+    return Hive::kMachine;
+  }
+  if (!EqualsNoCase(names[1], "User") || names.size() < 3) return std::nullopt;
+  std::optional<Hive> hive;
+  if (EqualsNoCase(names[2], kUserSid)) hive = Hive::kUser;
+  if (EqualsNoCase(names[2], ".Default")) hive = Hive::kDefaultUser;
+  if (hive) names.erase(names.begin(), names.begin() + 3);
+  return hive;
+}
+
+// The "#arch=" of a hive file's header, read from its first lines only.
+std::optional<std::string> ArchOfFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[512];
+  const ssize_t length = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (length <= 0) return std::nullopt;
+  const std::string_view head(buffer, static_cast<size_t>(length));
+  const size_t at = head.find("\n#arch=");
+  if (at == std::string_view::npos) return std::nullopt;
+  const size_t start = at + 7;
+  const size_t end = head.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(head.substr(start, end - start));
+}
+
+} // namespace
+
+bool FileStamp::operator==(const FileStamp& other) const {
+  if (exists != other.exists) return false;
+  if (!exists) return true;
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+Registry::Store::Store(Prefix prefix, RegistryOptions options)
+    : prefix_(std::move(prefix)), options_(std::move(options)) {
+  for (Hive hive : {Hive::kUser, Hive::kMachine, Hive::kDefaultUser}) {
+    Slot& slot = slots_[Index(hive)];
+    slot.hive = hive;
+    slot.path = prefix_.HivePath(hive);
+  }
+}
+
+Registry::Store::~Store() {
+  ReleaseLock();
+}
+
+Result<HiveFile*> Registry::Store::Load(Hive hive) {
+  Slot& slot = slots_[Index(hive)];
+  // Under the lock no other writer of ours can change a file, so one look per batch is
+  // enough; outside a batch every read checks that the file is still the one loaded.
+  if (slot.file && (slot.changed || (InBatch() && slot.checkedInBatch))) return &*slot.file;
+  const FileStamp current = StampOfPath(slot.path);
+  if (slot.file && current == slot.stamp) {
+    slot.checkedInBatch = InBatch();
+    return &*slot.file;
+  }
+  if (slot.loadError && current == slot.failedStamp) return *slot.loadError;
+
+  slot.file.reset();
+  slot.loadError.reset();
+  const int fd = ::open(slot.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return SystemError("Cannot open the registry file", slot.path, errno);
+    // A hive that does not exist yet reads as empty; the first write creates it.
+    slot.file.emplace();
+    slot.stamp = {};
+    slot.checkedInBatch = InBatch();
+    return &*slot.file;
+  }
+  // The stamp comes from the open file, so that it describes exactly the bytes read.
+  struct stat info {};
+  std::string text;
+  int readError = ::fstat(fd, &info) == 0 ? 0 : errno;
+  if (readError == 0) {
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readError = errno;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+  }
+  ::close(fd);
+  if (readError != 0) return SystemError("Cannot read the registry file", slot.path, readError);
+
+  Result<HiveFile> parsed = ParseHive(text, slot.path.string());
+  if (!parsed) {
+    slot.loadError = parsed.error();
+    slot.failedStamp = StampOf(info);
+    return parsed.error();
+  }
+  slot.file.emplace(std::move(parsed).value());
+  slot.stamp = StampOf(info);
+  slot.checkedInBatch = InBatch();
+  return &*slot.file;
+}
+
+Result<Registry::Store::Location> Registry::Store::Find(RootKey root, std::string_view path,
+                                                        bool create) {
+  std::vector<std::string_view> names = SplitPath(path);
+  Hive hive = Hive::kMachine;
+  switch (root) {
+  case RootKey::kCurrentUser:
+    hive = Hive::kUser;
+    break;
+  case RootKey::kLocalMachine:
+    break;
+  case RootKey::kClassesRoot:
+    names.insert(names.begin(), {"Software", "Classes"});
+    break;
+  case RootKey::kCurrentConfig:
+    names.insert(names.begin(), {"System", "CurrentControlSet", "Hardware Profiles", "Current"});
+    break;
+  case RootKey::kUsers:
+    if (names.empty()) return Location{Hive::kUser, nullptr, true};
+    if (EqualsNoCase(names[0], ".Default")) {
+      hive = Hive::kDefaultUser;
+    } else if (EqualsNoCase(names[0], kUserSid)) {
+      hive = Hive::kUser;
+    } else if (create) {
+      return MakeError("HKEY_USERS\\" + std::string(names[0]) +
+                       " is not a user of this Windows environment");
+    } else {
+      return Location{Hive::kUser, nullptr, false};
+    }
+    names.erase(names.begin());
+    break;
+  }
+
+  // Link targets replace the names walked so far; they are kept here while in use.
+  std::vector<std::string> ownedNames;
+  for (int links = 0;;) {
+    Result<HiveFile*> file = Load(hive);
+    if (!file) return file.error();
+    HiveKey* key = &(*file)->root();
+    bool followedLink = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      HiveKey* child = key->FindSubkey(names[i]);
+      if (child == nullptr) {
+        if (!create) return Location{hive, nullptr, false};
+        if (!InBatch()) return MakeError("Registry keys can only be created inside a batch");
+        const uint64_t now = FileTimeNow();
+        child = &key->AddSubkey(names[i]);
+        child->Touch(now);
+        key->Touch(now);
+        MarkChanged(hive);
+      }
+      if (child->isLink()) {
+        if (++links > kMaxLinks)
+          return MakeError("Too many registry links below \"" + std::string(path) + "\"");
+        const std::optional<std::string> target = child->LinkTarget();
+        if (!target) {
+          return MakeError("The registry link \"" + std::string(names[i]) + "\" has no target");
+        }
+        std::vector<std::string_view> targetNames = SplitPath(*target);
+        const std::optional<Hive> targetHive = LinkTargetHive(targetNames);
+        if (!targetHive) {
+          return MakeError("The registry link \"" + std::string(names[i]) +
+                           "\" points outside this Windows environment: " + *target);
+        }
+        std::vector<std::string> next(targetNames.begin(), targetNames.end());
+        next.insert(next.end(), names.begin() + static_cast<ptrdiff_t>(i) + 1, names.end());
+        ownedNames = std::move(next);
+        names.assign(ownedNames.begin(), ownedNames.end());
+        hive = *targetHive;
+        followedLink = true;
+        break;
+      }
+      key = child;
+    }
+    if (!followedLink) return Location{hive, key, false};
+  }
+}
+
+Status Registry::Store::BeginBatch() {
+  const std::filesystem::path lockPath = prefix_.RegistryLockPath();
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return SystemError("Cannot open the registry lock", lockPath, errno);
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd);
+    return SystemError("Cannot lock the registry", lockPath, error);
+  }
+  lockFd_ = fd;
+  if (WineServerRunning(prefix_.Root(), options_.wineServer)) {
+    ReleaseLock();
+    return WineRunningError();
+  }
+  for (Slot& slot : slots_)
+    slot.checkedInBatch = false;
+  batchDepth_ = 1;
+  return Status::Ok();
+}
+
+Status Registry::Store::CommitBatch() {
+  bool anyChanged = false;
+  for (const Slot& slot : slots_)
+    anyChanged = anyChanged || slot.changed;
+  if (anyChanged && WineServerRunning(prefix_.Root(), options_.wineServer)) {
+    // Wine started while the batch was open; it would overwrite what we write.
+    AbandonBatch();
+    return WineRunningError();
+  }
+  Status result;
+  for (Slot& slot : slots_) {
+    if (!slot.changed) continue;
+    if (result.ok()) {
+      HiveFile& file = *slot.file;
+      if (file.header().empty()) {
+        file.SetHeader(HiveFile::NewFor(slot.hive, NewHiveArch(slot.hive)).header());
+      }
+      result = WriteFileAtomic(slot.path, SerializeHive(file));
+    }
+    if (result.ok()) {
+      slot.stamp = StampOfPath(slot.path);
+    } else {
+      slot.file.reset(); // what is on disk is the truth again
+    }
+    slot.changed = false;
+  }
+  ReleaseLock();
+  batchDepth_ = 0;
+  return result;
+}
+
+void Registry::Store::AbandonBatch() {
+  for (Slot& slot : slots_) {
+    if (slot.changed) slot.file.reset();
+    slot.changed = false;
+  }
+  ReleaseLock();
+  batchDepth_ = 0;
+}
+
+std::string Registry::Store::NewHiveArch(Hive hive) {
+  // The three hives must agree on the architecture; a new one follows the others.
+  for (const Slot& slot : slots_) {
+    if (slot.hive == hive) continue;
+    std::optional<std::string> arch = slot.file ? slot.file->Arch() : std::nullopt;
+    if (!arch) arch = ArchOfFile(slot.path);
+    if (arch) return *arch;
+  }
+  return "win64";
+}
+
+void Registry::Store::ReleaseLock() {
+  if (lockFd_ < 0) return;
+  ::close(lockFd_); // closing the descriptor releases the flock
+  lockFd_ = -1;
+}
+
+Error Registry::Store::WineRunningError() const {
+  const std::string root = prefix_.Root().string();
+  return MakeError("Wine is running for the prefix \"" + root +
+                   "\": it holds the registry and would overwrite any change. Close the "
+                   "Windows programs, or end Wine with \"WINEPREFIX='" +
+                   root + "' wineserver -k\", and try again.");
+}
+
+} // namespace corvane::platform

@@ -1,0 +1,126 @@
+#include "platform/shell_folders.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/text.h"
+
+namespace corvane::platform {
+namespace {
+
+constexpr std::string_view kShellFoldersKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::string_view kUserEnvironmentKey = "Environment";
+constexpr std::string_view kMachineEnvironmentKey =
+    "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+// Variables refer to each other ("%USERPROFILE%\AppData"); a cycle in the registry must
+// not hang the program, so expansion stops at this depth as Windows' own does.
+constexpr int kMaxExpansionDepth = 8;
+
+// Wine's shell folders of a fresh prefix, relative to the user's profile folder.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDefaultFolders{{
+    {"AppData", "AppData\\Roaming"},
+    {"Local AppData", "AppData\\Local"},
+    {"Personal", "Documents"},
+    {"Favorites", "Favorites"},
+    {"Desktop", "Desktop"},
+    {"Cache", "AppData\\Local\\Microsoft\\Windows\\INetCache"},
+}};
+
+}  // namespace
+
+ShellFolders::ShellFolders(Registry& registry) : registry_(registry) {}
+
+std::optional<std::string> ShellFolders::Folder(std::string_view name) const {
+  auto stored = registry_.Key(RootKey::kCurrentUser, kShellFoldersKey).ReadString(name);
+  if (stored.ok() && stored->has_value() && !(*stored)->empty()) return **stored;
+  for (const auto& [folder, relative] : kDefaultFolders) {
+    if (EqualsNoCase(folder, name)) return UserProfile() + "\\" + std::string(relative);
+  }
+  return std::nullopt;
+}
+
+std::string ShellFolders::UserProfile() const {
+  return "C:\\users\\" + registry_.prefix().UserName();
+}
+
+std::string ShellFolders::DocumentsFolder() const { return *Folder("Personal"); }
+
+std::string ShellFolders::WindowsFolder() const { return "C:\\windows"; }
+
+std::string ShellFolders::TempPath() const {
+  std::string temp = Variable("TEMP").value_or(UserProfile() + "\\AppData\\Local\\Temp");
+  if (temp.empty() || temp.back() != '\\') temp += '\\';
+  return temp;
+}
+
+std::optional<std::string> ShellFolders::Variable(std::string_view name) const {
+  return Lookup(name, 0);
+}
+
+std::string ShellFolders::Expand(std::string_view text) const { return ExpandAt(text, 0); }
+
+std::optional<std::string> ShellFolders::Lookup(std::string_view name, int depth) const {
+  if (auto user = VariableFromKey(RootKey::kCurrentUser, kUserEnvironmentKey, name, depth)) {
+    return user;
+  }
+  if (auto machine =
+          VariableFromKey(RootKey::kLocalMachine, kMachineEnvironmentKey, name, depth)) {
+    return machine;
+  }
+  return DefaultVariable(name);
+}
+
+std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::string_view path,
+                                                         std::string_view name,
+                                                         int depth) const {
+  auto value = registry_.Key(root, path).ReadValue(name);
+  if (!value.ok() || !value->has_value() || !(*value)->IsText()) return std::nullopt;
+  const std::string text = (*value)->AsText();
+  if ((*value)->type == ValueType::kExpandString) return ExpandAt(text, depth + 1);
+  return text;
+}
+
+std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name) const {
+  if (EqualsNoCase(name, "USERPROFILE")) return UserProfile();
+  if (EqualsNoCase(name, "USERNAME")) return registry_.prefix().UserName();
+  if (EqualsNoCase(name, "APPDATA")) return Folder("AppData");
+  if (EqualsNoCase(name, "LOCALAPPDATA")) return Folder("Local AppData");
+  if (EqualsNoCase(name, "SystemRoot") || EqualsNoCase(name, "windir")) {
+    return WindowsFolder();
+  }
+  if (EqualsNoCase(name, "SystemDrive")) return std::string("C:");
+  if (EqualsNoCase(name, "TEMP") || EqualsNoCase(name, "TMP")) {
+    return UserProfile() + "\\AppData\\Local\\Temp";
+  }
+  return std::nullopt;
+}
+
+std::string ShellFolders::ExpandAt(std::string_view text, int depth) const {
+  if (depth > kMaxExpansionDepth) return std::string(text);
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t open = text.find('%', i);
+    if (open == std::string_view::npos) break;
+    const size_t close = text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    out.append(text.substr(i, open - i));
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    std::optional<std::string> value;
+    if (!name.empty()) value = Lookup(name, depth);
+    if (value) {
+      out += *value;
+      i = close + 1;
+    } else {
+      // An unknown name stays as written; its closing '%' may open the next reference.
+      out.append(text.substr(open, close - open));
+      i = close;
+    }
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+}  // namespace corvane::platform
