@@ -105,9 +105,14 @@ public:
   // The value of the header's "#arch=" line, when there is one.
   std::optional<std::string> Arch() const;
 
+  // The size of the text the hive was read from: the writer's first guess at its own.
+  size_t sizeHint() const { return sizeHint_; }
+  void SetSizeHint(size_t bytes) { sizeHint_ = bytes; }
+
 private:
   std::unique_ptr<HiveKey> root_;
   std::vector<std::string> header_;
+  size_t sizeHint_ = 0;
 };
 
 // Parses the text of a hive file. `fileName` names the file in the messages of a
