@@ -9,7 +9,6 @@
 namespace corvane::platform {
 namespace {
 
-constexpr uint64_t kUnixEpochInFileTime = 116444736000000000ull;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
 constexpr size_t kHexLineWidth = 76;
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -141,7 +140,7 @@ private:
     std::optional<uint32_t> seconds = key.seconds();
     if (key.modified()) {
       // The seconds follow from the time, as Wine computes them.
-      const auto ticks = static_cast<int64_t>(*key.modified() - kUnixEpochInFileTime);
+      const auto ticks = static_cast<int64_t>(*key.modified() - kFileTimeOfUnixEpoch);
       seconds = static_cast<uint32_t>(ticks / static_cast<int64_t>(kFileTimeTicksPerSecond));
     }
     if (seconds) {
