@@ -19,4 +19,4 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path);
 // the target. The target's permission bits are kept when it already exists.
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
-} // namespace corvane::platform
+}  // namespace corvane::platform

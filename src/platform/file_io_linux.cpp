@@ -15,7 +15,7 @@ Error SystemError(const std::string& what, const std::filesystem::path& path, in
 }
 
 class FileDescriptor {
-public:
+ public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -29,11 +29,11 @@ public:
     return fd;
   }
 
-private:
+ private:
   int fd_;
 };
 
-} // namespace
+}  // namespace
 
 Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -63,7 +63,8 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  FileDescriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (file.get() < 0) return SystemError("Cannot create", temporary, errno);
   auto fail = [&](const char* what) {
     const int error = errno;
@@ -94,4 +95,4 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
   return Status::Ok();
 }
 
-} // namespace corvane::platform
+}  // namespace corvane::platform

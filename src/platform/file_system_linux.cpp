@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -185,8 +186,24 @@ std::string HostFileName(const fs::path& path) {
   return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-bool IsHostPath(std::string_view path) {
-  return !path.empty() && path.front() == '/';
+// A path as the caller gave it: a Windows path with its host path, or a host path
+// as it stands (no Windows form).
+struct Located {
+  fs::path host;
+  std::optional<WindowsPath> windows;
+};
+
+Result<Located> Locate(const PathMapper& paths, std::string_view path) {
+  if (!path.empty() && path.front() == '/') {
+    Result<fs::path> host = paths.ToHostPath(path);
+    if (!host) return host.error();
+    return Located{std::move(host).value(), std::nullopt};
+  }
+  Result<WindowsPath> windows = WindowsPath::Parse(path);
+  if (!windows) return windows.error();
+  Result<fs::path> host = paths.ToHostPath(*windows);
+  if (!host) return host.error();
+  return Located{std::move(host).value(), std::move(windows).value()};
 }
 
 } // namespace
@@ -212,22 +229,25 @@ Result<std::vector<FileInfo>> FileSystem::List(std::string_view pattern) const {
   }
   if (mask.empty()) return fail("it names no file or mask");
 
-  Result<fs::path> folder = paths_.ToHostPath(folderText);
+  Result<Located> folder = Locate(paths_, folderText);
   if (!folder) return fail(folder.message());
-  Result<fs::path> parent = paths_.ToHostPath(std::string(folderText) + "..");
-  if (!IsHostPath(folderText)) {
-    Result<WindowsPath> windowsFolder = WindowsPath::Parse(folderText);
-    if (windowsFolder) parent = paths_.ToHostPath(windowsFolder->Parent());
-  }
-  Result<std::vector<FileInfo>> entries = ListHostFolder(*folder, parent ? *parent : *folder, mask);
+  // ".." describes the folder above in Windows terms, which for a folder reached
+  // through a link is not the link target's host parent.
+  Result<fs::path> parent = folder->windows ? paths_.ToHostPath(folder->windows->Parent())
+                                            : paths_.ToHostPath(std::string(folderText) + "..");
+  Result<std::vector<FileInfo>> entries =
+      ListHostFolder(folder->host, parent ? *parent : folder->host, mask);
   if (!entries) return fail(entries.message());
   return entries;
 }
 
 Result<FileInfo> FileSystem::GetInfo(std::string_view path) const {
-  Result<fs::path> host = paths_.ToHostPath(path);
-  if (!host) return host.error();
-  Result<FileInfo> info = ReadHostFileInfo(*host, HostFileName(*host));
+  Result<Located> located = Locate(paths_, path);
+  if (!located) return located.error();
+  // A drive's root has no name of its own; the host folder's name is not one.
+  const bool isRoot = located->windows && located->windows->IsRoot();
+  Result<FileInfo> info =
+      ReadHostFileInfo(located->host, isRoot ? std::string() : HostFileName(located->host));
   if (!info) return MakeError("Cannot read " + Quoted(path) + ": " + info.message());
   return info;
 }
@@ -282,12 +302,11 @@ Status FileSystem::MoveFile(std::string_view from, std::string_view to,
 
   // The target as found (an existing entry whose name differs in case) and as spelled
   // (the name the caller gave, in the found folder), for a rename that changes case.
-  Result<fs::path> found = paths_.ToHostPath(to);
-  if (!found) return fail(found.message());
-  fs::path spelled = *found;
-  if (!IsHostPath(to)) {
-    Result<WindowsPath> target = WindowsPath::Parse(to);
-    if (!target) return fail(target.message());
+  Result<Located> located = Locate(paths_, to);
+  if (!located) return fail(located.message());
+  const fs::path& found = located->host;
+  fs::path spelled = found;
+  if (const std::optional<WindowsPath>& target = located->windows) {
     if (target->IsRoot()) return fail("the target is a drive's root");
     if (target->EndsWithSeparator() && !sourceIsFolder) return fail("the target names a folder");
     Result<fs::path> folder = paths_.ToHostPath(target->Parent());
@@ -296,25 +315,29 @@ Status FileSystem::MoveFile(std::string_view from, std::string_view to,
   }
 
   struct stat targetInfo {};
-  if (::lstat(found->c_str(), &targetInfo) == 0) {
-    if (SameFile(sourceInfo, targetInfo) && found->native() == source->native()) {
-      if (spelled.native() == source->native()) return Status::Ok();
-      if (::rename(source->c_str(), spelled.c_str()) != 0) return fail(SystemReason(errno));
-      return Status::Ok();
-    }
-    struct stat followed {};
-    const bool targetIsFolder = ::stat(found->c_str(), &followed) == 0 && S_ISDIR(followed.st_mode);
-    if (targetIsFolder) return fail("the target is a folder");
-    if (!replaceExisting) return fail("the target exists");
-    if (sourceIsFolder) return fail("a folder cannot replace a file");
-    if (IsReadOnly(followed)) return fail("the target is read-only");
-    if (::rename(source->c_str(), found->c_str()) == 0) return Status::Ok();
-  } else if (RenameNoReplace(source->c_str(), spelled.c_str()) == 0) {
+  const bool targetExists = ::lstat(found.c_str(), &targetInfo) == 0;
+  if (targetExists && SameFile(sourceInfo, targetInfo) && found.native() == source->native()) {
+    if (spelled.native() == source->native()) return Status::Ok();
+    if (RenameNoReplace(source->c_str(), spelled.c_str()) != 0) return fail(SystemReason(errno));
     return Status::Ok();
   }
+  const fs::path& destination = targetExists ? found : spelled;
+  int renamed = 0;
+  if (targetExists) {
+    struct stat followed {};
+    const bool followable = ::stat(found.c_str(), &followed) == 0;
+    if (followable && S_ISDIR(followed.st_mode)) return fail("the target is a folder");
+    if (!replaceExisting) return fail("the target exists");
+    if (sourceIsFolder) return fail("a folder cannot replace a file");
+    if (followable && IsReadOnly(followed)) return fail("the target is read-only");
+    renamed = ::rename(source->c_str(), destination.c_str());
+  } else {
+    renamed = RenameNoReplace(source->c_str(), destination.c_str());
+  }
+  if (renamed == 0) return Status::Ok();
   if (errno != EXDEV) return fail(errno == EEXIST ? "the target exists" : SystemReason(errno));
   if (sourceIsFolder) return fail("a folder cannot move to another drive");
-  if (Status copied = CopyHostFile(*source, spelled, !replaceExisting); !copied) {
+  if (Status copied = CopyHostFile(*source, destination, !replaceExisting); !copied) {
     return fail(copied.message());
   }
   if (::unlink(source->c_str()) != 0) return fail(SystemReason(errno));
@@ -341,13 +364,11 @@ Status FileSystem::CreateFolder(std::string_view path) const {
   const auto fail = [&](const std::string& reason) {
     return Status(MakeError("Cannot create the folder " + Quoted(path) + ": " + reason));
   };
-  Result<fs::path> host = paths_.ToHostPath(path);
-  if (!host) return fail(host.message());
+  Result<Located> located = Locate(paths_, path);
+  if (!located) return fail(located.message());
   std::string root = "/";
-  if (!IsHostPath(path)) {
-    Result<WindowsPath> windowsPath = WindowsPath::Parse(path);
-    if (!windowsPath) return fail(windowsPath.message());
-    Result<fs::path> driveRoot = paths_.DriveRoot(windowsPath->Drive());
+  if (located->windows) {
+    Result<fs::path> driveRoot = paths_.DriveRoot(located->windows->Drive());
     if (!driveRoot) return fail(driveRoot.message());
     root = driveRoot->native();
   }
@@ -357,7 +378,7 @@ Status FileSystem::CreateFolder(std::string_view path) const {
   }
   // Every name below the drive's folder, made in turn; the resolved path spells the
   // existing ones as they are on disk.
-  const std::string& text = host->native();
+  const std::string& text = located->host.native();
   size_t position = root.size();
   while (position < text.size()) {
     while (position < text.size() && text[position] == '/')

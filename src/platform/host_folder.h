@@ -1,8 +1,7 @@
 #pragma once
 
-// An open host folder, for the platform's own lookups and listings: names are looked
-// up relative to the open folder, so a deep walk does not make the kernel walk the
-// whole path again at every step. Internal to the platform layer.
+// An open host folder, read by the platform's own lookups and listings. Internal to the
+// platform layer.
 
 #include <dirent.h>
 
@@ -21,12 +20,6 @@ public:
 
   bool IsOpen() const { return handle_ != nullptr; }
   int Descriptor() const;
-
-  // The folder that the entry name leads to (following a link), or an invalid folder.
-  HostFolder OpenChild(const std::string& name) const;
-
-  // True when the folder holds an entry of exactly this name (a dangling link counts).
-  bool HasEntry(const std::string& name) const;
 
   // The first entry, in the order the folder lists them, whose name equals name
   // without regard to case.

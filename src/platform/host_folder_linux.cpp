@@ -1,11 +1,5 @@
 #include "platform/host_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-
 #include "platform/text.h"
 
 namespace corvane::platform {
@@ -23,20 +17,6 @@ HostFolder HostFolder::Open(const std::string& path) {
 
 int HostFolder::Descriptor() const {
   return handle_ ? ::dirfd(handle_.get()) : -1;
-}
-
-HostFolder HostFolder::OpenChild(const std::string& name) const {
-  if (!handle_) return HostFolder(nullptr);
-  const int fd = ::openat(Descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return HostFolder(nullptr);
-  DIR* child = ::fdopendir(fd);
-  if (child == nullptr) ::close(fd);
-  return HostFolder(child);
-}
-
-bool HostFolder::HasEntry(const std::string& name) const {
-  struct stat info {};
-  return handle_ && ::fstatat(Descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<std::string> HostFolder::FindNoCase(std::string_view name) const {

@@ -51,13 +51,12 @@ bool ContainsPath(std::string_view mountPoint, std::string_view path) {
 }
 
 bool IsNetworkFileSystem(std::string_view type) {
-  static constexpr std::array<std::string_view, 15> kNetwork = {
-      "nfs",  "nfs4", "cifs",      "smb3",   "smbfs", "ncpfs", "afs",   "9p",
-      "coda", "ceph", "glusterfs", "lustre", "davfs", "sshfs", "rclone"};
+  static constexpr std::array<std::string_view, 18> kNetwork = {
+      "nfs",  "nfs4",  "cifs", "smb3",  "smbfs",  "ncpfs",  "afs",    "9p",        "coda",
+      "ceph", "sshfs", "s3fs", "davfs", "davfs2", "rclone", "lustre", "glusterfs", "gvfsd-fuse"};
   // FUSE mounts name their driver after a dot: "fuse.sshfs".
   if (type.substr(0, 5) == "fuse.") type.remove_prefix(5);
-  return std::find(kNetwork.begin(), kNetwork.end(), type) != kNetwork.end() || type == "davfs2" ||
-         type == "s3fs" || type == "gvfsd-fuse";
+  return std::find(kNetwork.begin(), kNetwork.end(), type) != kNetwork.end();
 }
 
 bool ReadsAsOne(const fs::path& file) {

@@ -1,5 +1,6 @@
 #include "platform/path_mapper.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,31 +85,30 @@ Result<fs::path> PathMapper::DriveRoot(char letter) const {
   if (lower < 'a' || lower > 'z') {
     return MakeError(std::string("\"") + letter + "\" is not a drive letter.");
   }
-  const fs::path link = dosDevices_ / std::string{lower, ':'};
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(link, error);
-  if (error || !fs::exists(status)) {
-    return MakeError(std::string("Drive ") + static_cast<char>(lower - 'a' + 'A') +
-                     ": does not exist.");
-  }
-  fs::path target = link;
-  if (fs::is_symlink(status)) {
-    target = fs::read_symlink(link, error);
-    if (error) {
-      return MakeError("Cannot read the drive link \"" + link.string() + "\": " + error.message());
+  const std::string link = (dosDevices_ / std::string{lower, ':'}).native();
+  // Every path lookup starts here, so the link is read with one call.
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length >= 0) {
+    target.resize(static_cast<size_t>(length));
+    if (target.empty() || target.front() != '/') target = dosDevices_.native() + "/" + target;
+  } else {
+    // A drive may also be a plain folder in dosdevices.
+    struct stat info {};
+    if (errno != EINVAL || ::stat(link.c_str(), &info) != 0) {
+      return MakeError(std::string("Drive ") + static_cast<char>(lower - 'a' + 'A') +
+                       ": does not exist.");
     }
-    if (target.is_relative()) target = dosDevices_ / target;
+    target = link;
   }
-  const HostComponents split = SplitHostPath(target.string());
+  const HostComponents split = SplitHostPath(target);
   return fs::path(JoinHostPath(split.names, false));
 }
 
 std::vector<char> PathMapper::DriveLetters() const {
   std::vector<char> letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::error_code error;
-    const fs::path link = dosDevices_ / std::string{LowerDrive(letter), ':'};
-    if (fs::exists(fs::symlink_status(link, error))) letters.push_back(letter);
+    if (DriveRoot(letter)) letters.push_back(letter);
   }
   return letters;
 }
@@ -141,20 +141,25 @@ Result<fs::path> PathMapper::ToHostPath(const WindowsPath& path) const {
   struct stat info {};
   if (::lstat(exact.c_str(), &info) == 0) return finish(std::move(exact));
 
+  // Otherwise name by name: a name that is there as spelled costs one lstat, and only
+  // a folder that lacks the exact name is read. Below a name that is missing or is no
+  // folder nothing can be looked up, so the remaining names keep their spelling.
   std::string resolved = root->string();
-  HostFolder folder = HostFolder::Open(resolved);
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i];
-    if (folder.IsOpen()) {
-      if (!folder.HasEntry(name)) {
-        if (std::optional<std::string> match = folder.FindNoCase(name)) name = *std::move(match);
-      }
-      // Below a name that is missing or not a folder nothing can be looked up, so the
-      // remaining names keep their spelling.
-      if (i + 1 < names.size()) folder = folder.OpenChild(name);
+  size_t i = 0;
+  for (; i < names.size(); ++i) {
+    std::string candidate = resolved;
+    AppendName(candidate, names[i]);
+    if (::lstat(candidate.c_str(), &info) == 0) {
+      resolved = std::move(candidate);
+      continue;
     }
-    AppendName(resolved, name);
+    if (errno != ENOENT) break;
+    std::optional<std::string> match = HostFolder::Open(resolved).FindNoCase(names[i]);
+    if (!match) break;
+    AppendName(resolved, *match);
   }
+  for (; i < names.size(); ++i)
+    AppendName(resolved, names[i]);
   return finish(std::move(resolved));
 }
 
@@ -184,7 +189,7 @@ Result<WindowsPath> PathMapper::ToWindowsPath(const fs::path& hostPath) const {
       error ? written
             : SplitHostPath(canonicalPath.string() + (written.trailingSeparator ? "/" : ""));
 
-  for (char letter : DriveLetters()) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
     Result<fs::path> root = DriveRoot(letter);
     if (!root) continue;
     std::vector<HostComponents> roots{SplitHostPath(root->string())};

@@ -111,6 +111,10 @@ TEST_F(DirectoryListingTest, IdentifiesFoldersSoAWalkEntersEachOnce) {
   EXPECT_EQ(Find(inner, "loop")->identity, Find(top, ".")->identity);
   EXPECT_TRUE(Find(inner, "loop")->IsFolder());
   EXPECT_NE(Find(top, "sub")->identity, Find(top, ".")->identity);
+  // Through the link, ".." is the folder above in Windows terms, not on the host.
+  const std::vector<FileInfo> throughLink = fileSystem_.List("C:\\t\\sub\\loop\\*").value();
+  EXPECT_EQ(Find(throughLink, ".")->identity, Find(top, ".")->identity);
+  EXPECT_EQ(Find(throughLink, "..")->identity, Find(top, "sub")->identity);
 }
 
 TEST_F(DirectoryListingTest, ReportsWhatCannotBeListed) {

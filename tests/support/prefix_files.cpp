@@ -1,6 +1,7 @@
 #include "support/prefix_files.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,11 @@ fs::path PrefixFiles::WriteFile(std::string_view windowsPath, std::string_view b
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + host.string());
   return host;
+}
+
+std::string PrefixFiles::ReadFile(std::string_view windowsPath) const {
+  std::ifstream in(HostPath(windowsPath), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 fs::path PrefixFiles::MakeFolder(std::string_view windowsPath) const {

@@ -9,6 +9,7 @@
 // that fixtures never depend on the path mapping that the tests check.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace corvane::testing {
@@ -28,6 +29,9 @@ public:
 
   // Writes a file (making its folders) and returns its host path.
   std::filesystem::path WriteFile(std::string_view windowsPath, std::string_view bytes = {}) const;
+
+  // The bytes of the file at a Windows path; empty when there is none.
+  std::string ReadFile(std::string_view windowsPath) const;
 
   // Makes a folder with its parents and returns its host path.
   std::filesystem::path MakeFolder(std::string_view windowsPath) const;
