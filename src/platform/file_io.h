@@ -19,4 +19,8 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path);
 // the target. The target's permission bits are kept when it already exists.
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Flushes a file that was written by other means (a stream) to disk, so that renaming it
+// over an older file afterwards cannot leave an empty file behind after a crash.
+Status SyncFileToDisk(const std::filesystem::path& path);
+
 }  // namespace corvane::platform

@@ -95,4 +95,11 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
   return Status::Ok();
 }
 
+Status SyncFileToDisk(const std::filesystem::path& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return SystemError("Cannot open", path, errno);
+  if (::fsync(file.get()) != 0) return SystemError("Cannot flush", path, errno);
+  return Status::Ok();
+}
+
 }  // namespace corvane::platform

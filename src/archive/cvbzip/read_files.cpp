@@ -17,6 +17,7 @@
 
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace corvane::cvbzip {
@@ -197,8 +198,12 @@ int ExtractTo(Reader& reader, struct archive_entry* entry, const fs::path& desti
   if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
   if (code == SQX_OK) {
     SetModificationTime(temporary, entry);
-    fs::rename(temporary, destination, error);
-    if (error) code = CodeFromErrorCode(error, SQX_ERROR_IO);
+    if (!platform::SyncFileToDisk(temporary)) {
+      code = SQX_ERROR_IO;
+    } else {
+      fs::rename(temporary, destination, error);
+      if (error) code = CodeFromErrorCode(error, SQX_ERROR_IO);
+    }
   }
   if (code != SQX_OK) fs::remove(temporary, error);
   return code;

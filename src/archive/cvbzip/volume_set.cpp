@@ -7,6 +7,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_io.h"
+
 namespace corvane::cvbzip {
 namespace {
 
@@ -189,6 +191,9 @@ int VolumeWriter::Commit() {
         return lastError_ = CodeFromErrno(written ? errno : error, SQX_ERROR_IO);
       }
     }
+  }
+  for (const auto& volume : volumes_) {
+    if (!platform::SyncFileToDisk(volume.temporary)) return lastError_ = SQX_ERROR_IO;
   }
   for (int n = count; n >= 1; --n) {
     std::error_code error;
