@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd_linux.h"
+
 namespace corvane::platform {
 namespace {
 
@@ -14,29 +16,10 @@ Error SystemError(const std::string& what, const std::filesystem::path& path, in
   return MakeError(what + " \"" + path.string() + "\": " + std::strerror(error));
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return SystemError("Cannot open", path, errno);
   std::string bytes;
   struct stat info {};
@@ -57,15 +40,21 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
 }
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".corvane-" + std::to_string(::getpid()) + ".tmp";
+  // A unique temporary name: two writers of one file (threads, or a crashed run's
+  // leftover) never share a temporary file.
+  std::string temporaryName = path.native() + ".corvane-XXXXXX";
   mode_t mode = 0644;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  FileDescriptor file(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-  if (file.get() < 0) return SystemError("Cannot create", temporary, errno);
+  UniqueFd file(::mkostemp(temporaryName.data(), O_CLOEXEC));
+  const std::filesystem::path temporary = temporaryName;
+  if (file.get() < 0) return SystemError("Cannot create", path, errno);
+  if (::fchmod(file.get(), mode) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return SystemError("Cannot create", path, error);
+  }
   auto fail = [&](const char* what) {
     const int error = errno;
     ::close(file.release());
@@ -96,7 +85,7 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 }
 
 Status SyncFileToDisk(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return SystemError("Cannot open", path, errno);
   if (::fsync(file.get()) != 0) return SystemError("Cannot flush", path, errno);
   return Status::Ok();

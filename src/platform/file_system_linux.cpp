@@ -13,6 +13,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/file_io.h"
+#include "platform/unique_fd_linux.h"
 
 namespace corvane::platform {
 namespace {
@@ -39,23 +40,6 @@ bool EndsWithSlash(const fs::path& path) {
   const std::string& text = path.native();
   return text.size() > 1 && text.back() == '/';
 }
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int get() const { return fd_; }
-  int Close() {
-    const int result = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
-private:
-  int fd_;
-};
 
 // A file under a unique temporary name beside its final place, removed again unless
 // it was renamed into place.
@@ -147,7 +131,7 @@ int CopyContents(int from, int to) {
 Status CopyHostFile(const fs::path& source, const fs::path& target, bool failIfExists) {
   const auto reason = [](std::string text) { return Status(MakeError(std::move(text))); };
   if (EndsWithSlash(target)) return reason("the target names a folder");
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return reason(SystemReason(errno));
   struct stat sourceInfo {};
   if (::fstat(in.get(), &sourceInfo) != 0) return reason(SystemReason(errno));
