@@ -34,7 +34,7 @@ inline constexpr std::string_view kMessagePasswordUnreadable = "MessagePasswordU
 
 // What a load met: values it could not read (their defaults are in use) and, once, that
 // the settings cannot be saved now.
-struct LoadReport {
+struct [[nodiscard]] LoadReport {
   std::vector<SettingsProblem> problems;
   std::optional<SettingsProblem> savingRefused;
 };
