@@ -1,0 +1,57 @@
+#include "settings/tick_list.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace corvane::settings {
+
+TickList ReadTicks(const platform::RegistryKey& key, LoadReport& report) {
+  TickList ticks;
+  auto values = key.Values();
+  if (!values) {
+    report.problems.push_back({std::string(kMessageSettingUnreadable), values.message()});
+    return ticks;
+  }
+  for (const platform::NamedValue& value : *values) {
+    const std::optional<uint32_t> number = value.value.AsDword();
+    const bool isFlag = value.value.type == platform::ValueType::kDword && number;
+    if (!isFlag) {
+      report.problems.push_back(
+          {std::string(kMessageSettingUnreadable),
+           "The registry value \"" + value.name + "\" of \"" + key.FullName() + "\" is " +
+               platform::ValueTypeName(value.value.type) +
+               ", not a 32-bit number (REG_DWORD of 4 bytes); it counts as not ticked."});
+    }
+    ticks.push_back({value.name, isFlag && *number != 0});
+  }
+  return ticks;
+}
+
+platform::Status WriteTicks(const platform::RegistryKey& key, const TickList& ticks) {
+  if (auto deleted = key.Delete(); !deleted) return deleted.error();
+  if (platform::Status created = key.Create(); !created) return created;
+  for (const TickedName& tick : ticks) {
+    if (platform::Status written = WriteFlag(key, tick.Caption, tick.Ticked); !written) {
+      return written;
+    }
+  }
+  return platform::Status::Ok();
+}
+
+std::optional<bool> FindTickNoCase(const TickList& ticks, std::string_view caption) {
+  auto found = std::find_if(ticks.begin(), ticks.end(), [&](const TickedName& tick) {
+    return platform::EqualsNoCase(tick.Caption, caption);
+  });
+  if (found == ticks.end()) return std::nullopt;
+  return found->Ticked;
+}
+
+std::optional<bool> FindTickExact(const TickList& ticks, std::string_view caption) {
+  auto found = std::find_if(ticks.begin(), ticks.end(),
+                            [&](const TickedName& tick) { return tick.Caption == caption; });
+  if (found == ticks.end()) return std::nullopt;
+  return found->Ticked;
+}
+
+} // namespace corvane::settings
