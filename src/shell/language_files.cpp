@@ -54,6 +54,7 @@ void LanguageFiles::Use(std::string language, std::filesystem::path file) {
   language_ = std::move(language);
   file_ = std::move(file);
   prepared_ = false;
+  loaded_.reset();
 }
 
 platform::Status LanguageFiles::ChooseAtStart(std::string_view language) {
@@ -129,8 +130,25 @@ std::string LanguageFiles::Text(std::string_view key) const {
     CheckReadable();
     prepared_ = true;
   }
-  const platform::IniFile file(file_);
-  return SplitMessageLines(file.ReadString("Messages", key, kError));
+  return SplitMessageLines(ReadMessage(key));
+}
+
+std::string LanguageFiles::ReadMessage(std::string_view key) const {
+  const platform::Result<platform::FileInfo> stamp =
+      platform::ReadHostFileInfo(file_, file_.filename().string());
+  if (!stamp) {
+    loaded_.reset();
+    return std::string(kError);
+  }
+  const auto sameStamp = [&](const platform::FileInfo& earlier) {
+    return earlier.size == stamp->size && earlier.lastWriteTime == stamp->lastWriteTime &&
+           earlier.identity == stamp->identity;
+  };
+  if (!loaded_ || !sameStamp(loaded_->stamp)) {
+    loaded_.reset();
+    loaded_.emplace(LoadedFile{*stamp, platform::IniFile(file_)});
+  }
+  return loaded_->file.ReadString("Messages", key, kError);
 }
 
 int IndexOfLanguage(const std::vector<std::string>& list, std::string_view language) {

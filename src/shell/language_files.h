@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "archive/message_source.h"
+#include "platform/file_info.h"
+#include "platform/ini_file.h"
 #include "platform/result.h"
 #include "shell/caption_source.h"
 
@@ -57,8 +59,8 @@ public:
   // warning and "ERROR" for every caption.
   std::optional<CaptionSource> Captions() const;
 
-  // The text of a message key, read from the file at each call so that the file can be
-  // edited while the program runs; "ERROR" for a key the file lacks. The first lookup
+  // The text of a message key as the file holds it now: a file edited while the program
+  // runs answers with its new texts. "ERROR" for a key the file lacks. The first lookup
   // after a choice warns once when the file cannot be read. A value that still holds a
   // double quote once its enclosing quotes are gone is a series of lines (see
   // SplitMessageLines).
@@ -75,6 +77,17 @@ private:
   void Warn(std::string text, bool error) const;
   // False, after a warning, when the file in force cannot be read.
   bool CheckReadable() const;
+  // A message as the file in force holds it now.
+  std::string ReadMessage(std::string_view key) const;
+
+  // The file in force as last read, and what its listing said then. The archive engine
+  // asks for a text for every file it archives, and parsing the file each time would
+  // cost more than archiving a small file; the file is read again once its size, time or
+  // identity changes.
+  struct LoadedFile {
+    platform::FileInfo stamp;
+    platform::IniFile file;
+  };
 
   std::filesystem::path programFolder_;
   platform::Prompts* prompts_;
@@ -83,6 +96,7 @@ private:
   // Whether a lookup has checked the file since it was chosen; lookups are const to their
   // callers, and this only keeps the warning to one per choice.
   mutable bool prepared_ = false;
+  mutable std::optional<LoadedFile> loaded_;
 };
 
 // The entry of a language list that equals language without regard to case; -1 for none.

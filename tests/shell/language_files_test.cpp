@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -314,6 +315,13 @@ TEST_F(LanguageFilesTest, MessagesAreReadAnewAndSplitIntoLines) {
   // Whether or not the stored value has enclosing quotes, what is left is two lines.
   EXPECT_EQ(languages.Text("Message1"), "A\r\nB\r\n");
   EXPECT_EQ(languages.Text("Message2"), "A\r\nB\r\n");
+
+  // An editor that rewrites the file in place keeps its identity.
+  std::ofstream(Folder() / "Test.lng", std::ios::binary | std::ios::trunc)
+      << "[Messages]\r\nMessage1=\"edited\"\r\n";
+  EXPECT_EQ(languages.Text("Message1"), "edited");
+  std::filesystem::remove(Folder() / "Test.lng");
+  EXPECT_EQ(languages.Text("Message1"), "ERROR");
 }
 
 TEST(SplitMessageLinesTest, FollowsTheStoredLineFormat) {
