@@ -1,0 +1,138 @@
+// The language files shipped with the program. A language that lacks a key shows "ERROR"
+// where the text should be, so every shipped file must hold every key that any other one
+// holds, every key of the built-in English text and every message the program asks for.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/ini_document.h"
+#include "platform/ini_file.h"
+#include "platform/text.h"
+#include "shell/builtin_english.h"
+#include "shell/language_files.h"
+
+namespace corvane::shell {
+namespace {
+
+using Keys = std::set<std::pair<std::string, std::string>>;
+
+const std::filesystem::path kSourceFolder = CORVANE_LANG_FOLDER;
+const std::filesystem::path kProgramFolder = CORVANE_PROGRAM_FOLDER;
+
+std::vector<std::filesystem::path> ShippedFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kSourceFolder)) {
+    if (entry.path().extension() == ".lng") files.push_back(entry.path());
+  }
+  return files;
+}
+
+// Every section and key, as spelled, since windows and controls match them exactly.
+template <class Ini> Keys KeysOf(const Ini& ini) {
+  Keys keys;
+  for (const std::string& section : ini.ReadSections()) {
+    for (const std::string& key : ini.ReadSection(section))
+      keys.emplace(section, key);
+  }
+  return keys;
+}
+
+std::string Describe(const Keys& keys) {
+  std::string text;
+  for (const auto& [section, key] : keys)
+    text += " [" + section + "]" + key;
+  return text;
+}
+
+Keys Missing(const Keys& wanted, const Keys& present) {
+  Keys missing;
+  for (const auto& key : wanted) {
+    if (!present.contains(key)) missing.insert(key);
+  }
+  return missing;
+}
+
+// Every message key the program asks for.
+std::vector<std::string> ProgramMessageKeys() {
+  std::vector<std::string> keys;
+  for (int n = 1; n <= 69; ++n) {
+    if ((n >= 9 && n <= 13) || n == 64) continue; // numbers the program never uses
+    keys.push_back("Message" + std::to_string(n));
+  }
+  for (const char* key :
+       {"MessageIETU", "MessageIESettings", "MessageArchiveDamaged", "MessageWrongPassword",
+        "MessagePasswordCancelled", "MessageVolumeMissing", "MessageVolumesMismatch",
+        "MessageSourceUnreadable", "MessageUnsafeEntry", "MessageWineRunning",
+        "MessageSettingsNotSaved", "MessageSettingWrongType"}) {
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(ShippedLanguageFilesTest, AtLeastEnglishAndOneMoreAreShipped) {
+  std::set<std::string> names;
+  for (const auto& file : ShippedFiles())
+    names.insert(file.filename().string());
+  EXPECT_TRUE(names.contains("English.lng"));
+  EXPECT_GE(names.size(), 2u);
+}
+
+TEST(ShippedLanguageFilesTest, EveryFileHoldsEveryKeyOfTheOthersAndOfTheBuiltInText) {
+  const Keys builtIn = KeysOf(platform::IniDocument(BuiltInEnglishText()));
+  const std::vector<std::filesystem::path> files = ShippedFiles();
+  for (const auto& file : files) {
+    const Keys keys = KeysOf(platform::IniFile(file));
+    EXPECT_EQ(Describe(Missing(builtIn, keys)), "") << file.filename() << " lacks built-in keys";
+    for (const auto& other : files) {
+      EXPECT_EQ(Describe(Missing(KeysOf(platform::IniFile(other)), keys)), "")
+          << file.filename() << " lacks keys of " << other.filename();
+    }
+  }
+}
+
+TEST(ShippedLanguageFilesTest, EveryMessageReadsAsOneNonEmptyText) {
+  for (const auto& file : ShippedFiles()) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string language = file.stem().string();
+    LanguageFiles languages(file.parent_path());
+    languages.ChangeLanguage(language);
+    for (const std::string& key : ProgramMessageKeys()) {
+      const std::string text = languages.Text(key);
+      EXPECT_NE(text, "ERROR") << key;
+      EXPECT_NE(text, "") << key;
+      // A double quote would make the text a series of lines.
+      EXPECT_EQ(text.find('\r'), std::string::npos) << key << ": " << text;
+    }
+    EXPECT_NE(languages.Text("MessageSettingWrongType").find("%1"), std::string::npos);
+    EXPECT_EQ(languages.Text("Message36").back(), ' ') << "the file name follows it";
+  }
+}
+
+TEST(ShippedLanguageFilesTest, FilesAreUtf8AndNameTheirOwnLanguage) {
+  for (const auto& file : ShippedFiles()) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string bytes = platform::ReadFileBytes(file).value_or("");
+    for (const char32_t c : platform::DecodeUtf8(bytes)) {
+      EXPECT_FALSE(c >= 0xDC00 && c <= 0xDCFF) << "a byte that is not UTF-8";
+    }
+    EXPECT_EQ(platform::IniFile(file).ReadString("Language", "Language", ""), file.stem().string());
+  }
+}
+
+TEST(ShippedLanguageFilesTest, BuildCopiesThemIntoTheProgramFolder) {
+  for (const auto& file : ShippedFiles()) {
+    const std::filesystem::path copy = kProgramFolder / file.filename();
+    EXPECT_EQ(platform::ReadFileBytes(copy).value_or("<missing>"),
+              platform::ReadFileBytes(file).value_or(""))
+        << copy;
+  }
+}
+
+} // namespace
+} // namespace corvane::shell
