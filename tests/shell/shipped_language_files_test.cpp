@@ -136,3 +136,30 @@ TEST(ShippedLanguageFilesTest, BuildCopiesThemIntoTheProgramFolder) {
 
 } // namespace
 } // namespace corvane::shell
+
+namespace corvane::shell {
+namespace {
+
+// The shipped English file is the built-in text plus what the built-in text lacks: where
+// both hold a key, the user sees the same words whether or not the file is there.
+TEST(ShippedLanguageFilesTest, ShippedEnglishKeepsTheBuiltInWording) {
+  const platform::IniDocument builtIn(BuiltInEnglishText());
+  const auto shipped = platform::ReadFileBytes(kSourceFolder / "English.lng");
+  ASSERT_TRUE(shipped.ok()) << shipped.message();
+  const platform::IniDocument english(*shipped);
+  // A caption may be quoted in the shipped file to keep the blanks that frame a group
+  // box's title; the words are what must agree.
+  auto words = [](std::string text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  for (const auto& [section, key] : KeysOf(builtIn)) {
+    EXPECT_EQ(words(english.ReadString(section, key, "<missing>")),
+              words(builtIn.ReadString(section, key, "")))
+        << "[" << section << "]" << key;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::shell
