@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/registry_value.h"
 #include "platform/text.h"
 #include "platform/text_lines.h"
 
@@ -17,6 +18,7 @@ using platform::ValueType;
 constexpr std::string_view kDwordPrefix = "dword:";
 constexpr std::string_view kBinaryPrefix = "hex:";
 constexpr std::string_view kTypedPrefix = "hex(";
+constexpr std::string_view kRawPrefix = "raw(";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -150,6 +152,20 @@ std::optional<std::string> Unquoted(std::string_view line, size_t& at) {
   return std::nullopt;
 }
 
+// The types whose bytes the registry editor converts from the file's 8-bit text when it
+// reads "hex(N):" in a REGEDIT4 file.
+bool IsTextType(ValueType type) {
+  return type == ValueType::kString || type == ValueType::kExpandString ||
+         type == ValueType::kMultiString;
+}
+
+// "hex(2):", "raw(1):": the form's opening and the type number in hexadecimal.
+std::string TypedPrefix(std::string_view form, ValueType type) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(type));
+  return std::string(form) + number + "):";
+}
+
 std::string DataText(const RegistryValue& value) {
   if (value.type == ValueType::kString) {
     const std::string text = value.AsText();
@@ -167,9 +183,18 @@ std::string DataText(const RegistryValue& value) {
     }
   }
   if (value.type == ValueType::kBinary) return std::string(kBinaryPrefix) + HexList(value.data);
-  char type[24];
-  std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-  return type + HexList(value.data);
+  if (IsTextType(value.type)) {
+    // Text types are written as the 8-bit text of their UTF-16 units, terminators and
+    // separators included, as the registry editor reads them. Bytes that are no whole
+    // UTF-16 text (an odd length) are kept as stored under a form of their own, which
+    // the registry editor refuses rather than misreads.
+    const std::string text = platform::Utf16BytesToText(value.data);
+    if (value.data.size() % 2 == 0 && platform::TextToUtf16Bytes(text) == value.data) {
+      return TypedPrefix(kTypedPrefix, value.type) + HexList(text);
+    }
+    return TypedPrefix(kRawPrefix, value.type) + HexList(value.data);
+  }
+  return TypedPrefix(kTypedPrefix, value.type) + HexList(value.data);
 }
 
 platform::Error Malformed(std::string_view line, std::string_view what) {
@@ -212,23 +237,26 @@ platform::Result<std::optional<NamedValue>> ParseExact(std::string_view line) {
   }
   std::string_view bytesText;
   ValueType type = ValueType::kBinary;
+  bool asText = false;
   if (StartsWith(data, kBinaryPrefix)) {
     bytesText = data.substr(kBinaryPrefix.size());
-  } else if (StartsWith(data, kTypedPrefix)) {
+  } else if (StartsWith(data, kTypedPrefix) || StartsWith(data, kRawPrefix)) {
+    const size_t open = data.find('(');
     const size_t close = data.find("):");
-    const std::optional<uint32_t> number =
-        close == std::string_view::npos
-            ? std::nullopt
-            : HexNumber(data.substr(kTypedPrefix.size(), close - kTypedPrefix.size()));
+    const std::optional<uint32_t> number = close == std::string_view::npos
+                                               ? std::nullopt
+                                               : HexNumber(data.substr(open + 1, close - open - 1));
     if (!number) return Malformed(line, "a malformed type number");
     type = static_cast<ValueType>(*number);
+    asText = StartsWith(data, kTypedPrefix) && IsTextType(type);
     bytesText = data.substr(close + 2);
   } else {
     return Malformed(line, "data of no known form");
   }
   std::optional<std::string> bytes = HexBytes(WithoutAny(bytesText, ", \t"), false);
   if (!bytes) return Malformed(line, "malformed hexadecimal bytes");
-  named.value = RegistryValue::Raw(type, std::move(*bytes));
+  named.value =
+      RegistryValue::Raw(type, asText ? platform::TextToUtf16Bytes(*bytes) : std::move(*bytes));
   return std::optional<NamedValue>(std::move(named));
 }
 

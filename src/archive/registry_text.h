@@ -5,15 +5,24 @@
 //
 // A file starts with "REGEDIT4"; each key is an empty line, "[ROOT\path]" and one line
 // per value, "name"=data. Exports made here carry a mark line after the header and
-// write every value so that it comes back exactly:
+// write every value so that it comes back exactly, in the forms the registry editor
+// reads from a REGEDIT4 file:
 //
-//   "name"="text"        REG_SZ whose text can stand between quotes; "\" is written "\\"
-//                        and a quotation mark "\"", as the registry editor expects
+//   "name"="text"          REG_SZ whose text can stand between quotes; a backslash is
+//                          written "\\" and a quotation mark "\"" (names likewise)
 //   "name"=dword:0000000A  REG_DWORD of four bytes
-//   "name"=hex:01,FF     REG_BINARY
-//   "name"=hex(2):...    every other type (and a REG_SZ or REG_DWORD whose bytes the
-//                        forms above cannot hold: no terminator, an odd length, a line
-//                        break), by its type number in hexadecimal and its raw bytes
+//   "name"=hex:01,FF       REG_BINARY
+//   "name"=hex(2):25,00    REG_SZ that quotes cannot hold (no terminator, a NUL or a line
+//                          break inside), REG_EXPAND_SZ and REG_MULTI_SZ: the 8-bit text
+//                          of their UTF-16 units, NULs included. In a REGEDIT4 file the
+//                          registry editor converts these three types from 8-bit text,
+//                          so they are not written as UTF-16 bytes.
+//   "name"=hex(b):01,...   every other type (and a REG_DWORD that is not four bytes), by
+//                          its type number in hexadecimal and its bytes as stored
+//   "name"=raw(1):61,00,62 a text type whose bytes are no whole UTF-16 text (an odd
+//                          length): the bytes as stored. This form is ours alone; the
+//                          registry editor refuses the line, since no form of its own
+//                          can hold such a value.
 //
 // Files without the mark were written by earlier versions, which left quotation marks
 // and backslashes as they were and wrote other types with no data. They are read by the
@@ -21,11 +30,13 @@
 // the name ends at the first "=", and data that starts with "hex:" or "dword:" is binary
 // or a number whatever it was, so that old archives restore as they always did.
 //
-// Text encoding: the program's strings are UTF-8, and files are written in UTF-8. (The
-// registry editor reads a REGEDIT4 file in the system's ANSI code page, so it shows
-// names and strings outside ASCII wrongly; the types written as bytes are unaffected.)
-// An unmarked file that is not valid UTF-8 comes from an earlier version on Windows and
-// is read as Windows-1252, the ANSI code page of Western Europe and America.
+// Text encoding: the program's strings are UTF-8, and files (with the 8-bit text of the
+// hex(1), hex(2) and hex(7) forms) are written in UTF-8, so that every name and text
+// comes back exactly here. The registry editor reads a REGEDIT4 file in the system's
+// ANSI code page instead, so for a manual import there, names and text outside ASCII
+// come out wrongly. An unmarked file that is not valid UTF-8 comes from an earlier
+// version on Windows and is read as Windows-1252, the ANSI code page of Western Europe
+// and America.
 
 #include <optional>
 #include <string>

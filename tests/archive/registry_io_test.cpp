@@ -179,15 +179,19 @@ TEST_F(RegistryIoTest, ExportWritesEscapesAndTypesAsTheRegistryEditorReadsThem) 
          {"List", RegistryValue::MultiString({"a", "b"})},
          {"Long", RegistryValue::Qword(1)},
          {"NoEnd", RegistryValue::Raw(ValueType::kString, std::string("a\0", 2))},
+         {"Odd", RegistryValue::Raw(ValueType::kExpandString, std::string("a\0b", 3))},
          {"Short", RegistryValue::Raw(ValueType::kDword, "\x01")},
          {"Wine", RegistryValue::Raw(static_cast<ValueType>(0xffff0007), "\x05")}}}});
   ASSERT_TRUE(io_.ExportKey("HKEY_LOCAL_MACHINE", "Software\\Esc", false, "C:\\work\\e.reg"));
+  // The text types are 8-bit text, as the registry editor reads them from a REGEDIT4
+  // file; only bytes that are no whole text keep a form of their own.
   EXPECT_EQ(ReadFile("C:\\work\\e.reg"), "REGEDIT4\r\n; Corvane escaped strings\r\n\r\n"
                                          "[HKEY_LOCAL_MACHINE\\Software\\Esc]\r\n"
-                                         "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
-                                         "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                                         "\"Expand\"=hex(2):25,41,25,00\r\n"
+                                         "\"List\"=hex(7):61,00,62,00,00\r\n"
                                          "\"Long\"=hex(b):01,00,00,00,00,00,00,00\r\n"
-                                         "\"NoEnd\"=hex(1):61,00\r\n"
+                                         "\"NoEnd\"=hex(1):61\r\n"
+                                         "\"Odd\"=raw(2):61,00,62\r\n"
                                          "\"Path \\\"quoted\\\"\"=\"C:\\\\dir\\\\ \\\"x\\\"\"\r\n"
                                          "\"Short\"=hex(4):01\r\n"
                                          "\"Wine\"=hex(ffff0007):05\r\n");
@@ -207,6 +211,9 @@ TEST_F(RegistryIoTest, EveryTypeAndByteComesBack) {
       {"non-ascii", RegistryValue::String("Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\xA7")},
       {"line breaks", RegistryValue::String("one\r\ntwo\n")},
       {"odd length", RegistryValue::Raw(ValueType::kString, std::string("a\0b", 3))},
+      {"odd expand", RegistryValue::Raw(ValueType::kExpandString, "\x01")},
+      {"odd multi", RegistryValue::Raw(ValueType::kMultiString, std::string("a\0\0\0\0", 5))},
+      {"non-ascii expand", RegistryValue::ExpandString("%APPDATA%\\\xC3\xA9\xE6\x97\xA5")},
       {"no terminator", RegistryValue::Raw(ValueType::kString, Utf16(u"abc"))},
       {"inner nul", RegistryValue::Raw(ValueType::kString, Utf16(std::u16string(u"a\0b\0", 4)))},
       {"lone surrogate", RegistryValue::Raw(ValueType::kString, Utf16(u"\xD800x") + '\0' + '\0')},
@@ -401,6 +408,7 @@ TEST_F(RegistryIoTest, AMalformedLineEndsTheImportAndKeepsWhatCameBefore) {
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=hex:0"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=dword:123456789"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=hex(x):00"},
+      {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=raw(1:00"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=\"unterminated"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=unquoted"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\""},
