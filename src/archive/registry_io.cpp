@@ -107,8 +107,9 @@ bool TIORegistry::ExportKey(std::string_view rootName, std::string_view keyPath,
       failure = exists.error();
       keysRead = false;
     } else if (!*exists) {
-      // Exporting creates the key, as opening it for the export always did. While Wine
-      // owns the registry nothing may be written, and the empty block says the same.
+      // An export opens its key with creation allowed, so a missing key is created
+      // empty. While Wine owns the registry nothing may be written; the key is then
+      // left missing, and the empty block says the same.
       (void)key.Create();
     }
     if (keysRead && includeSubKeys) {
