@@ -1,0 +1,381 @@
+#include "archive/registry_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/registry_value.h"
+#include "platform/text.h"
+#include "platform/text_lines.h"
+
+namespace corvane::archive {
+namespace {
+
+using platform::MakeError;
+using platform::NamedValue;
+using platform::RegistryValue;
+using platform::ValueType;
+
+constexpr std::string_view kDwordPrefix = "dword:";
+constexpr std::string_view kBinaryPrefix = "hex:";
+constexpr std::string_view kTypedPrefix = "hex(";
+constexpr std::string_view kRawPrefix = "raw(";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A hexadecimal number of at most 32 bits; leading zeros do not count against it.
+std::optional<uint32_t> HexNumber(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  uint64_t number = 0;
+  for (char c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    number = number * 16 + static_cast<uint64_t>(digit);
+    if (number > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<uint32_t>(number);
+}
+
+// Pairs of hexadecimal digits. An odd last digit is left out when `oddTail` allows it,
+// as earlier files were read; otherwise it makes the bytes malformed.
+std::optional<std::string> HexBytes(std::string_view digits, bool oddTail) {
+  if (digits.size() % 2 != 0 && !oddTail) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(digits.size() / 2);
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    const int high = HexDigit(digits[i]);
+    const int low = HexDigit(digits[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+std::string WithoutAny(std::string_view text, std::string_view dropped) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (dropped.find(c) == std::string_view::npos) kept.push_back(c);
+  }
+  return kept;
+}
+
+std::string HexList(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
+  }
+  return text;
+}
+
+// Backslashes and quotation marks as the registry editor writes them. Line breaks,
+// which only a name can hold here (text with one is written as bytes), get escapes of
+// their own so that the line stays one line.
+std::string Escaped(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + 2);
+  for (char c : text) {
+    switch (c) {
+    case '\\':
+      escaped += "\\\\";
+      break;
+    case '"':
+      escaped += "\\\"";
+      break;
+    case '\r':
+      escaped += "\\r";
+      break;
+    case '\n':
+      escaped += "\\n";
+      break;
+    default:
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+// The quoted text that starts at line[at]; `at` moves past its closing mark. An
+// unknown escape keeps its backslash, as the registry editor does.
+std::optional<std::string> Unquoted(std::string_view line, size_t& at) {
+  std::string text;
+  for (size_t i = at + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') {
+      at = i + 1;
+      return text;
+    }
+    if (c != '\\' || i + 1 == line.size()) {
+      text.push_back(c);
+      continue;
+    }
+    const char next = line[++i];
+    switch (next) {
+    case '\\':
+    case '"':
+      text.push_back(next);
+      break;
+    case 'r':
+      text.push_back('\r');
+      break;
+    case 'n':
+      text.push_back('\n');
+      break;
+    default:
+      text.push_back('\\');
+      text.push_back(next);
+    }
+  }
+  return std::nullopt;
+}
+
+// The types whose bytes the registry editor converts from the file's 8-bit text when it
+// reads "hex(N):" in a REGEDIT4 file.
+bool IsTextType(ValueType type) {
+  return type == ValueType::kString || type == ValueType::kExpandString ||
+         type == ValueType::kMultiString;
+}
+
+// "hex(2):", "raw(1):": the form's opening and the type number in hexadecimal.
+std::string TypedPrefix(std::string_view form, ValueType type) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(type));
+  return std::string(form) + number + "):";
+}
+
+std::string DataText(const RegistryValue& value) {
+  if (value.type == ValueType::kString) {
+    const std::string text = value.AsText();
+    // Quotes hold text only: a string whose bytes are not exactly its text and one
+    // terminator, or whose text breaks the line, is written as bytes.
+    if (text.find_first_of("\r\n") == std::string::npos && RegistryValue::String(text) == value) {
+      return "\"" + Escaped(text) + "\"";
+    }
+  }
+  if (value.type == ValueType::kDword) {
+    if (const std::optional<uint32_t> number = value.AsDword()) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(*number));
+      return std::string(kDwordPrefix) + digits;
+    }
+  }
+  if (value.type == ValueType::kBinary) return std::string(kBinaryPrefix) + HexList(value.data);
+  if (IsTextType(value.type)) {
+    // Text types are written as the 8-bit text of their UTF-16 units, terminators and
+    // separators included, as the registry editor reads them. Bytes that are no whole
+    // UTF-16 text (an odd length) are kept as stored under a form of their own, which
+    // the registry editor refuses rather than misreads.
+    const std::string text = platform::Utf16BytesToText(value.data);
+    if (value.data.size() % 2 == 0 && platform::TextToUtf16Bytes(text) == value.data) {
+      return TypedPrefix(kTypedPrefix, value.type) + HexList(text);
+    }
+    return TypedPrefix(kRawPrefix, value.type) + HexList(value.data);
+  }
+  return TypedPrefix(kTypedPrefix, value.type) + HexList(value.data);
+}
+
+platform::Error Malformed(std::string_view line, std::string_view what) {
+  return MakeError("The registry export line \"" + std::string(line) + "\" holds " +
+                   std::string(what));
+}
+
+platform::Result<std::optional<NamedValue>> ParseExact(std::string_view line) {
+  NamedValue named;
+  size_t at = 0;
+  if (line.front() == '@') {
+    at = 1;
+  } else {
+    std::optional<std::string> name = Unquoted(line, at);
+    if (!name) return Malformed(line, "a name without its closing quotation mark");
+    named.name = std::move(*name);
+  }
+  while (at < line.size() && IsBlank(line[at]))
+    ++at;
+  if (at == line.size() || line[at] != '=') return Malformed(line, "no \"=\" after the name");
+  ++at;
+  while (at < line.size() && IsBlank(line[at]))
+    ++at;
+  const std::string_view data = WithoutTrailingBlanks(line.substr(at));
+
+  if (StartsWith(data, "\"")) {
+    size_t end = 0;
+    std::optional<std::string> text = Unquoted(data, end);
+    if (!text || end != data.size()) return Malformed(line, "a string that is not quoted");
+    named.value = RegistryValue::String(*text);
+    return std::optional<NamedValue>(std::move(named));
+  }
+  if (StartsWith(data, kDwordPrefix)) {
+    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
+    if (!number || data.size() - kDwordPrefix.size() > 8) {
+      return Malformed(line, "a malformed 32-bit number");
+    }
+    named.value = RegistryValue::Dword(*number);
+    return std::optional<NamedValue>(std::move(named));
+  }
+  std::string_view bytesText;
+  ValueType type = ValueType::kBinary;
+  bool asText = false;
+  if (StartsWith(data, kBinaryPrefix)) {
+    bytesText = data.substr(kBinaryPrefix.size());
+  } else if (StartsWith(data, kTypedPrefix) || StartsWith(data, kRawPrefix)) {
+    const size_t open = data.find('(');
+    const size_t close = data.find("):");
+    const std::optional<uint32_t> number = close == std::string_view::npos
+                                               ? std::nullopt
+                                               : HexNumber(data.substr(open + 1, close - open - 1));
+    if (!number) return Malformed(line, "a malformed type number");
+    type = static_cast<ValueType>(*number);
+    asText = StartsWith(data, kTypedPrefix) && IsTextType(type);
+    bytesText = data.substr(close + 2);
+  } else {
+    return Malformed(line, "data of no known form");
+  }
+  std::optional<std::string> bytes = HexBytes(WithoutAny(bytesText, ", \t"), false);
+  if (!bytes) return Malformed(line, "malformed hexadecimal bytes");
+  named.value =
+      RegistryValue::Raw(type, asText ? platform::TextToUtf16Bytes(*bytes) : std::move(*bytes));
+  return std::optional<NamedValue>(std::move(named));
+}
+
+platform::Result<std::optional<NamedValue>> ParseEarlier(std::string_view line) {
+  const std::string text = WithoutAny(line, "\"");
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) return std::optional<NamedValue>();
+  NamedValue named;
+  named.name = text.substr(0, equals);
+  const std::string_view data = std::string_view(text).substr(equals + 1);
+  if (StartsWith(data, kBinaryPrefix)) {
+    std::optional<std::string> bytes =
+        HexBytes(WithoutAny(data.substr(kBinaryPrefix.size()), ","), true);
+    if (!bytes) return Malformed(line, "a malformed hexadecimal byte");
+    named.value = RegistryValue::Binary(*bytes);
+  } else if (StartsWith(data, kDwordPrefix)) {
+    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
+    if (!number) return Malformed(line, "a malformed hexadecimal number");
+    named.value = RegistryValue::Dword(*number);
+  } else {
+    named.value = RegistryValue::String(data);
+  }
+  return std::optional<NamedValue>(std::move(named));
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, codePoint = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, codePoint = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Windows-1252 to UTF-8. The five bytes that the code page leaves undefined become the
+// control characters of the same number, as Windows converts them.
+std::string Windows1252ToUtf8(std::string_view text) {
+  static constexpr char16_t kHighControls[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::u32string codePoints;
+  codePoints.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    codePoints.push_back(byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte);
+  }
+  return platform::EncodeUtf8(codePoints);
+}
+
+} // namespace
+
+std::string KeyLine(std::string_view rootName, std::string_view keyPath) {
+  std::string line = "[" + std::string(rootName);
+  if (!keyPath.empty()) line += "\\" + std::string(keyPath);
+  return line + "]";
+}
+
+std::string ValueLine(const NamedValue& value) {
+  return "\"" + Escaped(value.name) + "\"=" + DataText(value.value);
+}
+
+KeyLineParts ParseKeyLine(std::string_view line) {
+  const std::string_view inner =
+      line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view();
+  const size_t separator = inner.find('\\');
+  if (separator == std::string_view::npos) return {std::string(inner), {}};
+  return {std::string(inner.substr(0, separator)), std::string(inner.substr(separator))};
+}
+
+platform::Result<std::optional<NamedValue>> ParseValueLine(std::string_view line,
+                                                           RegTextForm form) {
+  if (line.empty()) return std::optional<NamedValue>();
+  return form == RegTextForm::kEscaped ? ParseExact(line) : ParseEarlier(line);
+}
+
+RegTextForm FormOf(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::string_view text = WithoutTrailingBlanks(WithoutLeadingBlanks(line));
+    if (StartsWith(text, "[")) break;
+    if (text == kEscapedMark) return RegTextForm::kEscaped;
+  }
+  return RegTextForm::kEarlier;
+}
+
+std::vector<std::string> RegTextLines(std::string_view bytes) {
+  std::vector<std::string> lines = platform::SplitLines(bytes);
+  if (FormOf(lines) == RegTextForm::kEarlier && !IsValidUtf8(bytes)) {
+    lines = platform::SplitLines(Windows1252ToUtf8(bytes));
+  }
+  return lines;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view line) {
+  while (!line.empty() && IsBlank(line.front()))
+    line.remove_prefix(1);
+  return line;
+}
+
+} // namespace corvane::archive
