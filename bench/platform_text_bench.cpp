@@ -7,8 +7,9 @@ namespace {
 void BM_CompareNoCaseAscii(benchmark::State& state) {
   const std::string a = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
   const std::string b = "SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\EXPLORER";
-  for (auto _ : state) benchmark::DoNotOptimize(corvane::platform::CompareNoCase(a, b));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(corvane::platform::CompareNoCase(a, b));
 }
 BENCHMARK(BM_CompareNoCaseAscii);
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@
 namespace corvane::archive {
 
 class MessageSource {
- public:
+public:
   virtual ~MessageSource() = default;
 
   // The text of a message key; "ERROR" when the current language has no such key.
@@ -21,7 +21,7 @@ class MessageSource {
 
 // A fixed table of texts, for tests and for code that runs before a language is loaded.
 class MapMessageSource : public MessageSource {
- public:
+public:
   MapMessageSource() = default;
   explicit MapMessageSource(std::map<std::string, std::string, std::less<>> texts)
       : texts_(std::move(texts)) {}
@@ -31,8 +31,8 @@ class MapMessageSource : public MessageSource {
     return found == texts_.end() ? std::string("ERROR") : found->second;
   }
 
- private:
+private:
   std::map<std::string, std::string, std::less<>> texts_;
 };
 
-}  // namespace corvane::archive
+} // namespace corvane::archive

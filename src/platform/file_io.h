@@ -23,4 +23,4 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 // over an older file afterwards cannot leave an empty file behind after a crash.
 Status SyncFileToDisk(const std::filesystem::path& path);
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

@@ -16,7 +16,7 @@ Error SystemError(const std::string& what, const std::filesystem::path& path, in
   return MakeError(what + " \"" + path.string() + "\": " + std::strerror(error));
 }
 
-}  // namespace
+} // namespace
 
 Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
   UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -91,4 +91,4 @@ Status SyncFileToDisk(const std::filesystem::path& path) {
   return Status::Ok();
 }
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

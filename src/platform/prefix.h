@@ -12,7 +12,7 @@ namespace corvane::platform {
 enum class Hive { kUser, kMachine, kDefaultUser };
 
 class Prefix {
- public:
+public:
   explicit Prefix(std::filesystem::path root);
 
   // $WINEPREFIX when set and not empty, otherwise ~/.wine.
@@ -30,9 +30,9 @@ class Prefix {
   // The lock file that serialises every change to the hives between our processes.
   std::filesystem::path RegistryLockPath() const;
 
- private:
+private:
   std::filesystem::path root_;
   std::string userName_;
 };
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

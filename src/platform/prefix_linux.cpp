@@ -16,10 +16,9 @@ std::string CurrentUserName() {
   return "user";
 }
 
-}  // namespace
+} // namespace
 
-Prefix::Prefix(std::filesystem::path root)
-    : root_(std::move(root)), userName_(CurrentUserName()) {}
+Prefix::Prefix(std::filesystem::path root) : root_(std::move(root)), userName_(CurrentUserName()) {}
 
 std::filesystem::path Prefix::DefaultRoot() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
@@ -35,12 +34,12 @@ std::filesystem::path Prefix::DefaultRoot() {
 
 std::filesystem::path Prefix::HivePath(Hive hive) const {
   switch (hive) {
-    case Hive::kUser:
-      return root_ / "user.reg";
-    case Hive::kMachine:
-      return root_ / "system.reg";
-    case Hive::kDefaultUser:
-      return root_ / "userdef.reg";
+  case Hive::kUser:
+    return root_ / "user.reg";
+  case Hive::kMachine:
+    return root_ / "system.reg";
+  case Hive::kDefaultUser:
+    return root_ / "userdef.reg";
   }
   return root_ / "user.reg";
 }
@@ -49,4 +48,4 @@ std::filesystem::path Prefix::RegistryLockPath() const {
   return root_ / ".corvane-registry.lock";
 }
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

@@ -18,4 +18,4 @@ bool PrefixNeedsSetup(const Prefix& prefix);
 // environment that already holds anything is left exactly as it is.
 Result<bool> EnsurePrefix(const Prefix& prefix, RegistryOptions options = {});
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

@@ -20,8 +20,7 @@ Status MakeLink(const fs::path& link, const fs::path& target) {
   std::error_code error;
   fs::create_symlink(target, link, error);
   if (error) {
-    return MakeError("Cannot create the drive link \"" + link.string() + "\": " +
-                     error.message());
+    return MakeError("Cannot create the drive link \"" + link.string() + "\": " + error.message());
   }
   return Status::Ok();
 }
@@ -32,8 +31,9 @@ Status WriteDefaults(const Prefix& prefix, const RegistryOptions& options) {
   if (!batch) return batch.error();
 
   const std::string profile = "C:\\users\\" + prefix.UserName();
-  const RegistryKey shellFolders = registry.Key(
-      RootKey::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+  const RegistryKey shellFolders =
+      registry.Key(RootKey::kCurrentUser,
+                   "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
   const RegistryKey userShellFolders =
       registry.Key(RootKey::kCurrentUser,
                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders");
@@ -50,8 +50,8 @@ Status WriteDefaults(const Prefix& prefix, const RegistryOptions& options) {
     if (Status s = shellFolders.SetString(folder.name, profile + "\\" + folder.relative); !s) {
       return s;
     }
-    if (Status s = userShellFolders.SetExpandString(
-            folder.name, std::string("%USERPROFILE%\\") + folder.relative);
+    if (Status s = userShellFolders.SetExpandString(folder.name, std::string("%USERPROFILE%\\") +
+                                                                     folder.relative);
         !s) {
       return s;
     }
@@ -70,8 +70,9 @@ Status WriteDefaults(const Prefix& prefix, const RegistryOptions& options) {
     if (Status s = machineEnvironment.SetExpandString(name, "%SystemRoot%\\TEMP"); !s) return s;
   }
   if (Status s = machineEnvironment.SetExpandString("windir", "%SystemRoot%"); !s) return s;
-  if (Status s = registry.Key(RootKey::kLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion")
-                     .SetString("SystemRoot", "C:\\windows");
+  if (Status s =
+          registry.Key(RootKey::kLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion")
+              .SetString("SystemRoot", "C:\\windows");
       !s) {
     return s;
   }
@@ -81,7 +82,7 @@ Status WriteDefaults(const Prefix& prefix, const RegistryOptions& options) {
   return batch->Commit();
 }
 
-}  // namespace
+} // namespace
 
 bool PrefixNeedsSetup(const Prefix& prefix) {
   std::error_code error;
@@ -106,4 +107,4 @@ Result<bool> EnsurePrefix(const Prefix& prefix, RegistryOptions options) {
   return true;
 }
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

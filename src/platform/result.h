@@ -14,9 +14,8 @@ struct Error {
   std::string message;
 };
 
-template <class T>
-class [[nodiscard]] Result {
- public:
+template <class T> class [[nodiscard]] Result {
+public:
   Result(T value) : state_(std::move(value)) {}
   Result(Error error) : state_(std::move(error)) {}
 
@@ -36,13 +35,13 @@ class [[nodiscard]] Result {
 
   T value_or(T fallback) const { return ok() ? value() : std::move(fallback); }
 
- private:
+private:
   std::variant<T, Error> state_;
 };
 
 // The outcome of an operation that returns nothing but may fail.
 class [[nodiscard]] Status {
- public:
+public:
   Status() = default;
   Status(Error error) : error_(std::move(error)), failed_(true) {}
 
@@ -53,11 +52,13 @@ class [[nodiscard]] Status {
   const Error& error() const { return error_; }
   const std::string& message() const { return error_.message; }
 
- private:
+private:
   Error error_;
   bool failed_ = false;
 };
 
-inline Error MakeError(std::string message) { return Error{std::move(message)}; }
+inline Error MakeError(std::string message) {
+  return Error{std::move(message)};
+}
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

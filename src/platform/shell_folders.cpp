@@ -28,7 +28,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDefaultF
     {"Cache", "AppData\\Local\\Microsoft\\Windows\\INetCache"},
 }};
 
-}  // namespace
+} // namespace
 
 ShellFolders::ShellFolders(Registry& registry) : registry_(registry) {}
 
@@ -45,9 +45,13 @@ std::string ShellFolders::UserProfile() const {
   return "C:\\users\\" + registry_.prefix().UserName();
 }
 
-std::string ShellFolders::DocumentsFolder() const { return *Folder("Personal"); }
+std::string ShellFolders::DocumentsFolder() const {
+  return *Folder("Personal");
+}
 
-std::string ShellFolders::WindowsFolder() const { return "C:\\windows"; }
+std::string ShellFolders::WindowsFolder() const {
+  return "C:\\windows";
+}
 
 std::string ShellFolders::TempPath() const {
   std::string temp = Variable("TEMP").value_or(UserProfile() + "\\AppData\\Local\\Temp");
@@ -59,22 +63,22 @@ std::optional<std::string> ShellFolders::Variable(std::string_view name) const {
   return Lookup(name, 0);
 }
 
-std::string ShellFolders::Expand(std::string_view text) const { return ExpandAt(text, 0); }
+std::string ShellFolders::Expand(std::string_view text) const {
+  return ExpandAt(text, 0);
+}
 
 std::optional<std::string> ShellFolders::Lookup(std::string_view name, int depth) const {
   if (auto user = VariableFromKey(RootKey::kCurrentUser, kUserEnvironmentKey, name, depth)) {
     return user;
   }
-  if (auto machine =
-          VariableFromKey(RootKey::kLocalMachine, kMachineEnvironmentKey, name, depth)) {
+  if (auto machine = VariableFromKey(RootKey::kLocalMachine, kMachineEnvironmentKey, name, depth)) {
     return machine;
   }
   return DefaultVariable(name);
 }
 
 std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::string_view path,
-                                                         std::string_view name,
-                                                         int depth) const {
+                                                         std::string_view name, int depth) const {
   auto value = registry_.Key(root, path).ReadValue(name);
   if (!value.ok() || !value->has_value() || !(*value)->IsText()) return std::nullopt;
   const std::string text = (*value)->AsText();
@@ -123,4 +127,4 @@ std::string ShellFolders::ExpandAt(std::string_view text, int depth) const {
   return out;
 }
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

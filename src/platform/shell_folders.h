@@ -16,7 +16,7 @@
 namespace corvane::platform {
 
 class ShellFolders {
- public:
+public:
   // The registry must outlive this object.
   explicit ShellFolders(Registry& registry);
 
@@ -35,12 +35,12 @@ class ShellFolders {
   // as Windows does.
   std::string Expand(std::string_view text) const;
 
-  std::string UserProfile() const;      // C:\users\<user>
-  std::string DocumentsFolder() const;  // "Personal"
-  std::string TempPath() const;         // TEMP with a trailing backslash
-  std::string WindowsFolder() const;    // C:\windows
+  std::string UserProfile() const;     // C:\users\<user>
+  std::string DocumentsFolder() const; // "Personal"
+  std::string TempPath() const;        // TEMP with a trailing backslash
+  std::string WindowsFolder() const;   // C:\windows
 
- private:
+private:
   std::optional<std::string> DefaultVariable(std::string_view name) const;
   std::optional<std::string> VariableFromKey(RootKey root, std::string_view path,
                                              std::string_view name, int depth) const;
@@ -50,4 +50,4 @@ class ShellFolders {
   Registry& registry_;
 };
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

@@ -39,9 +39,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 // Ordering for containers keyed by a case-insensitive name.
 struct NoCaseLess {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    return CompareNoCase(a, b) < 0;
-  }
+  bool operator()(std::string_view a, std::string_view b) const { return CompareNoCase(a, b) < 0; }
 };
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

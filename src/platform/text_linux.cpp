@@ -15,9 +15,11 @@ locale_t Utf8Locale() {
   return locale;
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
-}  // namespace
+} // namespace
 
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
@@ -145,11 +147,14 @@ char32_t FoldCase(char32_t codePoint) {
 
 std::string FoldCase(std::string_view text) {
   std::u32string codePoints = DecodeUtf8(text);
-  for (char32_t& c : codePoints) c = FoldCase(c);
+  for (char32_t& c : codePoints)
+    c = FoldCase(c);
   return EncodeUtf8(codePoints);
 }
 
-std::string ToLower(std::string_view text) { return FoldCase(text); }
+std::string ToLower(std::string_view text) {
+  return FoldCase(text);
+}
 
 std::string ToUpper(std::string_view text) {
   std::u32string codePoints = DecodeUtf8(text);
@@ -193,6 +198,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
   return restA.size() < restB.size() ? -1 : 1;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return CompareNoCase(a, b) == 0; }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return CompareNoCase(a, b) == 0;
+}
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

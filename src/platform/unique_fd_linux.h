@@ -10,7 +10,7 @@
 namespace corvane::platform {
 
 class UniqueFd {
- public:
+public:
   explicit UniqueFd(int fd = -1) : fd_(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
@@ -32,8 +32,8 @@ class UniqueFd {
   // the file system.
   int Close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 
- private:
+private:
   int fd_;
 };
 
-}  // namespace corvane::platform
+} // namespace corvane::platform

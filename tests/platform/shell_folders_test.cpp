@@ -16,7 +16,7 @@ using testing::TempFolder;
 using testing::WriteHive;
 
 class ShellFoldersTest : public ::testing::Test {
- protected:
+protected:
   TempFolder temp_;
   Prefix prefix_{temp_.path() / "prefix"};
   RegistryOptions options_ = IsolatedRegistryOptions(temp_.path() / "servers");
@@ -83,9 +83,9 @@ TEST_F(ShellFoldersTest, RegistryValuesWinAndExpand) {
 
   EXPECT_EQ(shell.Folder("AppData"), "D:\\Roaming");
   EXPECT_EQ(shell.Variable("APPDATA"), "D:\\Roaming");
-  EXPECT_EQ(shell.Variable("temp"), profile + "\\Tmp");  // the user's key wins
+  EXPECT_EQ(shell.Variable("temp"), profile + "\\Tmp"); // the user's key wins
   EXPECT_EQ(shell.Variable("MACHINEONLY"), "C:\\windows\\m");
-  EXPECT_EQ(shell.Variable("PLAIN"), "%USERPROFILE%");  // REG_SZ is not expanded
+  EXPECT_EQ(shell.Variable("PLAIN"), "%USERPROFILE%"); // REG_SZ is not expanded
   EXPECT_FALSE(shell.Variable("NOSUCHVARIABLE").has_value());
   EXPECT_FALSE(shell.Folder("NoSuchFolder").has_value());
   // A variable that names itself ends instead of hanging.
@@ -101,8 +101,9 @@ TEST_F(ShellFoldersTest, RegistryValuesWinAndExpand) {
       {"%%", "%%"},
       {"a%USERNAME%b", "a" + prefix_.UserName() + "b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(shell.Expand(c.text), c.expanded) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(shell.Expand(c.text), c.expanded) << c.text;
 }
 
-}  // namespace
-}  // namespace corvane::platform
+} // namespace
+} // namespace corvane::platform

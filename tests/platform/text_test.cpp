@@ -15,13 +15,13 @@ TEST(TextTest, CompareNoCaseFoldsEveryScript) {
   const CaseCase cases[] = {
       {"Software", "SOFTWARE", true},
       {"Identities", "identitieS", true},
-      {"Éléments", "éLÉMENTS", true},       // Latin-1 letters
-      {"ΣΊΣΥΦΟΣ", "σίσυφος", true},         // Greek, final sigma included
-      {"ПОЧТА", "почта", true},              // Cyrillic
-      {"straße", "STRASSE", false},          // simple folding only, as Windows does
+      {"Éléments", "éLÉMENTS", true}, // Latin-1 letters
+      {"ΣΊΣΥΦΟΣ", "σίσυφος", true},   // Greek, final sigma included
+      {"ПОЧТА", "почта", true},       // Cyrillic
+      {"straße", "STRASSE", false},   // simple folding only, as Windows does
       {"a", "b", false},
       {"ab", "a", false},
-      {"\xff\xfe", "\xff\xfe", true},        // bytes that are not UTF-8 compare as themselves
+      {"\xff\xfe", "\xff\xfe", true}, // bytes that are not UTF-8 compare as themselves
       {"\xff", "\xfe", false},
   };
   for (const auto& c : cases) {
@@ -34,7 +34,7 @@ TEST(TextTest, OrderingPutsPrefixFirstAndIgnoresCase) {
   EXPECT_LT(CompareNoCase("AB", "ab2"), 0);
   EXPECT_LT(CompareNoCase("a[", "a_"), 0);
   EXPECT_GT(CompareNoCase("Zeta", "alpha"), 0);
-  EXPECT_GT(CompareNoCase("été", "zèbre"), 0);  // code point order, as Wine sorts
+  EXPECT_GT(CompareNoCase("été", "zèbre"), 0); // code point order, as Wine sorts
 }
 
 TEST(TextTest, Utf16RoundTripsEverything) {
@@ -46,5 +46,5 @@ TEST(TextTest, Utf16RoundTripsEverything) {
   EXPECT_EQ(Utf8ToUtf16("😀"), std::u16string({0xD83D, 0xDE00}));
 }
 
-}  // namespace
-}  // namespace corvane::platform
+} // namespace
+} // namespace corvane::platform

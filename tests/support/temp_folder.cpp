@@ -19,4 +19,4 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace corvane::testing
+} // namespace corvane::testing

@@ -9,7 +9,7 @@
 namespace corvane::testing {
 
 class TempFolder {
- public:
+public:
   TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -17,8 +17,8 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
- private:
+private:
   std::filesystem::path path_;
 };
 
-}  // namespace corvane::testing
+} // namespace corvane::testing
