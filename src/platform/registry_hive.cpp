@@ -8,9 +8,6 @@
 namespace corvane::platform {
 namespace {
 
-// 1970-01-01 as a FILETIME: the distance between the epochs of Windows and Unix time.
-constexpr uint64_t kUnixEpochInFileTime = 116444736000000000ull;
-
 template <class Entries, class NameOf>
 auto LowerBound(Entries& entries, std::string_view name, NameOf nameOf) {
   return std::lower_bound(entries.begin(), entries.end(), name,
@@ -31,7 +28,7 @@ const std::string& ValueName(const HiveValue& value) {
 uint64_t FileTimeNow() {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 100;
-  return kUnixEpochInFileTime + static_cast<uint64_t>(ticks);
+  return kFileTimeOfUnixEpoch + static_cast<uint64_t>(ticks);
 }
 
 HiveKey* HiveKey::FindSubkey(std::string_view name) const {

@@ -26,6 +26,8 @@ struct HiveValue {
 
 // Windows FILETIME: 100-nanosecond ticks since 1601-01-01 UTC.
 uint64_t FileTimeNow();
+// 1970-01-01 as a FILETIME: the distance between the epochs of Windows and Unix time.
+inline constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
 
 class HiveKey {
 public:
@@ -55,7 +57,8 @@ public:
   // The last change, as a FILETIME (Wine's "#time="); empty for a key the file only
   // implied as the parent of others.
   std::optional<uint64_t> modified() const { return modified_; }
-  // The Unix seconds written after the key's name when the file had no "#time=" line.
+  // The Unix seconds written after the key's name. The writer derives them from
+  // modified() when the key has a time, as Wine does, and keeps them as read otherwise.
   std::optional<uint32_t> seconds() const { return seconds_; }
   void SetModified(std::optional<uint64_t> fileTime) { modified_ = fileTime; }
   void SetSeconds(std::optional<uint32_t> seconds) { seconds_ = seconds; }
@@ -105,9 +108,14 @@ public:
   // The value of the header's "#arch=" line, when there is one.
   std::optional<std::string> Arch() const;
 
+  // The size of the text the hive was read from: the writer's first guess at its own.
+  size_t sizeHint() const { return sizeHint_; }
+  void SetSizeHint(size_t bytes) { sizeHint_ = bytes; }
+
 private:
   std::unique_ptr<HiveKey> root_;
   std::vector<std::string> header_;
+  size_t sizeHint_ = 0;
 };
 
 // Parses the text of a hive file. `fileName` names the file in the messages of a

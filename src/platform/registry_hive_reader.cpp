@@ -258,6 +258,7 @@ Result<HiveFile> HiveParser::Parse() {
   while (!header.empty() && OnlyBlanksFrom(header.back(), 0))
     header.pop_back();
   file_.SetHeader(std::move(header));
+  file_.SetSizeHint(text_.size());
   return std::move(file_);
 }
 
@@ -431,6 +432,7 @@ bool HiveParser::ParseValue() {
 bool HiveParser::ParseString(size_t pos, ValueType type, RegistryValue& value) {
   value.type = type;
   value.data.clear();
+  value.data.reserve((line_.size() - pos) * 2);
   // Plain ASCII runs are widened directly; escapes and other bytes go through Unescape.
   while (pos < line_.size()) {
     const auto c = static_cast<unsigned char>(line_[pos]);
@@ -456,6 +458,7 @@ bool HiveParser::ParseString(size_t pos, ValueType type, RegistryValue& value) {
 bool HiveParser::ParseHexData(size_t pos, ValueType type, RegistryValue& value) {
   value.type = type;
   value.data.clear();
+  value.data.reserve((line_.size() - pos) / 3 + 1);
   while (true) {
     if (pos >= line_.size()) return true;
     if (line_[pos] == '\\' && OnlyBlanksFrom(line_, pos + 1)) {

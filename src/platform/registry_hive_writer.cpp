@@ -2,14 +2,13 @@
 // choice between text and hex for string values, the same wrapping of long hex data and
 // the same selection of keys (a key that has only subkeys is implied by them).
 
-#include <cstdio>
+#include <cstring>
 
 #include "platform/registry_hive.h"
 
 namespace corvane::platform {
 namespace {
 
-constexpr uint64_t kUnixEpochInFileTime = 116444736000000000ull;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000;
 constexpr size_t kHexLineWidth = 76;
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -39,64 +38,58 @@ void AppendOctal(std::string& out, unsigned number, bool padded) {
   out.append(buffer + 4 - length, static_cast<size_t>(length));
 }
 
+bool IsPlainUnit(char16_t unit, char special) {
+  if (unit < 32 || unit > 127 || unit == '\\') return false;
+  return special == '"' ? unit != '"' : (unit != '[' && unit != ']');
+}
+
 // Appends UTF-16 text with Wine's escapes. `special` is the character that must be
 // escaped besides the backslash: the quotation mark in strings and value names, the
-// brackets in key names (pass '[' for both brackets).
-void AppendEscaped(std::string& out, std::u16string_view units, char special) {
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    const bool hasNext = i + 1 < units.size();
+// brackets in key names (pass '[' for both brackets). `unitAt(i)` gives the i-th unit,
+// so that value data is escaped straight from its bytes.
+template <class UnitAt>
+void AppendEscaped(std::string& out, size_t count, UnitAt unitAt, char special) {
+  out.reserve(out.size() + count);
+  for (size_t i = 0; i < count; ++i) {
+    const char16_t unit = unitAt(i);
+    if (IsPlainUnit(unit, special)) {
+      out.push_back(static_cast<char>(unit));
+      continue;
+    }
+    const bool hasNext = i + 1 < count;
     if (unit > 127) {
       // Padded to four digits only when a hex digit follows, which would otherwise be
       // read as part of the number.
       out += "\\x";
-      AppendHex(out, unit, hasNext && IsHexDigit(units[i + 1]) ? 4 : 1);
+      AppendHex(out, unit, hasNext && IsHexDigit(unitAt(i + 1)) ? 4 : 1);
       continue;
     }
-    if (unit < 32) {
+    out.push_back('\\');
+    if (unit >= 7 && unit <= 13) {
       static constexpr char kLetters[] = "abtnvfr";
-      out.push_back('\\');
-      if (unit >= 7 && unit <= 13) {
-        out.push_back(kLetters[unit - 7]);
-      } else if (unit == 27) {
-        out.push_back('e');
-      } else {
-        AppendOctal(out, unit, hasNext && units[i + 1] >= '0' && units[i + 1] <= '9');
-      }
-      continue;
-    }
-    const bool escape =
-        unit == '\\' || (special == '"' ? unit == '"' : (unit == '[' || unit == ']'));
-    if (escape) out.push_back('\\');
-    out.push_back(static_cast<char>(unit));
-  }
-}
-
-bool IsPlainAscii(std::string_view name, char special) {
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 127 || c == '\\' || c == special || (special == '[' && c == ']')) {
-      return false;
+      out.push_back(kLetters[unit - 7]);
+    } else if (unit == 27) {
+      out.push_back('e');
+    } else if (unit < 32) {
+      const char16_t next = hasNext ? unitAt(i + 1) : u'\0';
+      AppendOctal(out, unit, next >= '0' && next <= '9');
+    } else {
+      out.push_back(static_cast<char>(unit)); // the backslash or the special character
     }
   }
-  return true;
 }
 
 void AppendEscapedName(std::string& out, std::string_view name, char special) {
-  if (IsPlainAscii(name, special)) {
+  bool plain = true;
+  for (char c : name)
+    plain = plain && IsPlainUnit(static_cast<unsigned char>(c), special);
+  if (plain) {
     out += name;
-  } else {
-    AppendEscaped(out, RegistryTextToUtf16(name), special);
+    return;
   }
-}
-
-std::u16string Utf16Units(std::string_view bytes) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  }
-  return units;
+  const std::u16string units = RegistryTextToUtf16(name);
+  AppendEscaped(
+      out, units.size(), [&](size_t i) { return units[i]; }, special);
 }
 
 // A string value is written as text only when its bytes are whole UTF-16 units ending in
@@ -112,7 +105,7 @@ public:
   explicit HiveWriter(const HiveFile& file) : file_(file) {}
 
   std::string Write() {
-    out_.reserve(1 << 16);
+    out_.reserve(file_.sizeHint() + file_.sizeHint() / 16 + 4096);
     for (const std::string& line : file_.header()) {
       out_ += line;
       out_.push_back('\n');
@@ -147,7 +140,7 @@ private:
     std::optional<uint32_t> seconds = key.seconds();
     if (key.modified()) {
       // The seconds follow from the time, as Wine computes them.
-      const auto ticks = static_cast<int64_t>(*key.modified() - kUnixEpochInFileTime);
+      const auto ticks = static_cast<int64_t>(*key.modified() - kFileTimeOfUnixEpoch);
       seconds = static_cast<uint32_t>(ticks / static_cast<int64_t>(kFileTimeTicksPerSecond));
     }
     if (seconds) {
@@ -162,7 +155,9 @@ private:
     }
     if (key.keyClass()) {
       out_ += "#class=\"";
-      AppendEscaped(out_, *key.keyClass(), '"');
+      const std::u16string& keyClass = *key.keyClass();
+      AppendEscaped(
+          out_, keyClass.size(), [&](size_t i) { return keyClass[i]; }, '"');
       out_ += "\"\n";
     }
     if (key.isLink()) out_ += "#link\n";
@@ -197,8 +192,13 @@ private:
           out_ += "):";
         }
         out_.push_back('"');
-        const std::u16string units = Utf16Units(value.data);
-        AppendEscaped(out_, std::u16string_view(units).substr(0, units.size() - 1), '"');
+        const auto* bytes = reinterpret_cast<const unsigned char*>(value.data.data());
+        AppendEscaped(
+            out_, value.data.size() / 2 - 1,
+            [bytes](size_t i) {
+              return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            },
+            '"');
         out_ += "\"\n";
         return;
       }
@@ -225,19 +225,25 @@ private:
   }
 
   void WriteHexBytes(std::string_view bytes, size_t column) {
+    // Room for every byte, the most line breaks the data can need and the newline.
+    const size_t start = out_.size();
+    out_.resize(start + bytes.size() * 3 + (bytes.size() / 24 + 2) * 4 + 1);
+    char* out = out_.data() + start;
     for (size_t i = 0; i < bytes.size(); ++i) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
-      out_.push_back(kHexDigits[byte >> 4]);
-      out_.push_back(kHexDigits[byte & 0xF]);
+      *out++ = kHexDigits[byte >> 4];
+      *out++ = kHexDigits[byte & 0xF];
       if (i + 1 == bytes.size()) break;
-      out_.push_back(',');
+      *out++ = ',';
       column += 3;
       if (column > kHexLineWidth) {
-        out_ += "\\\n  ";
+        std::memcpy(out, "\\\n  ", 4);
+        out += 4;
         column = 2;
       }
     }
-    out_.push_back('\n');
+    *out++ = '\n';
+    out_.resize(static_cast<size_t>(out - out_.data()));
   }
 
   const HiveFile& file_;

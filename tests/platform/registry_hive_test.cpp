@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "support/hive_builder.h"
 
 namespace corvane::platform {
@@ -234,6 +237,32 @@ TEST(RegistryHiveTest, WineHiveComesBackByteForByte) {
   EXPECT_NE(hive.root().FindSubkey("Software")->FindSubkey("Odd")->FindSubkey("Br[ack]et"),
             nullptr);
   EXPECT_EQ(hive.Arch(), "win64");
+}
+
+TEST(RegistryHiveTest, HexWrapsWhereWineWrapsForEveryNameLength) {
+  // Bytes on the first line for a name of this many characters (quotes included), as
+  // Wine wrote 60 bytes of data; every further line holds 25 bytes.
+  const std::pair<size_t, size_t> cases[] = {{4, 23}, {24, 16}, {54, 6}, {59, 5},
+                                             {60, 4}, {62, 4},  {74, 1}, {94, 1}};
+  const std::string data(60, 'Z');
+  for (const auto& [quotedLength, firstLineBytes] : cases) {
+    SCOPED_TRACE(quotedLength);
+    const std::string text =
+        ValueText(OneValueHive(std::string(quotedLength - 2, 'n'), RegistryValue::Binary(data)));
+    std::vector<size_t> bytesPerLine;
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      bytesPerLine.push_back(static_cast<size_t>(std::count(line.begin(), line.end(), 'a')));
+      start = end + 1;
+    }
+    ASSERT_GE(bytesPerLine.size(), 2u);
+    EXPECT_EQ(bytesPerLine[0], firstLineBytes);
+    for (size_t i = 1; i + 1 < bytesPerLine.size(); ++i)
+      EXPECT_EQ(bytesPerLine[i], 25u);
+    EXPECT_EQ(std::accumulate(bytesPerLine.begin(), bytesPerLine.end(), size_t{0}), data.size());
+  }
 }
 
 TEST(RegistryHiveTest, OrderIsWinesWhateverTheFileOrder) {
