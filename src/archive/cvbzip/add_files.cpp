@@ -53,9 +53,8 @@ std::string WriterOptions(const SqxAddOptions& options, bool encrypted) {
 }
 
 la_ssize_t WriteCallback(struct archive*, void* writer, const void* data, size_t size) {
-  return static_cast<VolumeWriter*>(writer)->Write(data, size) == SQX_OK
-             ? static_cast<la_ssize_t>(size)
-             : -1;
+  static_cast<VolumeWriter*>(writer)->Write(data, size);
+  return static_cast<la_ssize_t>(size);
 }
 
 // The code for a failed libarchive call: the volume writer's own when it caused the
@@ -97,7 +96,8 @@ public:
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_size(entry.get(), static_cast<la_int64_t>(size));
     archive_entry_set_mtime(entry.get(), ModificationTime(host), 0);
-    if (archive_write_header(archive_, entry.get()) != ARCHIVE_OK) {
+    if (archive_write_header(archive_, entry.get()) != ARCHIVE_OK ||
+        writer_.LastError() != SQX_OK) {
       return WriterFailure(archive_, writer_);
     }
     return StoreData(file.get(), size);
@@ -126,7 +126,8 @@ private:
     while (done < size) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
       if (std::fread(buffer, 1, want, file) != want) return SQX_ERROR_SOURCE_UNREADABLE;
-      if (archive_write_data(archive_, buffer, want) != static_cast<la_ssize_t>(want)) {
+      if (archive_write_data(archive_, buffer, want) != static_cast<la_ssize_t>(want) ||
+          writer_.LastError() != SQX_OK) {
         return WriterFailure(archive_, writer_);
       }
       done += want;
@@ -138,7 +139,9 @@ private:
         }
       }
     }
-    if (archive_write_finish_entry(archive_) != ARCHIVE_OK) return WriterFailure(archive_, writer_);
+    if (archive_write_finish_entry(archive_) != ARCHIVE_OK || writer_.LastError() != SQX_OK) {
+      return WriterFailure(archive_, writer_);
+    }
     return channel_.Progress(100);
   }
 
@@ -193,11 +196,15 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
   Adder adder(options, channel, a.get(), writer, paths);
   for (const SqxListEntry* entry = files.first; entry != nullptr; entry = entry->next) {
     if (const int code = adder.AddOne(entry->name); code != SQX_OK) {
-      archive_write_fail(a.get());
-      return code; // the writer removes its temporary volumes
+      // libarchive finishes into nothing; the writer removes its temporary volumes.
+      writer.Discard(code);
+      archive_write_close(a.get());
+      return code;
     }
   }
-  if (archive_write_close(a.get()) != ARCHIVE_OK) return WriterFailure(a.get(), writer);
+  if (archive_write_close(a.get()) != ARCHIVE_OK || writer.LastError() != SQX_OK) {
+    return WriterFailure(a.get(), writer);
+  }
   return writer.Commit();
 }
 

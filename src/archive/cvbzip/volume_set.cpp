@@ -138,7 +138,7 @@ int VolumeWriter::StartVolume() {
 }
 
 int VolumeWriter::Write(const void* data, size_t size) {
-  if (lastError_ != SQX_OK) return lastError_;
+  if (lastError_ != SQX_OK) return SQX_OK;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     size_t part = size;
