@@ -85,10 +85,10 @@ int ArchiveSession::OnCallback(SqxCallbackInfo& info) {
 
 int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
   ++currentRow_;
-  if (currentRow_ > 1) {
-    const uint64_t previous = Row(currentRow_ - 1)->size;
-    bytesDone_ += previous;
-    groupBytesDone_ += previous;
+  // A library that announces more files than were named finds no rows for them.
+  if (const FileRow* previous = Row(currentRow_ - 1); currentRow_ > 1 && previous != nullptr) {
+    bytesDone_ += previous->size;
+    groupBytesDone_ += previous->size;
   }
   // One group further at most per file: a group closed without rows is passed on the
   // next file.

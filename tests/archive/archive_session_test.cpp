@@ -597,6 +597,20 @@ TEST_F(ArchiveSessionTest, OtherNotificationsAreAnsweredAsTheLibraryExpects) {
   EXPECT_TRUE(progress_.events.empty());
 }
 
+TEST_F(ArchiveSessionTest, AnnouncementsBeyondTheRowsLeaveTheirNamesAlone) {
+  session_->BeginAdd();
+  session_->AddFile("C:\\src\\a", "P", "C:\\src\\");
+  fake_.steps = {AddStep("C:\\src\\a"), AddStep("C:\\src\\b"), AddStep("C:\\src\\c"),
+                 ProgressStep(50)};
+  session_->CommitAdd("C:\\a.cvb");
+  std::vector<std::string> names;
+  for (const FakeAnswer& answer : fake_.Answers()) {
+    EXPECT_NE(answer.answer, SQX_ANSWER_ABORT);
+    names.push_back(answer.fileName);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"P\\a", "C:\\src\\b", "C:\\src\\c", ""}));
+}
+
 TEST_F(ArchiveSessionTest, TextsTooLongForTheRecordsFailWithoutBeingCutShort) {
   const std::string longName(250, 'n');
   // An entry name that does not fit the callback's field stops the backup as an error.
