@@ -164,7 +164,9 @@ int ArchiveSession::VolumeRequest(SqxCallbackInfo& info) {
   request.text =
       services_.messages.Text(kMessageInsertVolume) + " " + std::to_string(info.volumeNumber);
   request.path = FieldText(info.outputPath);
-  if (info.volumeKind == 2 || info.volumeKind == 11) {
+  // Kind 11 asks for a volume to be inserted as well, the way older versions of the
+  // library asked for a missing one.
+  if (info.volumeKind == SQX_VOLUME_READ || info.volumeKind == 11) {
     request.direction = platform::VolumeDirection::kReading;
     return services_.prompts.AskForVolume(request) ? SQX_ANSWER_CONTINUE : SQX_ANSWER_ABORT;
   }
