@@ -13,6 +13,7 @@
 #include "archive/archive_messages.h"
 #include "archive/archive_session.h"
 #include "archive/record_fields.h"
+#include "platform/text.h"
 
 namespace corvane::archive {
 namespace {
@@ -112,7 +113,7 @@ int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
 int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   ++currentRow_;
   ++restoreFilesDone_;
-  const FileRow* row = Row(currentRow_);
+  const FileRow* row = RowForEntry(FieldText(info.fileName));
   if (row == nullptr || row->name.empty() || row->destination.empty()) {
     // An entry without a selection row of its own stays where the library proposes it:
     // below the work folder, under its stored name.
@@ -130,6 +131,22 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   // A folder that cannot be made shows up as the library's failure to write into it.
   (void)services_.files.CreateFolder(row->destination);
   return SQX_ANSWER_CONTINUE;
+}
+
+// The library extracts in archive order, which need not be the order in which the names
+// were selected, and skips names the archive does not hold; counting rows alone would then
+// send an entry to another entry's destination. The row that named the entry wins; the
+// count serves only when the library gives no name or the row named a mask.
+const FileRow* ArchiveSession::RowForEntry(std::string_view entryName) const {
+  const FileRow* counted = Row(currentRow_);
+  if (entryName.empty() ||
+      (counted != nullptr && platform::EqualsNoCase(counted->name, entryName))) {
+    return counted;
+  }
+  for (const FileRow& row : rows_) {
+    if (platform::EqualsNoCase(row.name, entryName)) return &row;
+  }
+  return counted;
 }
 
 int ArchiveSession::Progress(const SqxCallbackInfo& info) {

@@ -166,6 +166,7 @@ private:
   std::string_view FillAddOptions();
   std::string_view FillExtractOptions(bool keepFolderNames);
   const FileRow* Row(int64_t row) const;
+  const FileRow* RowForEntry(std::string_view entryName) const;
   const ProgressGroup& Group(int64_t group) const;
   std::optional<uint64_t> FreeBytes(char drive) const;
 

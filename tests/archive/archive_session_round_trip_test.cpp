@@ -103,8 +103,19 @@ TEST_F(SessionRoundTripTest, OddNamesComeBackByNameAndByPrefixWithAndWithoutFold
   session_->ExtractSelected("C:\\backup\\Mail.cvb");
   session_->EndExtract();
   EXPECT_EQ(ReadFile("C:\\one\\prefs.js"), "user_pref(1);\n");
-  // The rows are matched by position: the missing name's row takes the next entry.
-  EXPECT_EQ(ReadFile("C:\\two\\deep.txt"), "deep");
+  // Each entry goes where the row that named it says, even past a name the archive lacks.
+  EXPECT_EQ(ReadFile("C:\\three\\deep.txt"), "deep");
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\two\\deep.txt")));
+
+  // Names selected in another order than the archive's still reach their own folders.
+  session_->BeginExtract();
+  session_->SelectFile("deep\\B\\DEEP.TXT", "C:\\first\\");
+  session_->SelectFile("Mail\\prefs.js", "C:\\second\\");
+  session_->ExtractSelected("C:\\backup\\Mail.cvb");
+  session_->EndExtract();
+  EXPECT_EQ(ReadFile("C:\\first\\deep.txt"), "deep");
+  EXPECT_EQ(ReadFile("C:\\second\\prefs.js"), "user_pref(1);\n");
+  EXPECT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
 }
 
 TEST_F(SessionRoundTripTest, AWrongPasswordIsAnErrorWithItsTextNeverASuccess) {

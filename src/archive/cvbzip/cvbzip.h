@@ -204,7 +204,9 @@ typedef struct SqxArchiveInfo {
 typedef struct SqxCallbackInfo {
   int32_t size;       /* 0: 584 */
   char fileName[272]; /* 4: next file to add: its source path; the callback writes the
-                         entry name to store it under ("Mail\Inbox.mbx") */
+                         entry name to store it under ("Mail\Inbox.mbx"); next file to
+                         extract: the entry's stored name, so that the callback can tell
+                         which of the names it asked for comes now */
   /* 276: next file to extract: the proposed output path, which the callback may replace;
      volume request: the path of the volume wanted; password request: the callback writes
      the password here */

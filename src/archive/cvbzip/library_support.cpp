@@ -98,9 +98,10 @@ int CallbackChannel::NextFileToAdd(std::string& path) {
   return CopyFromField(record.fileName, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
-int CallbackChannel::NextFileToExtract(std::string& path) {
+int CallbackChannel::NextFileToExtract(std::string_view entryName, std::string& path) {
   SqxCallbackInfo record{};
   record.notification = SQX_NOTIFY_NEXT_FILE_EXTRACT;
+  if (!CopyToField(entryName, record.fileName)) return SQX_ERROR_NAME_TOO_LONG;
   if (!CopyToField(path, record.outputPath)) return SQX_ERROR_NAME_TOO_LONG;
   if (const int code = Send(record); code != SQX_OK) return code;
   return CopyFromField(record.outputPath, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;

@@ -35,8 +35,8 @@ public:
 
   // The source path goes out; the entry name to use comes back in the same string.
   int NextFileToAdd(std::string& path);
-  // The proposed output path goes out; the destination comes back.
-  int NextFileToExtract(std::string& path);
+  // The entry's name and the proposed output path go out; the destination comes back.
+  int NextFileToExtract(std::string_view entryName, std::string& path);
   int Progress(int percent);
   int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
   // The answer is the password, empty when the callback gave none.

@@ -267,7 +267,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     const std::string fileName =
         options->keepFolderNames == 1 ? name : name.substr(name.rfind('\\') + 1);
     std::string destination = outputFolder.empty() ? fileName : outputFolder + "\\" + fileName;
-    if (const int failure = channel.NextFileToExtract(destination); failure != SQX_OK) {
+    if (const int failure = channel.NextFileToExtract(name, destination); failure != SQX_OK) {
       if (note(failure)) return firstFailure;
       continue;
     }
