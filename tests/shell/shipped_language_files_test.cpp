@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_messages.h"
 #include "platform/file_io.h"
 #include "platform/ini_document.h"
 #include "platform/ini_file.h"
 #include "platform/text.h"
+#include "settings/setting_values.h"
 #include "shell/builtin_english.h"
 #include "shell/language_files.h"
 
@@ -65,12 +67,17 @@ std::vector<std::string> ProgramMessageKeys() {
     if ((n >= 9 && n <= 13) || n == 64) continue; // numbers the program never uses
     keys.push_back("Message" + std::to_string(n));
   }
-  for (const char* key :
-       {"MessageIETU", "MessageIESettings", "MessageArchiveDamaged", "MessageWrongPassword",
-        "MessagePasswordCancelled", "MessageVolumeMissing", "MessageVolumesMismatch",
-        "MessageSourceUnreadable", "MessageUnsafeEntry", "MessageWineRunning",
-        "MessageSettingsNotSaved", "MessageSettingWrongType"}) {
+  for (const char* key : {"MessageIETU", "MessageIESettings", "MessageWineRunning"}) {
     keys.push_back(key);
+  }
+  // The engine's and the settings' own keys, taken from the code that asks for them.
+  for (const archive::MessageText& text : archive::EngineMessageTexts()) {
+    keys.emplace_back(text.key);
+  }
+  for (std::string_view key : {settings::kMessageSettingUnreadable,
+                               settings::kMessageSettingsNotSaved,
+                               settings::kMessagePasswordUnreadable}) {
+    keys.emplace_back(key);
   }
   return keys;
 }
@@ -109,7 +116,6 @@ TEST(ShippedLanguageFilesTest, EveryMessageReadsAsOneNonEmptyText) {
       // A double quote would make the text a series of lines.
       EXPECT_EQ(text.find('\r'), std::string::npos) << key << ": " << text;
     }
-    EXPECT_NE(languages.Text("MessageSettingWrongType").find("%1"), std::string::npos);
     EXPECT_EQ(languages.Text("Message36").back(), ' ') << "the file name follows it";
   }
 }
