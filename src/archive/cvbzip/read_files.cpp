@@ -198,7 +198,13 @@ int ExtractTo(Reader& reader, struct archive_entry* entry, const fs::path& desti
   if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
   if (code == SQX_OK) {
     SetModificationTime(temporary, entry);
-    if (!platform::SyncFileToDisk(temporary)) {
+    // Only a file that replaces an older one must reach the disk before the rename: a
+    // crash could otherwise leave neither the old nor the new contents. A new file has
+    // nothing to lose, and flushing each of tens of thousands of messages would make a
+    // restore many times slower.
+    std::error_code existsError;
+    const bool replaces = fs::exists(destination, existsError);
+    if (replaces && !platform::SyncFileToDisk(temporary)) {
       code = SQX_ERROR_IO;
     } else {
       fs::rename(temporary, destination, error);
