@@ -1,0 +1,29 @@
+#pragma once
+
+// The scheduler agent's run: one copy per user (the mutex "Brindle"), a timer of one
+// second, and the idle monitor's check at every tick until the schedule is gone.
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+namespace corvane::agent {
+
+inline constexpr std::string_view kAgentMutex = "Brindle";
+
+struct AgentOptions {
+  // The agent's own folder, where the main program is looked for.
+  std::filesystem::path programFolder;
+  std::chrono::milliseconds tick{1000};
+};
+
+// The options of this run: the folder of the agent's own command-line path (the folder
+// of the running executable when it was found through $PATH), and the tick length, one
+// second unless $CORVANE_AGENT_TICK_MS gives another (tests run the agent faster).
+AgentOptions AgentOptionsFor(std::string_view commandPath);
+
+// Runs the agent until a schedule value is missing; returns the process's exit code.
+// Another copy already running, or a mutex that cannot be had, ends it at once.
+int RunAgent(const AgentOptions& options);
+
+} // namespace corvane::agent

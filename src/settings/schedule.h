@@ -1,0 +1,84 @@
+#pragma once
+
+// The schedule's own values beside the settings store: the per-client choice under
+// "\Software\Corvane\AutoBackup\<code>" ("Selected" and the identity and item ticks) and
+// "LastBackupDate", which tells the agent when the next backup is due.
+//
+// The editor's widgets are not here: they hand in what they show (the ticked tree nodes,
+// the listed identities and items of the current client) and show what comes back.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/result.h"
+#include "settings/settings.h"
+#include "settings/tick_list.h"
+
+namespace corvane::settings {
+
+// The unit of "BackupPeriod".
+enum class ScheduleUnit : int32_t { kHours = 0, kDays = 1, kWeeks = 2, kMonths = 3 };
+
+inline constexpr std::string_view kLastBackupDate = "LastBackupDate";
+inline constexpr std::string_view kScheduleClientsKey = "AutoBackup";
+
+// The start moment: the day of `date` at the time of day of `time`.
+double ScheduleStart(double date, double time);
+
+// `moment` moved back by one interval of `interval` units of `period`: hours and days by
+// their length, weeks by seven days, months by calendar months with the day clamped to
+// the target month. An unknown unit leaves the moment as it is.
+double MoveBackOneInterval(double moment, int32_t period, int32_t interval);
+
+// One node of the schedule's client tree as the editor shows it.
+struct ScheduleNode {
+  int32_t code = 0;
+  bool ticked = false;
+};
+
+// The current client's lists as the editor shows them: captions with ticks, and whether
+// the item list may be changed.
+struct ScheduleSelection {
+  TickList Identity;
+  TickList Items;
+  bool itemsEnabled = true;
+};
+
+class Schedule {
+public:
+  // The registry must outlive the schedule.
+  explicit Schedule(platform::Registry& registry);
+
+  // "\Software\Corvane\AutoBackup\<code>".
+  platform::RegistryKey ClientKey(int32_t code) const;
+
+  // Whether a node shows ticked: its "Selected", written as false first when missing.
+  platform::Result<bool> ShowNode(int32_t code);
+
+  // The current client's lists for the listed identities and items: an identity takes the
+  // tick stored under a name equal without regard to case, an item the tick stored under
+  // its exact name; others stay unticked. A disabled item list has every item ticked.
+  platform::Result<ScheduleSelection>
+  LoadScheduleSelection(int32_t code, const std::vector<std::string>& identities,
+                        const std::vector<std::string>& items, bool itemsEnabled) const;
+
+  // Replaces the client's "Identity" and "Items" with the lists, in one write.
+  platform::Status SaveScheduleSelection(int32_t code, const ScheduleSelection& selection);
+
+  // The schedule's save, in one write: "LastBackupDate" = the start moment moved back by
+  // one interval (so that the first backup falls on the start moment), "Selected" of
+  // every node, and the current client's lists when its code is above 0.
+  platform::Status ScheduleMyBackup(const Settings& settings,
+                                    const std::vector<ScheduleNode>& nodes, int32_t currentClient,
+                                    const ScheduleSelection& current);
+
+private:
+  platform::Status WriteSelection(int32_t code, const ScheduleSelection& selection);
+
+  platform::Registry& registry_;
+};
+
+} // namespace corvane::settings
