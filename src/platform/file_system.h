@@ -61,6 +61,10 @@ public:
   // Removes an empty folder.
   Status RemoveFolder(std::string_view path) const;
 
+  // Removes a folder with everything below it. Links inside are removed, never followed,
+  // so nothing outside the folder is touched. A missing folder is no error.
+  Status RemoveTree(std::string_view path) const;
+
   Result<std::string> ReadFile(std::string_view path) const;
 
   // Writes a whole file through a temporary file and a rename. The folder must exist;

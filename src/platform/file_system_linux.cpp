@@ -395,6 +395,27 @@ Status FileSystem::RemoveFolder(std::string_view path) const {
   return Status::Ok();
 }
 
+Status FileSystem::RemoveTree(std::string_view path) const {
+  const auto fail = [&](const std::string& reason) {
+    return Status(MakeError("Cannot remove the folder " + Quoted(path) + ": " + reason));
+  };
+  // A drive's root is never a folder of the program's own; removing it would take the
+  // whole drive (or, through Z:, the whole host) with it.
+  Result<WindowsPath> parsed = WindowsPath::Parse(path);
+  if (parsed && parsed->IsRoot()) return fail("it is the root of a drive");
+  Result<fs::path> host = paths_.ToHostPath(path);
+  if (!host) return fail(host.message());
+  // Without its trailing "/", a link is removed as a link instead of being followed.
+  std::string target = host->native();
+  while (target.size() > 1 && target.back() == '/')
+    target.pop_back();
+  if (target == "/") return fail("it is the root of the host");
+  std::error_code error;
+  fs::remove_all(target, error);
+  if (error) return fail(error.message());
+  return Status::Ok();
+}
+
 Result<std::string> FileSystem::ReadFile(std::string_view path) const {
   Result<fs::path> host = paths_.ToHostPath(path);
   if (!host) return host.error();

@@ -21,6 +21,8 @@ public:
     if (request.direction == VolumeDirection::kWriting) return request.path;
     return std::nullopt;
   }
+
+  bool CanAskUser() const override { return false; }
 };
 
 } // namespace

@@ -84,6 +84,10 @@ public:
 
   // A Yes/No question; true for Yes.
   bool Confirm(const std::string& text, const std::string& caption);
+
+  // False when nobody answers (the unattended answers): a caller that would repeat a
+  // question until the situation changes must give up instead of asking again.
+  virtual bool CanAskUser() const { return true; }
 };
 
 // Prompts on the process's controlling terminal (/dev/tty), whatever its standard

@@ -1,0 +1,53 @@
+#pragma once
+
+// The message keys of the archive engine's texts, and which text a result of the
+// archiver library stands for.
+//
+// The first keys are the program's long-standing ones. The later ones say what went
+// wrong when the library reports a failure that the older texts have no words for (a
+// wrong password, a damaged archive, a missing volume): each such failure must reach the
+// user as an error with a text, never as a completed backup or restore.
+
+#include <span>
+#include <string_view>
+
+namespace corvane::archive {
+
+inline constexpr std::string_view kMessageInsertVolume = "Message14";
+inline constexpr std::string_view kMessageDiskFull = "Message15";
+inline constexpr std::string_view kMessageAccessDenied = "Message16";
+inline constexpr std::string_view kMessageWriteProtected = "Message17";
+inline constexpr std::string_view kMessagePasswordCaption = "Message33";
+inline constexpr std::string_view kMessageProgressPrefix = "Message36";
+inline constexpr std::string_view kMessageArchiverMissing = "Message69";
+
+inline constexpr std::string_view kMessageWorkFolderFailed = "MessageWorkFolderFailed";
+inline constexpr std::string_view kMessageArchiveNotFound = "MessageArchiveNotFound";
+inline constexpr std::string_view kMessageArchiveDamaged = "MessageArchiveDamaged";
+inline constexpr std::string_view kMessageArchiveUnsupported = "MessageArchiveUnsupported";
+inline constexpr std::string_view kMessageWrongPassword = "MessageWrongPassword";
+inline constexpr std::string_view kMessagePasswordMissing = "MessagePasswordMissing";
+inline constexpr std::string_view kMessagePasswordTooLong = "MessagePasswordTooLong";
+inline constexpr std::string_view kMessageVolumeMissing = "MessageVolumeMissing";
+inline constexpr std::string_view kMessageVolumeMismatch = "MessageVolumeMismatch";
+inline constexpr std::string_view kMessageSourceUnreadable = "MessageSourceUnreadable";
+inline constexpr std::string_view kMessageChecksumMismatch = "MessageChecksumMismatch";
+inline constexpr std::string_view kMessageUnsafeEntryName = "MessageUnsafeEntryName";
+inline constexpr std::string_view kMessageNameTooLong = "MessageNameTooLong";
+inline constexpr std::string_view kMessageArchiveReadWriteFailed = "MessageArchiveReadWriteFailed";
+inline constexpr std::string_view kMessageArchiverFailed = "MessageArchiverFailed";
+
+// The key of the text for a result of the library's add, extract or list call. Empty for
+// success (0) and for an abort (2926), which have no error text.
+std::string_view MessageKeyForResult(int code);
+
+struct MessageText {
+  std::string_view key;
+  std::string_view english;
+};
+
+// The English wording of the keys above that have no built-in text, for the language
+// files that ship with the program.
+std::span<const MessageText> EngineMessageTexts();
+
+} // namespace corvane::archive

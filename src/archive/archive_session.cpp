@@ -1,0 +1,285 @@
+#include "archive/archive_session.h"
+
+#include <algorithm>
+
+#include "archive/archive_messages.h"
+#include "archive/record_fields.h"
+#include "platform/text.h"
+
+namespace corvane::archive {
+namespace {
+
+// The library's volume size code for each medium the user can choose.
+int32_t VolumeSizeCode(int32_t volumes) {
+  switch (volumes) {
+  case 0:
+    return SQX_VOLUME_FLOPPY_BYTES;
+  case 1:
+    return SQX_VOLUME_ZIP100;
+  case 2:
+    return SQX_VOLUME_ZIP250;
+  case 3:
+    return SQX_VOLUME_CD650;
+  case 4:
+    return SQX_VOLUME_CD700;
+  default:
+    return 0;
+  }
+}
+
+// The largest password an extraction can be given: the callback record's field. A
+// longer one would make archives that the program itself could not open again.
+constexpr std::size_t kMaximumPasswordBytes = sizeof(SqxCallbackInfo::outputPath) - 1;
+
+} // namespace
+
+ArchiveSession::ArchiveSession(ArchiverCalls archiver, std::string workFolder,
+                               ArchiveSessionServices services)
+    : calls_(archiver), services_(std::move(services)), workFolder_(std::move(workFolder)) {
+  // A listing may come before any reading cycle has been begun, and always goes with
+  // valid options.
+  extractFailureKey_ = FillExtractOptions(false);
+}
+
+ArchiveSession::~ArchiveSession() = default;
+
+void ArchiveSession::SetProgress(ArchiveProgress* progress) {
+  progress_ = progress != nullptr ? progress : &noProgress_;
+}
+
+// ---- Building --------------------------------------------------------------------------
+
+void ArchiveSession::ResetCycle() {
+  rows_.clear();
+  currentRow_ = 0;
+  currentGroup_ = 0;
+  bytesDone_ = 0;
+  groupBytesDone_ = 0;
+  fileList_.reset();
+  fileList_.emplace(calls_);
+}
+
+void ArchiveSession::BeginAdd() {
+  ResetCycle();
+  groups_.clear();
+  addFailureKey_ = FillAddOptions();
+}
+
+std::string_view ArchiveSession::FillAddOptions() {
+  const VolumeSettings volumes = services_.volumeSettings.CurrentVolumeSettings();
+  addOptions_ = SqxAddOptions{};
+  addOptions_.size = sizeof(SqxAddOptions);
+  addOptions_.compression = SQX_COMPRESSION_NORMAL;
+  addOptions_.keepTimes = 1;
+  addOptions_.encryption = SQX_ENCRYPTION_AES256;
+  addOptions_.multipleVolumes = volumes.MultipleVolumes ? 1 : 0;
+  addOptions_.volumeNaming = SQX_VOLUME_NAMING_NUMBERED;
+  // Set whether or not volumes are on; the library reads it only when they are.
+  addOptions_.volumeSize = VolumeSizeCode(volumes.Volumes);
+  if (backupPassword_.size() > kMaximumPasswordBytes ||
+      !WriteField(addOptions_.password, backupPassword_)) {
+    return kMessagePasswordTooLong;
+  }
+  if (!WriteField(addOptions_.workFolder, workFolder_)) return kMessageNameTooLong;
+  return {};
+}
+
+void ArchiveSession::AddRow(std::string_view source, std::string_view prefix,
+                            std::string_view baseFolder, uint64_t size) {
+  rows_.push_back(FileRow{std::string(source), std::string(prefix), std::string(baseFolder),
+                          std::string(), size});
+}
+
+void ArchiveSession::AddFile(std::string_view source, std::string_view prefix,
+                             std::string_view baseFolder) {
+  // A file that is not there now is still named: the library skips it when it comes to
+  // it, and the rows keep their positions for the callback.
+  const platform::Result<platform::FileInfo> info = services_.files.GetInfo(source);
+  AddRow(source, prefix, baseFolder, info ? info->size : 0);
+}
+
+void ArchiveSession::AddFolderFiles(std::string_view folder, std::string_view prefix,
+                                    std::string_view baseFolder, std::string_view extension) {
+  const std::string pattern = std::string(folder) + "\\*." + std::string(extension);
+  const auto entries = services_.files.List(pattern);
+  if (!entries) return;
+  for (const platform::FileInfo& entry : *entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    // The listing's size is what a search of the path itself would report.
+    AddRow(std::string(folder) + "\\" + entry.name, prefix, baseFolder, entry.size);
+  }
+}
+
+void ArchiveSession::CloseGroup(BackupSelection& selection, std::string_view label) {
+  const auto fileCount = static_cast<int64_t>(rows_.size());
+  ++selection.GroupCount;
+  if (selection.GroupCount >= 1) {
+    const auto number = static_cast<std::size_t>(selection.GroupCount);
+    if (groups_.size() < number) groups_.resize(number);
+    groups_[number - 1] = ProgressGroup{SumFileSizes(selection.GroupStart + 1, fileCount),
+                                        fileCount, std::string(label)};
+  }
+  selection.GroupStart = static_cast<int32_t>(fileCount);
+}
+
+void ArchiveSession::CommitAdd(std::string_view archivePath) {
+  abortedByUser_ = false;
+  const uint64_t total = SumFileSizes(1, static_cast<int64_t>(rows_.size()));
+  overallFactor_ = total == 0 ? 100.0 : 100.0 / static_cast<double>(total);
+  if (!fileList_) {
+    // Committing without BeginAdd is a fault of the caller; it must not look like a backup.
+    HandleResult(SQX_ERROR_INVALID_ARGUMENT);
+    return;
+  }
+  if (!addFailureKey_.empty()) {
+    lastErrorText_.clear();
+    RecordError(addFailureKey_);
+    return;
+  }
+  for (const FileRow& row : rows_)
+    fileList_->Add(row.name);
+  StartCall();
+  const std::string path(archivePath);
+  const int code =
+      calls_.AddFiles(path.c_str(), fileList_->get(), &addOptions_, &ArchiveCallback, this);
+  HandleResult(code);
+}
+
+void ArchiveSession::EndAdd() {
+  fileList_.reset();
+}
+
+// ---- Reading ---------------------------------------------------------------------------
+
+std::string_view ArchiveSession::FillExtractOptions(bool keepFolderNames) {
+  extractOptions_ = SqxExtractOptions{};
+  extractOptions_.size = sizeof(SqxExtractOptions);
+  extractOptions_.overwrite = 1;
+  extractOptions_.keepFolderNames = keepFolderNames ? 1 : 0;
+  if (!WriteField(extractOptions_.outputFolder, workFolder_)) return kMessageNameTooLong;
+  return {};
+}
+
+void ArchiveSession::BeginReading(bool keepFolderNames) {
+  ResetCycle();
+  extractFailureKey_ = FillExtractOptions(keepFolderNames);
+}
+
+void ArchiveSession::BeginExtract() {
+  BeginReading(false);
+}
+
+void ArchiveSession::BeginExtractWithPaths() {
+  BeginReading(true);
+}
+
+void ArchiveSession::SelectFile(std::string_view name, std::string_view destination) {
+  rows_.push_back(FileRow{std::string(name), {}, {}, std::string(destination), 0});
+}
+
+void ArchiveSession::SelectTree(std::string_view prefix, std::string_view destination) {
+  const std::string folded = platform::FoldCase(prefix) + "\\";
+  for (const std::string& name : archiveListing_) {
+    if (platform::FoldCase(name).starts_with(folded)) SelectFile(name, destination);
+  }
+}
+
+void ArchiveSession::ListArchive(std::string_view archivePath) {
+  LibraryFileList masks(calls_);
+  masks.Add("*.*");
+  LibraryArchiveList entries(calls_);
+  SqxArchiveInfo info{};
+  SqxExtractOptions options = extractOptions_;
+  int code = SQX_ERROR_NAME_TOO_LONG;
+  if (extractFailureKey_.empty()) {
+    StartCall();
+    const std::string path(archivePath);
+    code = calls_.ListFiles(path.c_str(), masks.get(), entries.get(), &info, &options,
+                            &ArchiveCallback, this);
+  }
+  archiveListing_ = entries.Names();
+  // A listing that fails says so like any other call: a restore must not go on as if
+  // the archive were empty.
+  HandleResult(code);
+}
+
+void ArchiveSession::ExtractSelected(std::string_view archivePath) {
+  abortedByUser_ = false;
+  if (!fileList_) {
+    HandleResult(SQX_ERROR_INVALID_ARGUMENT);
+    return;
+  }
+  if (!extractFailureKey_.empty()) {
+    lastErrorText_.clear();
+    RecordError(extractFailureKey_);
+    return;
+  }
+  for (const FileRow& row : rows_)
+    fileList_->Add(row.name);
+  StartCall();
+  const std::string path(archivePath);
+  const int code =
+      calls_.ExtractFiles(path.c_str(), fileList_->get(), &extractOptions_, &ArchiveCallback, this);
+  HandleResult(code);
+}
+
+void ArchiveSession::EndExtract() {
+  fileList_.reset();
+}
+
+void ArchiveSession::SetRestoreFileCount(int64_t count) {
+  restoreFilesDone_ = 0;
+  perFileFactor_ = count == 0 ? 100.0 : 100.0 / static_cast<double>(count);
+}
+
+uint64_t ArchiveSession::SumFileSizes(int64_t first, int64_t last) const {
+  first = std::max<int64_t>(first, 1);
+  last = std::min<int64_t>(last, static_cast<int64_t>(rows_.size()));
+  uint64_t sum = 0;
+  for (int64_t row = first; row <= last; ++row)
+    sum += rows_[static_cast<std::size_t>(row - 1)].size;
+  return sum;
+}
+
+const FileRow* ArchiveSession::Row(int64_t row) const {
+  if (row < 1 || row > static_cast<int64_t>(rows_.size())) return nullptr;
+  return &rows_[static_cast<std::size_t>(row - 1)];
+}
+
+ProgressGroup ArchiveSession::Group(int64_t group) const {
+  // A group that was never closed (the rows after the last one, the manifests) has no
+  // bytes and no label.
+  if (group < 1 || group > static_cast<int64_t>(groups_.size())) return {};
+  return groups_[static_cast<std::size_t>(group - 1)];
+}
+
+// ---- Results ---------------------------------------------------------------------------
+
+void ArchiveSession::RecordError(std::string_view messageKey) {
+  lastErrorText_ = services_.messages.Text(messageKey);
+  errorOccurred_ = true;
+}
+
+int ArchiveSession::FailFromCallback(std::string_view messageKey) {
+  callbackFailureKey_ = messageKey;
+  return SQX_ANSWER_ABORT;
+}
+
+void ArchiveSession::HandleResult(int code) {
+  if (code == SQX_OK) return;
+  lastErrorText_.clear();
+  if (code == SQX_ERROR_ABORTED) {
+    // The callback answers "abort" for the user, and also when the program itself cannot
+    // go on (a name too long for the record, a volume that fits on no drive with nobody
+    // to ask); only the first is the user's abort.
+    if (callbackFailureKey_.empty()) {
+      abortedByUser_ = true;
+    } else {
+      RecordError(callbackFailureKey_);
+    }
+    return;
+  }
+  RecordError(MessageKeyForResult(code));
+}
+
+} // namespace corvane::archive

@@ -1,0 +1,190 @@
+// The session over the real archiver library: archives built from named files, listed and
+// extracted again, with passwords, volumes and aborts.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive/archive_session.h"
+#include "archive/archiver_binding.h"
+#include "archive/manifests.h"
+#include "archive/reading_cycles.h"
+#include "session_fixture.h"
+
+namespace corvane::archive {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes)
+    c = static_cast<char>(random());
+  return bytes;
+}
+
+class SessionRoundTripTest : public SessionTest {
+protected:
+  SessionRoundTripTest() {
+    auto bound = BindArchiver(CVBZIP_FOLDER);
+    if (!bound) throw std::runtime_error(bound.message());
+    archiver_.emplace(std::move(*bound));
+    session_ = MakeSession(archiver_->Calls());
+  }
+
+  // Backs up files (source, prefix, base) into an archive.
+  void Backup(const std::string& archive, const std::vector<std::array<std::string, 3>>& files) {
+    session_->BeginAdd();
+    for (const auto& [source, prefix, base] : files)
+      session_->AddFile(source, prefix, base);
+    session_->CommitAdd(archive);
+    session_->EndAdd();
+  }
+
+  std::optional<Archiver> archiver_;
+  std::unique_ptr<ArchiveSession> session_;
+};
+
+TEST_F(SessionRoundTripTest, OddNamesComeBackByNameAndByPrefixWithAndWithoutFolders) {
+  WriteFile("C:\\src\\prefs.js", "user_pref(1);\n");
+  WriteFile("C:\\src\\with blanks\\Posteingang Ärger.mbx", std::string(300000, 'x') + "tail");
+  WriteFile("C:\\src\\Ελληνικά.txt", "greek");
+  WriteFile("C:\\src\\a\\b\\deep.txt", "deep");
+  WriteFile("C:\\src\\empty.dat", "");
+  BackupSelection selection;
+  selection.ClientCode = 11;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}, {false, "Emails"}};
+
+  session_->BeginAdd();
+  // The folder's direct entries; its sub-folders are listed too and skipped by the library.
+  session_->AddFolderFiles("C:\\src", "Mail", "C:\\src\\", "*");
+  session_->AddFile("C:\\src\\with blanks\\Posteingang Ärger.mbx", "Mail", "C:\\src\\");
+  session_->AddFile("C:\\src\\a\\b\\deep.txt", "Deep", "C:\\src\\a\\");
+  ASSERT_TRUE(WriteClientManifest(files_, session_->WorkFolder(), selection).ok());
+  session_->AddFile("C:\\work\\infobak.ini", "", "C:\\work\\");
+  session_->CommitAdd("C:\\backup\\Mail.cvb");
+  session_->EndAdd();
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  EXPECT_EQ(progress_.Of("backup").back(), "100");
+
+  // The first cycle of a restore fetches the manifest and lists the archive.
+  ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"INFOBAK.INI"}, "C:\\restore\\", true);
+  EXPECT_EQ(session_->ArchiveListing(),
+            (std::vector<std::string>{"Mail\\empty.dat", "Mail\\prefs.js", "Mail\\Ελληνικά.txt",
+                                      "Mail\\with blanks\\Posteingang Ärger.mbx",
+                                      "Deep\\b\\deep.txt", "infobak.ini"}));
+  auto manifest = OpenManifest(files_, "C:\\restore\\infobak.ini");
+  ASSERT_TRUE(manifest.ok());
+  EXPECT_EQ(ReadClientManifest(*manifest).clientCode, 11);
+  session_->SetRestoreFileCount(static_cast<int64_t>(session_->ArchiveListing().size()));
+
+  // By prefix, letter case aside, without the stored folders ...
+  ExtractTree(*session_, "C:\\backup\\Mail.cvb", "mail", "C:\\flat\\");
+  EXPECT_EQ(
+      FilesBelow(Host("C:\\flat")),
+      (std::vector<std::string>{"Posteingang Ärger.mbx", "empty.dat", "prefs.js", "Ελληνικά.txt"}));
+  EXPECT_EQ(ReadFile("C:\\flat\\Posteingang Ärger.mbx").size(), 300004u);
+  // ... and with them, below the destination.
+  ExtractTree(*session_, "C:\\backup\\Mail.cvb", "DEEP", "C:\\kept\\", true);
+  EXPECT_EQ(ReadFile("C:\\kept\\Deep\\b\\deep.txt"), "deep");
+  EXPECT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  EXPECT_EQ(session_->RestoreFilesDone(), 5);
+  EXPECT_EQ(progress_.Of("restore").back(), "100");
+  // Nothing landed in the work folder but the manifest written there.
+  EXPECT_EQ(FilesBelow(Host("C:\\work")), std::vector<std::string>{"infobak.ini"});
+
+  // An entry without a selection row of its own lands in the work folder.
+  session_->BeginExtract();
+  session_->SelectFile("Mail\\prefs.js", "C:\\one\\");
+  session_->SelectFile("not in the archive", "C:\\two\\");
+  session_->SelectFile("Deep\\b\\deep.txt", "C:\\three\\");
+  session_->ExtractSelected("C:\\backup\\Mail.cvb");
+  session_->EndExtract();
+  EXPECT_EQ(ReadFile("C:\\one\\prefs.js"), "user_pref(1);\n");
+  // The rows are matched by position: the missing name's row takes the next entry.
+  EXPECT_EQ(ReadFile("C:\\two\\deep.txt"), "deep");
+}
+
+TEST_F(SessionRoundTripTest, AWrongPasswordIsAnErrorWithItsTextNeverASuccess) {
+  WriteFile("C:\\src\\secret.txt", "top secret");
+  session_->SetBackupPassword("right one");
+  Backup("C:\\secret.cvb", {{"C:\\src\\secret.txt", "", "C:\\src\\"}});
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+
+  // Names can be listed without the password.
+  session_->SetBackupPassword("");
+  session_->ListArchive("C:\\secret.cvb");
+  EXPECT_EQ(session_->ArchiveListing(), std::vector<std::string>{"secret.txt"});
+  EXPECT_FALSE(session_->PasswordRequested());
+
+  struct Case {
+    std::optional<std::string> typed;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"wrong one", "Wrong password for this backup file!"},
+        Case{std::nullopt, "This backup file is protected by a password, and none was given!"},
+        Case{"right one", ""}}) {
+    SCOPED_TRACE(c.text);
+    session_->SetErrorOccurred(false);
+    session_->SetBackupPassword("");
+    session_->SetPasswordRequested(false);
+    prompts_.AnswerPassword(c.typed);
+    ExtractFiles(*session_, "C:\\secret.cvb", {"secret.txt"}, "C:\\out\\");
+    EXPECT_TRUE(session_->PasswordRequested());
+    // A success leaves the text of an earlier failure; the flag tells.
+    EXPECT_EQ(session_->ErrorOccurred(), c.text[0] != '\0');
+    if (session_->ErrorOccurred()) {
+      EXPECT_EQ(session_->LastErrorText(), c.text);
+    }
+    EXPECT_FALSE(session_->AbortedByUser());
+  }
+  EXPECT_EQ(ReadFile("C:\\out\\secret.txt"), "top secret");
+}
+
+TEST_F(SessionRoundTripTest, AnAbortMidwayLeavesTheOlderArchiveIntact) {
+  WriteFile("C:\\src\\old.txt", "old");
+  Backup("C:\\backup\\Mail.cvb", {{"C:\\src\\old.txt", "", "C:\\src\\"}});
+  ASSERT_FALSE(session_->ErrorOccurred());
+  const std::string older = ReadFile("C:\\backup\\Mail.cvb");
+
+  WriteFile("C:\\src\\big.bin", Noise(3 << 20, 7));
+  // The user clicks Abort once the bar has moved.
+  progress_.onPump = [this] {
+    if (!progress_.Of("backup").empty()) session_->SetAbortRequested(true);
+  };
+  Backup("C:\\backup\\Mail.cvb",
+         {{"C:\\src\\big.bin", "", "C:\\src\\"}, {"C:\\src\\old.txt", "", "C:\\src\\"}});
+  EXPECT_TRUE(session_->AbortedByUser());
+  EXPECT_FALSE(session_->ErrorOccurred());
+  EXPECT_EQ(ReadFile("C:\\backup\\Mail.cvb"), older);
+  EXPECT_EQ(FilesBelow(Host("C:\\backup")), std::vector<std::string>{"Mail.cvb"});
+}
+
+TEST_F(SessionRoundTripTest, VolumesAreAskedForWhenWrittenAndWhenMissing) {
+  volumes_.Set({true, 0});
+  freeBytes_['C'] = uint64_t{1} << 40;
+  const std::string data = Noise(3 << 20, 11);
+  WriteFile("C:\\src\\big.bin", data);
+  prompts_.AnswerVolume("C:\\backup\\Mail.cvb.002").AnswerVolume("C:\\backup\\Mail.cvb.003");
+  Backup("C:\\backup\\Mail.cvb", {{"C:\\src\\big.bin", "", "C:\\src\\"}});
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  EXPECT_EQ(FilesBelow(Host("C:\\backup")),
+            (std::vector<std::string>{"Mail.cvb", "Mail.cvb.002", "Mail.cvb.003"}));
+
+  ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"big.bin"}, "C:\\out\\");
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  EXPECT_TRUE(ReadFile("C:\\out\\big.bin") == data);
+
+  // A missing volume is asked for; Cancel aborts the restore.
+  fs::remove(Host("C:\\backup\\Mail.cvb.003"));
+  prompts_.AnswerVolume(std::nullopt);
+  ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"big.bin"}, "C:\\again\\");
+  EXPECT_TRUE(session_->AbortedByUser());
+  EXPECT_FALSE(fs::exists(Host("C:\\again\\big.bin")));
+}
+
+} // namespace
+} // namespace corvane::archive

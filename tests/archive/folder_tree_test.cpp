@@ -1,0 +1,159 @@
+#include "archive/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "archive/manifests.h"
+#include "archive/reading_cycles.h"
+#include "session_fixture.h"
+
+namespace corvane::archive {
+namespace {
+
+TEST(FolderTreeNamesTest, FoldersAreNumberedOnceInTheOrderOfTheirFirstReport) {
+  EXPECT_EQ(DistinctFolders({"C:\\R\\", "C:\\R\\", "C:\\R\\Profiles\\", "C:\\R\\Profiles\\p\\",
+                             "c:\\r\\PROFILES\\p\\", "C:\\R\\Profiles\\p\\Mail\\", "C:\\R\\"}),
+            (std::vector<std::string>{"C:\\R\\", "C:\\R\\Profiles\\", "C:\\R\\Profiles\\p\\",
+                                      "C:\\R\\Profiles\\p\\Mail\\"}));
+  EXPECT_TRUE(DistinctFolders({}).empty());
+  EXPECT_EQ(FolderPrefix(12), "Dir12");
+}
+
+TEST(FolderTreeNamesTest, RelativeFoldersAndTheirDestinations) {
+  struct Case {
+    const char* root;
+    const char* folder;
+    const char* relative;
+  };
+  for (const Case& c :
+       {Case{"C:\\R", "C:\\R\\", ""}, Case{"C:\\R\\", "C:\\R", ""},
+        Case{"C:\\R\\", "C:\\R\\Links\\", "Links"},
+        Case{"C:\\R", "c:\\r\\Tief\\Ä b\\", "Tief\\Ä b"}, Case{"C:\\R", "C:\\Rx\\", "C:\\Rx"}}) {
+    EXPECT_EQ(RelativeFolder(c.root, c.folder), c.relative) << c.root << " " << c.folder;
+  }
+  struct Destination {
+    const char* root;
+    const char* relative;
+    const char* destination;
+  };
+  for (const Destination& d :
+       {Destination{"D:\\Safe\\Thunderbird", "", "D:\\Safe\\Thunderbird\\"},
+        Destination{"D:\\Safe\\Thunderbird", "Profiles\\p", "D:\\Safe\\Thunderbird\\Profiles\\p\\"},
+        Destination{"C:\\target\\", "", "C:\\target\\"},
+        Destination{"C:\\target\\", "Links", "C:\\target\\Links\\"},
+        Destination{"C:\\", "a", "C:\\a\\"}}) {
+    EXPECT_EQ(FolderTreeDestination(d.root, d.relative), d.destination) << d.root;
+  }
+}
+
+class FolderTreeTest : public SessionTest {
+protected:
+  FolderTreeTest() {
+    auto bound = BindArchiver(CVBZIP_FOLDER);
+    if (!bound) throw std::runtime_error(bound.message());
+    archiver_.emplace(std::move(*bound));
+    session_ = MakeSession(archiver_->Calls());
+  }
+
+  // Backs up the tree as a client does: its folders, then the client's manifest.
+  void BackUp(const std::vector<std::string>& found, const FolderTreeBackup& tree,
+              BackupSelection& selection) {
+    session_->BeginAdd();
+    auto folders = AddFolderTree(*session_, files_, selection, found, tree);
+    ASSERT_TRUE(folders.ok()) << folders.message();
+    ASSERT_TRUE(WriteClientManifest(files_, session_->WorkFolder(), selection).ok());
+    session_->AddFile("C:\\work\\infobak.ini", "", "C:\\work\\");
+    session_->CommitAdd("C:\\backup\\tree.cvb");
+    session_->EndAdd();
+    ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  }
+
+  // Restores it below a folder as a client does.
+  void Restore(std::string_view destinationRoot) {
+    ExtractFiles(*session_, "C:\\backup\\tree.cvb", {"infobak.ini"}, "C:\\work\\", true);
+    session_->SetRestoreFileCount(static_cast<int64_t>(session_->ArchiveListing().size()));
+    const std::vector<std::string> folders =
+        FetchDirectoryManifest(*session_, files_, "C:\\backup\\tree.cvb");
+    ExtractFolderTree(*session_, "C:\\backup\\tree.cvb", folders, destinationRoot);
+    EXPECT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  }
+
+  std::optional<Archiver> archiver_;
+  std::unique_ptr<ArchiveSession> session_;
+};
+
+TEST_F(FolderTreeTest, ADataFolderComesBackBelowAnotherRoot) {
+  const std::string root = "C:\\data\\Thunderbird";
+  WriteFile(root + "\\profiles.ini", "[Profile0]\n");
+  WriteFile(root + "\\installs.ini", "[x]\n");
+  WriteFile(root + "\\Profiles\\p\\prefs.js", "user_pref();\n");
+  WriteFile(root + "\\Profiles\\p\\Mail\\Inbox", "From a\n");
+  WriteFile(root + "\\Profiles\\p\\Mail\\Inbox.msf", "index");
+  prefix_.MakeFolder(root + "\\Profiles\\p\\empty");
+  // What a search for "*.*" reports: the folder of every entry, sub-folders included.
+  const std::string r = root + "\\";
+  const std::vector<std::string> found = {r,
+                                          r,
+                                          r,
+                                          r + "Profiles\\",
+                                          r + "Profiles\\p\\",
+                                          r + "Profiles\\p\\",
+                                          r + "Profiles\\p\\",
+                                          r + "Profiles\\p\\Mail\\",
+                                          r + "Profiles\\p\\Mail\\"};
+  BackupSelection selection;
+  selection.ClientCode = 11;
+  selection.Items = {{true, "Settings"}, {false, "Emails"}};
+  BackUp(found, {root, "*", "Settings"}, selection);
+
+  EXPECT_EQ(selection.GroupCount, 4);
+  EXPECT_EQ(ReadFile("C:\\work\\directory.ini"),
+            "[Directory]\r\nDir1=\r\nDir2=Profiles\r\nDir3=Profiles\\p\r\n"
+            "Dir4=Profiles\\p\\Mail\r\n");
+  session_->ListArchive("C:\\backup\\tree.cvb");
+  // Profiles holds only the folder p, so nothing is stored under Dir2.
+  EXPECT_EQ(
+      session_->ArchiveListing(),
+      (std::vector<std::string>{"Dir1\\installs.ini", "Dir1\\profiles.ini", "Dir3\\prefs.js",
+                                "Dir4\\Inbox", "Dir4\\Inbox.msf", "directory.ini", "infobak.ini"}));
+
+  const auto safe = temp_.path() / "drive-d";
+  prefix_.MapDrive('d', safe);
+  Restore("D:\\Safe\\Thunderbird");
+  // The root's own files go straight into the destination root; empty folders stay behind.
+  EXPECT_EQ(FilesBelow(safe / "Safe" / "Thunderbird"),
+            (std::vector<std::string>{"Profiles/p/Mail/Inbox", "Profiles/p/Mail/Inbox.msf",
+                                      "Profiles/p/prefs.js", "installs.ini", "profiles.ini"}));
+  EXPECT_FALSE(std::filesystem::exists(safe / "Safe" / "Thunderbird" / "Profiles" / "p" / "empty"));
+  // The folder map and the five files.
+  EXPECT_EQ(session_->RestoreFilesDone(), 6);
+}
+
+TEST_F(FolderTreeTest, OnlyEntriesOfTheExtensionAreStoredAndRestoredIntoAFolder) {
+  const std::string root = "C:\\users\\me\\Favorites";
+  WriteFile(root + "\\a.url", "[InternetShortcut]\n");
+  WriteFile(root + "\\desktop.ini", "not a favorite");
+  WriteFile(root + "\\Links\\b.url", "[InternetShortcut]\n");
+  WriteFile(root + "\\Leer\\note.txt", "no favorites here");
+  const std::string r = root + "\\";
+  BackupSelection selection;
+  selection.ClientCode = 10;
+  BackUp({r, r + "Links\\"}, {root, "url", ""}, selection);
+  EXPECT_EQ(selection.GroupCount, 0);
+
+  Restore("C:\\target\\");
+  EXPECT_EQ(FilesBelow(Host("C:\\target")), (std::vector<std::string>{"Links/b.url", "a.url"}));
+}
+
+TEST_F(FolderTreeTest, AnArchiveWithoutAFolderMapRestoresNoTree) {
+  // A folder map of an earlier restore in this run does not stand in for the archive's.
+  WriteFile("C:\\work\\directory.ini", "[Directory]\nDir1=\n");
+  WriteFile("C:\\src\\x.txt", "x");
+  session_->BeginAdd();
+  session_->AddFile("C:\\src\\x.txt", "Dir1", "C:\\src\\");
+  session_->CommitAdd("C:\\backup\\plain.cvb");
+  session_->EndAdd();
+  EXPECT_TRUE(FetchDirectoryManifest(*session_, files_, "C:\\backup\\plain.cvb").empty());
+}
+
+} // namespace
+} // namespace corvane::archive
