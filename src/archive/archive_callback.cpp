@@ -85,10 +85,10 @@ int ArchiveSession::OnCallback(SqxCallbackInfo& info) {
 
 int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
   ++currentRow_;
-  if (currentRow_ > 1) {
-    const uint64_t previous = Row(currentRow_ - 1)->size;
-    bytesDone_ += previous;
-    groupBytesDone_ += previous;
+  // A library that announces more files than were named finds no rows for them.
+  if (const FileRow* previous = Row(currentRow_ - 1); currentRow_ > 1 && previous != nullptr) {
+    bytesDone_ += previous->size;
+    groupBytesDone_ += previous->size;
   }
   // One group further at most per file: a group closed without rows is passed on the
   // next file.
@@ -164,7 +164,9 @@ int ArchiveSession::VolumeRequest(SqxCallbackInfo& info) {
   request.text =
       services_.messages.Text(kMessageInsertVolume) + " " + std::to_string(info.volumeNumber);
   request.path = FieldText(info.outputPath);
-  if (info.volumeKind == 2 || info.volumeKind == 11) {
+  // Kind 11 asks for a volume to be inserted as well, the way older versions of the
+  // library asked for a missing one.
+  if (info.volumeKind == SQX_VOLUME_READ || info.volumeKind == 11) {
     request.direction = platform::VolumeDirection::kReading;
     return services_.prompts.AskForVolume(request) ? SQX_ANSWER_CONTINUE : SQX_ANSWER_ABORT;
   }

@@ -43,6 +43,11 @@ ArchiveSession::ArchiveSession(ArchiverCalls archiver, std::string workFolder,
 
 ArchiveSession::~ArchiveSession() = default;
 
+void ArchiveSession::SetWorkFolder(std::string workFolder) {
+  workFolder_ = std::move(workFolder);
+  extractFailureKey_ = FillExtractOptions(extractOptions_.keepFolderNames != 0);
+}
+
 void ArchiveSession::SetProgress(ArchiveProgress* progress) {
   progress_ = progress != nullptr ? progress : &noProgress_;
 }
@@ -179,8 +184,8 @@ void ArchiveSession::SelectFile(std::string_view name, std::string_view destinat
 
 void ArchiveSession::SelectTree(std::string_view prefix, std::string_view destination) {
   const std::string folded = platform::FoldCase(prefix) + "\\";
-  for (const std::string& name : archiveListing_) {
-    if (platform::FoldCase(name).starts_with(folded)) SelectFile(name, destination);
+  for (std::size_t i = 0; i < archiveListing_.size(); ++i) {
+    if (foldedListing_[i].starts_with(folded)) SelectFile(archiveListing_[i], destination);
   }
 }
 
@@ -198,6 +203,10 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
                             &ArchiveCallback, this);
   }
   archiveListing_ = entries.Names();
+  foldedListing_.clear();
+  foldedListing_.reserve(archiveListing_.size());
+  for (const std::string& name : archiveListing_)
+    foldedListing_.push_back(platform::FoldCase(name));
   // A listing that fails says so like any other call: a restore must not go on as if
   // the archive were empty.
   HandleResult(code);
@@ -246,10 +255,10 @@ const FileRow* ArchiveSession::Row(int64_t row) const {
   return &rows_[static_cast<std::size_t>(row - 1)];
 }
 
-ProgressGroup ArchiveSession::Group(int64_t group) const {
+const ProgressGroup& ArchiveSession::Group(int64_t group) const {
   // A group that was never closed (the rows after the last one, the manifests) has no
   // bytes and no label.
-  if (group < 1 || group > static_cast<int64_t>(groups_.size())) return {};
+  if (group < 1 || group > static_cast<int64_t>(groups_.size())) return noGroup_;
   return groups_[static_cast<std::size_t>(group - 1)];
 }
 

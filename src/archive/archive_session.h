@@ -120,8 +120,9 @@ public:
   // ---- State ----
 
   const std::string& WorkFolder() const { return workFolder_; }
-  // A client may keep its exports in a folder of its own for one run.
-  void SetWorkFolder(std::string workFolder) { workFolder_ = std::move(workFolder); }
+  // A client may keep its exports in a folder of its own for one run. A listing made
+  // before the next begin already goes to the new folder.
+  void SetWorkFolder(std::string workFolder);
 
   const std::vector<FileRow>& FileList() const { return rows_; }
   const std::vector<std::string>& ArchiveListing() const { return archiveListing_; }
@@ -165,7 +166,7 @@ private:
   std::string_view FillAddOptions();
   std::string_view FillExtractOptions(bool keepFolderNames);
   const FileRow* Row(int64_t row) const;
-  ProgressGroup Group(int64_t group) const;
+  const ProgressGroup& Group(int64_t group) const;
   std::optional<uint64_t> FreeBytes(char drive) const;
 
   // Starts a library call: the callback has not failed yet.
@@ -183,7 +184,11 @@ private:
   std::string workFolder_;
   std::vector<FileRow> rows_;
   std::vector<std::string> archiveListing_;
+  // The listing's names case-folded once, since restores select from it folder by folder.
+  std::vector<std::string> foldedListing_;
   std::vector<ProgressGroup> groups_;
+  // What a group that was never closed counts as.
+  const ProgressGroup noGroup_{};
   int64_t currentRow_ = 0;
   int64_t currentGroup_ = 0;
   uint64_t bytesDone_ = 0;

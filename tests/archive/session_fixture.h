@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/archive_session.h"
+#include "fake_archiver.h"
 #include "platform/file_system.h"
 #include "platform/prefix.h"
 #include "support/prefix_files.h"
@@ -90,6 +91,28 @@ protected:
   RecordingProgress progress_;
   // Free bytes of drives by letter; a drive not named here has an unknown size.
   std::map<char, uint64_t> freeBytes_;
+};
+
+// A session over the scripted stand-in for the library.
+class ArchiveSessionTest : public SessionTest {
+protected:
+  ArchiveSessionTest() : session_(MakeSession(fake_.Calls())) {}
+
+  // Commits the rows named so far with one add notification per row, each followed by
+  // the progress steps given for it.
+  void CommitWithProgress(const std::vector<std::vector<int>>& percentsPerRow) {
+    for (std::size_t row = 0; row < session_->FileList().size(); ++row) {
+      fake_.steps.push_back(AddStep(session_->FileList()[row].name));
+      if (row < percentsPerRow.size()) {
+        for (int percent : percentsPerRow[row])
+          fake_.steps.push_back(ProgressStep(percent));
+      }
+    }
+    session_->CommitAdd("C:\\backup\\Mail.cvb");
+  }
+
+  FakeArchiver fake_;
+  std::unique_ptr<ArchiveSession> session_;
 };
 
 } // namespace corvane::archive
