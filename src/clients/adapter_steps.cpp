@@ -69,6 +69,14 @@ bool FinishBackup(ClientContext& context, archive::BackupSelection& selection) {
   return context.session.ErrorOccurred();
 }
 
+void ExportRegistryKey(ClientContext& context, std::string_view rootName, std::string_view keyPath,
+                       std::string_view fileName) {
+  DeleteWorkFile(context, fileName);
+  (void)context.registryExporter.ExportKey(
+      rootName, keyPath, true, archive::WorkFolderFile(context.session.WorkFolder(), fileName));
+  AddWorkFile(context, fileName);
+}
+
 void BackupFolderTree(ClientContext& context, archive::BackupSelection& selection,
                       std::string_view root, std::string_view mask, std::string_view extension,
                       std::string_view groupLabel) {
@@ -88,6 +96,19 @@ void FetchManifestAndList(ClientContext& context, std::string_view archivePath) 
                         WorkFolderRoot(context), true);
   context.session.SetRestoreFileCount(
       static_cast<int64_t>(context.session.ArchiveListing().size()));
+}
+
+std::vector<std::string> ExtractWorkFiles(ClientContext& context, std::string_view archivePath,
+                                          const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    DeleteWorkFile(context, name);
+  archive::ExtractFiles(context.session, archivePath, names, WorkFolderRoot(context));
+  std::vector<std::string> arrived;
+  for (const std::string& name : names) {
+    if (context.files.FileExists(archive::WorkFolderFile(context.session.WorkFolder(), name)))
+      arrived.push_back(name);
+  }
+  return arrived;
 }
 
 std::string RestoreFolder(const ClientContext& context, std::string_view clientFolder,

@@ -28,6 +28,12 @@ void AddWorkFile(ClientContext& context, std::string_view fileName);
 // backup: an archive without it could not be restored.
 bool FinishBackup(ClientContext& context, archive::BackupSelection& selection);
 
+// Exports a registry key with its subkeys into a file of the work folder (written anew)
+// and adds it at the archive root. An export that fails leaves the file with its header
+// alone, which is archived all the same: the backup of the client's files goes on.
+void ExportRegistryKey(ClientContext& context, std::string_view rootName, std::string_view keyPath,
+                       std::string_view fileName);
+
 // Searches root (without trailing backslash) for the mask and stores every folder that
 // reports a match under its own "Dir" number, with "directory.ini" at the root. Each
 // folder closes a progress group with groupLabel.
@@ -40,6 +46,12 @@ void BackupFolderTree(ClientContext& context, archive::BackupSelection& selectio
 // The first reading cycle of every restore: "infobak.ini" into the work folder, the
 // archive listed, the restore bar started over for its entries.
 void FetchManifestAndList(ClientContext& context, std::string_view archivePath);
+
+// Extracts entries by name into the work folder in a reading cycle of their own, after
+// deleting files of those names left there, so that a file the archive lacks is missing
+// afterwards instead of standing in from an earlier run. Answers the names that arrived.
+std::vector<std::string> ExtractWorkFiles(ClientContext& context, std::string_view archivePath,
+                                          const std::vector<std::string>& names);
 
 // The folder a direct restore writes to: the client's own folder, or, when the wizard's
 // choice "Restore in other directory in order to import" is on, the folder given there

@@ -92,6 +92,32 @@ TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
   EXPECT_EQ(NoteDetails(kMessageRegistryImportFailed).size(), 1u);
 }
 
+TEST_F(AdapterStepsTest, ExportedKeysComeBackThroughTheArchive) {
+  WriteUserHive({{"Software\\Client\\Accounts",
+                  {{"Server", platform::RegistryValue::String("mail.example.org")},
+                   {"Port", platform::RegistryValue::Dword(995)}}}});
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\backup\\client.cvb";
+  selection.ClientCode = kThunderbird;
+  BeginBackup(*context_, selection);
+  ExportRegistryKey(*context_, "HKEY_CURRENT_USER", "\\Software\\Client", "Client.reg");
+  ASSERT_FALSE(FinishBackup(*context_, selection)) << session_->LastErrorText();
+
+  WriteUserHive();
+  ASSERT_TRUE(files_.DeleteFile("C:\\work\\Client.reg").ok());
+  EXPECT_EQ(ExtractWorkFiles(*context_, selection.ArchivePath, {"Client.reg", "Other.reg"}),
+            std::vector<std::string>{"Client.reg"});
+  EXPECT_TRUE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
+                                        {{RootKey::kCurrentUser, "Software\\Client"}}));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client\\Accounts", "Server"),
+            "mail.example.org");
+  EXPECT_EQ(registry_.Key(RootKey::kCurrentUser, "Software\\Client\\Accounts")
+                .ReadDword("Port")
+                .value_or(std::nullopt),
+            995u);
+  EXPECT_TRUE(context_->notes.empty());
+}
+
 TEST_F(AdapterStepsTest, ArchiveFoldersAreTrustedOnlyInsideTheEnvironment) {
   const std::string fallback = AppData() + "\\Client";
   const std::string documents = "C:\\users\\" + prefixRoot_.UserName() + "\\Documents";
