@@ -48,6 +48,12 @@ public:
   // name can.
   Result<WindowsPath> ToWindowsPath(const std::filesystem::path& hostPath) const;
 
+  // Whether the host path of a Windows path, with every link resolved, still lies inside
+  // its drive's folder (links resolved too), and that folder is not the host's root.
+  // A folder a restore takes from an archive must pass this, so that no link in the
+  // environment (user folders lead to $HOME) and no drive for the whole host lets an
+  // archive write outside the environment. The path need not exist.
+  Result<bool> StaysInsideDrive(const WindowsPath& path) const;
   // A path as a user gave it, Windows or host, as the Windows path the program uses.
   Result<WindowsPath> FromUserPath(std::string_view text) const;
 

@@ -105,6 +105,21 @@ Result<fs::path> PathMapper::DriveRoot(char letter) const {
   return fs::path(JoinHostPath(split.names, false));
 }
 
+Result<bool> PathMapper::StaysInsideDrive(const WindowsPath& path) const {
+  Result<fs::path> root = DriveRoot(path.Drive());
+  if (!root) return root.error();
+  Result<fs::path> host = ToHostPath(path);
+  if (!host) return host.error();
+  std::error_code error;
+  const fs::path realRoot = fs::weakly_canonical(*root, error);
+  if (error) return MakeError(root->string() + ": " + error.message());
+  if (realRoot == realRoot.root_path()) return false;
+  const fs::path realHost = fs::weakly_canonical(*host, error);
+  if (error) return MakeError(host->string() + ": " + error.message());
+  const fs::path relative = realHost.lexically_relative(realRoot);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 std::vector<char> PathMapper::DriveLetters() const {
   std::vector<char> letters;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -1,0 +1,222 @@
+#include "clients/adapter_steps.h"
+
+#include "archive/folder_tree.h"
+#include "archive/manifests.h"
+#include "archive/reading_cycles.h"
+#include "archive/registry_text.h"
+#include "clients/client_messages.h"
+#include "platform/text.h"
+#include "platform/windows_path.h"
+
+namespace corvane::clients {
+namespace {
+
+std::string WorkFolderRoot(const ClientContext& context) {
+  return context.session.WorkFolder() + "\\";
+}
+
+void DeleteWorkFile(ClientContext& context, std::string_view fileName) {
+  const std::string path = archive::WorkFolderFile(context.session.WorkFolder(), fileName);
+  if (context.files.FileExists(path)) (void)context.files.DeleteFile(path);
+}
+
+// A failure of the adapter's own (not the library's): the job sees the session's flag
+// and shows the note.
+void RecordFailure(ClientContext& context, std::string_view messageKey, std::string detail) {
+  context.session.SetErrorOccurred(true);
+  context.notes.push_back({std::string(messageKey), std::move(detail)});
+}
+
+// A name made of dots alone (and blanks, which Windows drops from the end of a name)
+// climbs or stays put on some system; none names a folder of a client's tree.
+bool IsDotName(std::string_view name) {
+  return !name.empty() && name.find_first_not_of(". ") == std::string_view::npos &&
+         name.find('.') != std::string_view::npos && name != ".";
+}
+
+// Whether key path lies at or below scope, both as the registry spells them.
+bool IsAtOrBelow(const std::string& path, const std::string& scope) {
+  const std::string foldedPath = platform::FoldCase(path);
+  const std::string foldedScope = platform::FoldCase(scope);
+  if (foldedScope.empty()) return true;
+  if (!foldedPath.starts_with(foldedScope)) return false;
+  return foldedPath.size() == foldedScope.size() || foldedPath[foldedScope.size()] == '\\';
+}
+
+} // namespace
+
+void BeginBackup(ClientContext& context, const archive::BackupSelection& selection) {
+  if (context.files.FileExists(selection.ArchivePath))
+    (void)context.files.DeleteFile(selection.ArchivePath);
+  context.session.BeginAdd();
+}
+
+void AddWorkFile(ClientContext& context, std::string_view fileName) {
+  context.session.AddFile(archive::WorkFolderFile(context.session.WorkFolder(), fileName), "",
+                          WorkFolderRoot(context));
+}
+
+bool FinishBackup(ClientContext& context, archive::BackupSelection& selection) {
+  const platform::Status written =
+      archive::WriteClientManifest(context.files, context.session.WorkFolder(), selection);
+  if (written) {
+    AddWorkFile(context, archive::kClientManifestName);
+    context.session.CommitAdd(selection.ArchivePath);
+  } else {
+    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
+  }
+  context.session.EndAdd();
+  return context.session.ErrorOccurred();
+}
+
+void ExportRegistryKey(ClientContext& context, std::string_view rootName, std::string_view keyPath,
+                       std::string_view fileName) {
+  DeleteWorkFile(context, fileName);
+  (void)context.registryExporter.ExportKey(
+      rootName, keyPath, true, archive::WorkFolderFile(context.session.WorkFolder(), fileName));
+  AddWorkFile(context, fileName);
+}
+
+void BackupFolderTree(ClientContext& context, archive::BackupSelection& selection,
+                      std::string_view root, std::string_view mask, std::string_view extension,
+                      std::string_view groupLabel) {
+  archive::FolderSearch& search = context.folderSearch;
+  search.Found().Clear();
+  search.Run(std::string(root) + "\\" + std::string(mask));
+  platform::Result<std::vector<std::string>> added =
+      archive::AddFolderTree(context.session, context.files, selection, search.Found().All(),
+                             {std::string(root), std::string(extension), std::string(groupLabel)});
+  if (!added) RecordFailure(context, archive::kMessageWorkFolderFailed, added.message());
+}
+
+void FetchManifestAndList(ClientContext& context, std::string_view archivePath) {
+  // A manifest left by an earlier restore must not stand in for this archive's.
+  DeleteWorkFile(context, archive::kClientManifestName);
+  archive::ExtractFiles(context.session, archivePath, {std::string(archive::kClientManifestName)},
+                        WorkFolderRoot(context), true);
+  context.session.SetRestoreFileCount(
+      static_cast<int64_t>(context.session.ArchiveListing().size()));
+}
+
+std::vector<std::string> ExtractWorkFiles(ClientContext& context, std::string_view archivePath,
+                                          const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    DeleteWorkFile(context, name);
+  archive::ExtractFiles(context.session, archivePath, names, WorkFolderRoot(context));
+  std::vector<std::string> arrived;
+  for (const std::string& name : names) {
+    if (context.files.FileExists(archive::WorkFolderFile(context.session.WorkFolder(), name)))
+      arrived.push_back(name);
+  }
+  return arrived;
+}
+
+std::string RestoreFolder(const ClientContext& context, std::string_view clientFolder,
+                          std::string_view subfolderName) {
+  if (!context.wizard.RestoreInOtherDirectory()) return std::string(clientFolder);
+  return context.wizard.OtherDirectory() + "\\" + std::string(subfolderName);
+}
+
+bool IsSafeRelativeFolder(std::string_view value) {
+  if (value.empty()) return true;
+  if (value.front() == '\\' || value.front() == '/') return false;
+  if (value.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t end = value.find_first_of("\\/", start);
+    const std::string_view name =
+        value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (IsDotName(name)) return false;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::vector<std::string> FetchFolderTree(ClientContext& context, std::string_view archivePath) {
+  return archive::FetchDirectoryManifest(context.session, context.files, archivePath);
+}
+
+void ExtractFolderTreeBelow(ClientContext& context, std::string_view archivePath,
+                            const std::vector<std::string>& relativeFolders,
+                            std::string_view destinationRoot) {
+  for (std::size_t k = 1; k <= relativeFolders.size(); ++k) {
+    const std::string& relative = relativeFolders[k - 1];
+    if (!IsSafeRelativeFolder(relative)) {
+      RecordFailure(context, kMessageUnsafeEntryName, relative);
+      continue;
+    }
+    archive::ExtractTree(context.session, archivePath, archive::FolderPrefix(k),
+                         archive::FolderTreeDestination(destinationRoot, relative));
+  }
+}
+
+void RestoreFolderTree(ClientContext& context, std::string_view archivePath,
+                       std::string_view destinationRoot) {
+  ExtractFolderTreeBelow(context, archivePath, FetchFolderTree(context, archivePath),
+                         destinationRoot);
+}
+
+bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
+                               const std::vector<RegistryScope>& allowedKeys) {
+  platform::Result<std::string> bytes = context.files.ReadFile(file);
+  if (!bytes) {
+    RecordFailure(context, kMessageRegistryImportFailed, bytes.message());
+    return false;
+  }
+  // The header and the form mark come before the first key and are kept; a key's
+  // values go with it.
+  std::vector<std::string> kept;
+  bool keepBlock = true;
+  for (std::string& line : archive::RegTextLines(*bytes)) {
+    const std::string_view text = archive::WithoutLeadingBlanks(line);
+    if (!text.empty() && text.front() == '[') {
+      const archive::KeyLineParts parts = archive::ParseKeyLine(text);
+      const std::optional<platform::RootKey> root = platform::RootKeyFromName(parts.rootName);
+      // Only the full root names mean the same to the importer as they do here.
+      keepBlock = false;
+      if (root && platform::EqualsNoCase(platform::RootKeyName(*root), parts.rootName)) {
+        const std::string path = context.registry.Key(*root, parts.keyPath).path();
+        for (const RegistryScope& scope : allowedKeys) {
+          if (scope.root == *root &&
+              IsAtOrBelow(path, context.registry.Key(scope.root, scope.path).path())) {
+            keepBlock = true;
+            break;
+          }
+        }
+      }
+      if (!keepBlock) {
+        context.notes.push_back({std::string(kMessageRegistryKeySkipped),
+                                 std::string(text.substr(1, text.size() - 2))});
+      }
+    }
+    if (keepBlock) kept.push_back(std::move(line));
+  }
+
+  archive::TIORegistry& importer = context.registryExporter;
+  const archive::TExpImpSource source = importer.ImportSource();
+  importer.SetImportSource(archive::TExpImpSource::eiProperty);
+  importer.RegistryData() = std::move(kept);
+  const bool imported = importer.ImportFile("");
+  importer.RegistryData().clear();
+  importer.SetImportSource(source);
+  if (!imported) RecordFailure(context, kMessageRegistryImportFailed, importer.LastErrorText());
+  return imported;
+}
+
+std::string TrustedDestination(ClientContext& context, std::string_view folder,
+                               std::string_view fallback) {
+  bool trusted = false;
+  if (!folder.empty() && folder.front() != '/') {
+    platform::Result<platform::WindowsPath> parsed = platform::WindowsPath::Parse(folder);
+    if (parsed && parsed->Drive() != 'Z') {
+      platform::Result<bool> inside = context.files.Paths().StaysInsideDrive(*parsed);
+      trusted = inside.ok() && *inside;
+    }
+  }
+  if (trusted) return std::string(folder);
+  context.notes.push_back({std::string(kMessageDestinationReplaced), std::string(folder)});
+  return std::string(fallback);
+}
+
+} // namespace corvane::clients

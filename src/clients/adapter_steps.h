@@ -1,0 +1,101 @@
+#pragma once
+
+// The steps that client adapters share, named so that each client's unit reads as its
+// own decisions and nothing else: starting and finishing a backup, storing and restoring
+// a folder tree, the first reading cycle of a restore, the wizard's folder choice, and
+// the checks that keep a restore from trusting an archive further than its job needs.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/backup_selection.h"
+#include "clients/adapter.h"
+
+namespace corvane::clients {
+
+// ---- Backup ----
+
+// Deletes a file already at the archive path and begins a new archive.
+void BeginBackup(ClientContext& context, const archive::BackupSelection& selection);
+
+// Adds a file of the work folder (a manifest, a registry export) at the archive root.
+void AddWorkFile(ClientContext& context, std::string_view fileName);
+
+// Writes "infobak.ini" for the selection (the client's manifest name, the ticked
+// identities and items), adds it, commits the archive and ends the cycle. Answers
+// whether the session recorded an error. A manifest that cannot be written fails the
+// backup: an archive without it could not be restored.
+bool FinishBackup(ClientContext& context, archive::BackupSelection& selection);
+
+// Exports a registry key with its subkeys into a file of the work folder (written anew)
+// and adds it at the archive root. An export that fails leaves the file with its header
+// alone, which is archived all the same: the backup of the client's files goes on.
+void ExportRegistryKey(ClientContext& context, std::string_view rootName, std::string_view keyPath,
+                       std::string_view fileName);
+
+// Searches root (without trailing backslash) for the mask and stores every folder that
+// reports a match under its own "Dir" number, with "directory.ini" at the root. Each
+// folder closes a progress group with groupLabel.
+void BackupFolderTree(ClientContext& context, archive::BackupSelection& selection,
+                      std::string_view root, std::string_view mask, std::string_view extension,
+                      std::string_view groupLabel);
+
+// ---- Restore ----
+
+// The first reading cycle of every restore: "infobak.ini" into the work folder, the
+// archive listed, the restore bar started over for its entries.
+void FetchManifestAndList(ClientContext& context, std::string_view archivePath);
+
+// Extracts entries by name into the work folder in a reading cycle of their own, after
+// deleting files of those names left there, so that a file the archive lacks is missing
+// afterwards instead of standing in from an earlier run. Answers the names that arrived.
+std::vector<std::string> ExtractWorkFiles(ClientContext& context, std::string_view archivePath,
+                                          const std::vector<std::string>& names);
+
+// The folder a direct restore writes to: the client's own folder, or, when the wizard's
+// choice "Restore in other directory in order to import" is on, the folder given there
+// followed by the client's subfolder name.
+std::string RestoreFolder(const ClientContext& context, std::string_view clientFolder,
+                          std::string_view subfolderName);
+
+// Whether a "directory.ini" value names a folder below the destination root: no "..",
+// no drive, not absolute. Empty names the root itself.
+bool IsSafeRelativeFolder(std::string_view value);
+
+// Extracts "directory.ini" and reads the relative folder of each number.
+std::vector<std::string> FetchFolderTree(ClientContext& context, std::string_view archivePath);
+
+// Restores a folder tree below destinationRoot, each numbered folder into the folder
+// "directory.ini" names for it. A value that would leave the root is not restored: its
+// number is skipped, the session records an error and the report names the value.
+void ExtractFolderTreeBelow(ClientContext& context, std::string_view archivePath,
+                            const std::vector<std::string>& relativeFolders,
+                            std::string_view destinationRoot);
+
+// Both: the whole tree of the archive below destinationRoot.
+void RestoreFolderTree(ClientContext& context, std::string_view archivePath,
+                       std::string_view destinationRoot);
+
+// A registry key an adapter's own backup exports, so a restore may import below it.
+struct RegistryScope {
+  platform::RootKey root;
+  std::string path;
+};
+
+// Imports a registry export taken from an archive, but only the keys at or below one of
+// allowedKeys; every other key is skipped with its values and named in the report. An
+// archive can thereby restore the client's settings and nothing else (no autostart
+// entry, no other program's keys). Answers whether the import succeeded; a failure
+// records an error in the session.
+bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
+                               const std::vector<RegistryScope>& allowedKeys);
+
+// A folder an archive names (a store root, a user folder) when a restore may write
+// there: on a drive of the environment other than Z: (the host's whole file system),
+// and not leaving that drive through a link. Otherwise the fallback, the client's
+// current folder, and the report says so.
+std::string TrustedDestination(ClientContext& context, std::string_view folder,
+                               std::string_view fallback);
+
+} // namespace corvane::clients

@@ -1,0 +1,172 @@
+#include "clients/catalogue.h"
+
+#include <algorithm>
+#include <array>
+
+#include "archive/manifests.h"
+#include "archive/reading_cycles.h"
+#include "clients/thunderbird.h"
+#include "platform/text.h"
+
+namespace corvane::clients {
+namespace {
+
+constexpr std::array<ClientFamily, 11> kFamilies{{
+    {kOutlookExpress, "OutlookExpress", "outlook express", "outlook express", true},
+    {kOutlook, "Outlook", "microsoft outlook", "microsoft outlook", false},
+    {kEudora, "Eudora", "eudora", "eudora", true},
+    {kIncrediMail, "IncrediMail", "incredimail", "incredimail", true},
+    {kPegasusMail, "PegasusMail", "pegasus mail", "pegasus mail", false},
+    {kTheBat, "TheBat", "the bat", "the bat!", true},
+    {kPocoMail, "PocoMail", "poco", "poco", true},
+    {kOpera, "Opera", "opera", "opera", true},
+    {kNetscape, "Netscape", "netscape", "netscape", false},
+    {kInternetExplorer, "Favorites", "", "", true},
+    {kThunderbird, "Thunderbird", "thunderbird", "", true},
+}};
+
+// What exists for each variant. A client joins the program with its unit and one row
+// here; a missing operation stays null.
+const std::array<ClientVariant, 1> kVariants{{
+    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore,
+     thunderbird::RestoreToFolder},
+}};
+
+// The family name an archive's "EmailClient" value stands for: versions of a family
+// count as the family.
+std::string FamilyManifestName(std::string_view emailClient) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kVersions{{
+      {"Opera7", "Opera"},
+      {"Opera9", "Opera"},
+      {"PocoMail2", "PocoMail"},
+      {"PocoMail20", "PocoMail"},
+      {"PocoMail3", "PocoMail"},
+      {"PocoMail4", "PocoMail"},
+      {"Netscape4", "Netscape"},
+  }};
+  for (const auto& [version, family] : kVersions) {
+    if (platform::EqualsNoCase(emailClient, version)) return std::string(family);
+  }
+  return std::string(emailClient);
+}
+
+// Extracts the archive's "infobak.ini" into the work folder in a cycle of its own and
+// reads it; an archive without one reads as empty.
+archive::ClientManifest FetchClientManifest(ClientContext& context, std::string_view archivePath) {
+  const std::string path =
+      archive::WorkFolderFile(context.session.WorkFolder(), archive::kClientManifestName);
+  // What an earlier archive left there must not answer for this one.
+  if (context.files.FileExists(path)) (void)context.files.DeleteFile(path);
+  archive::ExtractFiles(context.session, archivePath, {std::string(archive::kClientManifestName)},
+                        context.session.WorkFolder() + "\\");
+  platform::Result<platform::IniFile> manifest = archive::OpenManifest(context.files, path);
+  if (!manifest) return {};
+  return archive::ReadClientManifest(*manifest);
+}
+
+} // namespace
+
+std::span<const ClientFamily> Families() {
+  return kFamilies;
+}
+
+const ClientFamily* FindFamily(ClientCode family) {
+  for (const ClientFamily& entry : kFamilies) {
+    if (entry.family == family) return &entry;
+  }
+  return nullptr;
+}
+
+std::span<const ClientVariant> Variants() {
+  return kVariants;
+}
+
+const ClientVariant* FindVariant(ClientCode code) {
+  for (const ClientVariant& entry : kVariants) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ArchiveItemList(ClientCode family, std::string_view windowsVersion) {
+  switch (family) {
+  case kOutlookExpress:
+    // Windows Mail keeps signatures, rules, contacts and stationery where the backup
+    // does not reach them.
+    if (windowsVersion == kWindowsVista) return {"Accounts Settings", "Mail Folders"};
+    return {"Accounts Settings", "Mail Folders", "Signatures",
+            "Message Rules",     "Address Book", "Stationery"};
+  case kOutlook:
+    return {"Accounts Settings", "Mail Folders", "Personal Store",
+            "Message Rules",     "Address Book", "Signatures"};
+  case kEudora:
+    return {"Accounts Settings", "Mail Folders", "Filters", "Signatures", "Address Book"};
+  case kIncrediMail:
+    return {"Accounts Settings", "Mail Folders", "Message Rules", "Address Book", "Stationery"};
+  case kPegasusMail:
+    return {"Accounts Settings", "Mail Folders", "Signatures", "Address Book"};
+  case kTheBat:
+    return {"Accounts Settings", "Mail Folders", "Filters", "Address Book"};
+  case kPocoMail:
+    return {"Accounts Settings", "Mail Folders", "Filters",
+            "Signatures",        "Address Book", "Scripts"};
+  case kOpera:
+    return {"Accounts Settings", "Mail Folders", "Filters", "Signatures", "Address Book"};
+  case kNetscape:
+    return {"Accounts Settings", "Mail Folders", "Filters", "Address Book"};
+  case kInternetExplorer:
+    return {"Favorites", "TypedUrl", "IESettings"};
+  case kThunderbird:
+    return {"Accounts Settings", "Emails Mail"};
+  default:
+    return {};
+  }
+}
+
+bool ListLiveClient(ClientContext& context, ClientCode code, std::vector<std::string>& identities,
+                    std::vector<std::string>& items) {
+  const ClientVariant* variant = FindVariant(code);
+  if (variant == nullptr || variant->listLive == nullptr) return false;
+  variant->listLive(context, identities, items);
+  return variant->itemsSelectable;
+}
+
+bool ListArchiveContents(ClientContext& context, ClientCode code, std::string_view archivePath,
+                         ArchiveContents& contents) {
+  const ClientFamily* family = FindFamily(FamilyOf(code));
+  if (family == nullptr) {
+    contents.mismatch = true;
+    return false;
+  }
+  for (std::string& item : ArchiveItemList(family->family, context.windowsVersion))
+    contents.items.push_back(std::move(item));
+  ReadArchiveManifest(context, archivePath, family->manifestName, contents);
+  return family->archiveItemsSelectable;
+}
+
+void ReadArchiveManifest(ClientContext& context, std::string_view archivePath,
+                         std::string_view expectedName, ArchiveContents& contents) {
+  const archive::ClientManifest manifest = FetchClientManifest(context, archivePath);
+  contents.mismatch = false;
+  contents.itemCount = 0;
+  if (!platform::EqualsNoCase(FamilyManifestName(manifest.emailClient), expectedName)) {
+    contents.mismatch = true;
+    return;
+  }
+  for (const std::string& identity : manifest.identities)
+    contents.identities.push_back(identity);
+  // Thunderbird's items all stand for the one tree, so any item means all are there.
+  const bool allPresent = expectedName == "Thunderbird" && !manifest.items.empty();
+  contents.present.assign(contents.items.size() + 1, false);
+  for (const std::string& item : contents.items) {
+    ++contents.itemCount;
+    contents.present[static_cast<std::size_t>(contents.itemCount)] =
+        allPresent || manifest.HoldsItem(item);
+  }
+}
+
+ClientCode ArchiveClientCode(ClientContext& context, std::string_view archivePath) {
+  return FetchClientManifest(context, archivePath).clientCode;
+}
+
+} // namespace corvane::clients

@@ -1,0 +1,168 @@
+// The checks every restore makes before it follows an archive: which registry keys it
+// imports, which folders named in the archive it writes to, which folder map values it
+// follows.
+
+#include <gtest/gtest.h>
+
+#include "client_fixture.h"
+#include "clients/adapter_steps.h"
+#include "clients/client_messages.h"
+
+namespace corvane::clients {
+namespace {
+
+using platform::RootKey;
+
+class AdapterStepsTest : public ClientTest {
+protected:
+  std::optional<std::string> Read(RootKey root, std::string_view key, std::string_view name) {
+    auto value = registry_.Key(root, key).ReadString(name);
+    return value.ok() ? *value : std::nullopt;
+  }
+
+  std::vector<std::string> NoteDetails(std::string_view key) const {
+    std::vector<std::string> details;
+    for (const RestoreNote& note : context_->notes)
+      if (note.messageKey == key) details.push_back(note.detail);
+    return details;
+  }
+};
+
+TEST(SafeRelativeFolderTest, OnlyFoldersBelowTheRootPass) {
+  for (const char* safe : {"", "Profiles", "Profiles\\k3x9.default\\Mail", "Mail\\a.b", "Sent.sbd",
+                           ".hidden", "Profiles\\.\\Mail"}) {
+    EXPECT_TRUE(IsSafeRelativeFolder(safe)) << safe;
+  }
+  for (const char* climbing : {"..", "..\\x", "a\\..\\..\\x", "a/../x", "\\x", "/x", "C:\\x", "C:x",
+                               "a\\...\\x", "a\\.. \\x", "\\\\server\\share"}) {
+    EXPECT_FALSE(IsSafeRelativeFolder(climbing)) << climbing;
+  }
+}
+
+TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
+  WriteUserHive({{"Software\\Client", {{"old", platform::RegistryValue::String("kept")}}}});
+  prefix_.WriteFile("C:\\work\\Client.reg", "REGEDIT4\r\n"
+                                            "\r\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Client]\r\n"
+                                            "\"a\"=\"1\"\r\n"
+                                            "\r\n"
+                                            "[HKEY_CURRENT_USER\\software\\CLIENT\\\\Sub]\r\n"
+                                            "\"b\"=\"2\"\r\n"
+                                            "\r\n"
+                                            "[HKEY_CURRENT_USER\\Software\\ClientOther]\r\n"
+                                            "\"c\"=\"3\"\r\n"
+                                            "\r\n"
+                                            "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
+                                            "CurrentVersion\\Run]\r\n"
+                                            "\"evil\"=\"C:\\\\evil.exe\"\r\n"
+                                            "\r\n"
+                                            "[HKEY_LOCAL_MACHINE\\Software\\Client]\r\n"
+                                            "\"d\"=\"4\"\r\n"
+                                            "\r\n"
+                                            "[HKCU\\Software\\Client]\r\n"
+                                            "\"e\"=\"5\"\r\n"
+                                            "\r\n"
+                                            "[-HKEY_CURRENT_USER\\Software\\Client]\r\n"
+                                            "\"f\"=\"6\"\r\n");
+
+  EXPECT_TRUE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
+                                        {{RootKey::kCurrentUser, "\\Software\\Client"}}));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client", "a"), "1");
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client\\Sub", "b"), "2");
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client", "old"), "kept");
+  EXPECT_FALSE(
+      registry_.Key(RootKey::kCurrentUser, "Software\\ClientOther").Exists().value_or(true));
+  EXPECT_FALSE(
+      Read(RootKey::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "evil"));
+  EXPECT_FALSE(Read(RootKey::kLocalMachine, "Software\\Client", "d"));
+  EXPECT_FALSE(Read(RootKey::kCurrentUser, "Software\\Client", "e"));
+  EXPECT_FALSE(Read(RootKey::kCurrentUser, "Software\\Client", "f"));
+  EXPECT_EQ(NoteDetails(kMessageRegistryKeySkipped),
+            (std::vector<std::string>{
+                "HKEY_CURRENT_USER\\Software\\ClientOther",
+                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                "HKEY_LOCAL_MACHINE\\Software\\Client", "HKCU\\Software\\Client",
+                "-HKEY_CURRENT_USER\\Software\\Client"}));
+  EXPECT_FALSE(session_->ErrorOccurred());
+
+  // A file that cannot be read is a failure of the restore.
+  EXPECT_FALSE(ImportRegistryExportBelow(*context_, "C:\\work\\Missing.reg",
+                                         {{RootKey::kCurrentUser, "\\Software\\Client"}}));
+  EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(NoteDetails(kMessageRegistryImportFailed).size(), 1u);
+}
+
+TEST_F(AdapterStepsTest, ExportedKeysComeBackThroughTheArchive) {
+  WriteUserHive({{"Software\\Client\\Accounts",
+                  {{"Server", platform::RegistryValue::String("mail.example.org")},
+                   {"Port", platform::RegistryValue::Dword(995)}}}});
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\backup\\client.cvb";
+  selection.ClientCode = kThunderbird;
+  BeginBackup(*context_, selection);
+  ExportRegistryKey(*context_, "HKEY_CURRENT_USER", "\\Software\\Client", "Client.reg");
+  ASSERT_FALSE(FinishBackup(*context_, selection)) << session_->LastErrorText();
+
+  WriteUserHive();
+  ASSERT_TRUE(files_.DeleteFile("C:\\work\\Client.reg").ok());
+  EXPECT_EQ(ExtractWorkFiles(*context_, selection.ArchivePath, {"Client.reg", "Other.reg"}),
+            std::vector<std::string>{"Client.reg"});
+  EXPECT_TRUE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
+                                        {{RootKey::kCurrentUser, "Software\\Client"}}));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client\\Accounts", "Server"),
+            "mail.example.org");
+  EXPECT_EQ(registry_.Key(RootKey::kCurrentUser, "Software\\Client\\Accounts")
+                .ReadDword("Port")
+                .value_or(std::nullopt),
+            995u);
+  EXPECT_TRUE(context_->notes.empty());
+}
+
+TEST_F(AdapterStepsTest, ArchiveFoldersAreTrustedOnlyInsideTheEnvironment) {
+  const std::string fallback = AppData() + "\\Client";
+  const std::string documents = "C:\\users\\" + prefixRoot_.UserName() + "\\Documents";
+  // A user folder linked to the host's home, as Wine links them.
+  std::filesystem::create_directories(temp_.path() / "home" / "Documents");
+  std::filesystem::create_directories(Host(documents).parent_path());
+  std::filesystem::create_directory_symlink(temp_.path() / "home" / "Documents", Host(documents));
+  prefix_.MapDrive('d', "/");
+  prefix_.MapDrive('e', temp_.path() / "e");
+
+  const struct {
+    std::string folder;
+    bool trusted;
+  } kCases[] = {
+      {"C:\\users\\" + prefixRoot_.UserName() + "\\AppData\\Local\\Client\\Store", true},
+      {"c:\\Mail\\", true},
+      {"E:\\Mail", true},
+      // ".." never climbs above a drive's root.
+      {"C:\\..\\..\\Mail", true},
+      {"Z:\\home", false},
+      {"z:\\tmp\\x", false},
+      {"D:\\etc", false},
+      {"Q:\\Mail", false},
+      {documents + "\\Mail", false},
+      {documents + "\\..\\AppData", true},
+      {"/home/user/.config/autostart", false},
+      {"\\\\server\\share", false},
+      {"Mail", false},
+      {"", false},
+  };
+  for (const auto& testCase : kCases) {
+    context_->notes.clear();
+    const std::string chosen = TrustedDestination(*context_, testCase.folder, fallback);
+    EXPECT_EQ(chosen, testCase.trusted ? testCase.folder : fallback) << testCase.folder;
+    EXPECT_EQ(NoteDetails(kMessageDestinationReplaced).size(), testCase.trusted ? 0u : 1u)
+        << testCase.folder;
+  }
+}
+
+TEST_F(AdapterStepsTest, TheWizardsChoiceReplacesTheClientFolder) {
+  EXPECT_EQ(RestoreFolder(*context_, "C:\\Client", "Thunderbird"), "C:\\Client");
+  wizard_.otherDirectory = true;
+  wizard_.folder = "D:\\Safe";
+  EXPECT_EQ(RestoreFolder(*context_, "C:\\Client", "Thunderbird"), "D:\\Safe\\Thunderbird");
+}
+
+} // namespace
+} // namespace corvane::clients
