@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/archive_messages.h"
+#include "clients/client_messages.h"
 #include "platform/file_io.h"
 #include "platform/ini_document.h"
 #include "platform/ini_file.h"
@@ -72,6 +73,9 @@ std::vector<std::string> ProgramMessageKeys() {
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.
   for (const archive::MessageText& text : archive::EngineMessageTexts()) {
+    keys.emplace_back(text.key);
+  }
+  for (const archive::MessageText& text : clients::ClientMessageTexts()) {
     keys.emplace_back(text.key);
   }
   for (std::string_view key : {settings::kMessageSettingUnreadable,
