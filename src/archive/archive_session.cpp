@@ -131,23 +131,30 @@ void ArchiveSession::CommitAdd(std::string_view archivePath) {
   abortedByUser_ = false;
   const uint64_t total = SumFileSizes(1, static_cast<int64_t>(rows_.size()));
   overallFactor_ = total == 0 ? 100.0 : 100.0 / static_cast<double>(total);
+  const std::string path(archivePath);
+  RunOverRows(addFailureKey_, [&](SqxFileList* list) {
+    return calls_.AddFiles(path.c_str(), list, &addOptions_, &ArchiveCallback, this);
+  });
+}
+
+// Hands every row's name to the library call and records its result. A call without its
+// begin step, or after a row failed to fit the library's records, is a fault of its own
+// and must never look like a finished backup or restore.
+template <class LibraryCall>
+void ArchiveSession::RunOverRows(std::string_view failureKey, LibraryCall call) {
   if (!fileList_) {
-    // Committing without BeginAdd is a fault of the caller; it must not look like a backup.
     HandleResult(SQX_ERROR_INVALID_ARGUMENT);
     return;
   }
-  if (!addFailureKey_.empty()) {
+  if (!failureKey.empty()) {
     lastErrorText_.clear();
-    RecordError(addFailureKey_);
+    RecordError(failureKey);
     return;
   }
   for (const FileRow& row : rows_)
     fileList_->Add(row.name);
   StartCall();
-  const std::string path(archivePath);
-  const int code =
-      calls_.AddFiles(path.c_str(), fileList_->get(), &addOptions_, &ArchiveCallback, this);
-  HandleResult(code);
+  HandleResult(call(fileList_->get()));
 }
 
 void ArchiveSession::EndAdd() {
@@ -214,22 +221,10 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
 
 void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   abortedByUser_ = false;
-  if (!fileList_) {
-    HandleResult(SQX_ERROR_INVALID_ARGUMENT);
-    return;
-  }
-  if (!extractFailureKey_.empty()) {
-    lastErrorText_.clear();
-    RecordError(extractFailureKey_);
-    return;
-  }
-  for (const FileRow& row : rows_)
-    fileList_->Add(row.name);
-  StartCall();
   const std::string path(archivePath);
-  const int code =
-      calls_.ExtractFiles(path.c_str(), fileList_->get(), &extractOptions_, &ArchiveCallback, this);
-  HandleResult(code);
+  RunOverRows(extractFailureKey_, [&](SqxFileList* list) {
+    return calls_.ExtractFiles(path.c_str(), list, &extractOptions_, &ArchiveCallback, this);
+  });
 }
 
 void ArchiveSession::EndExtract() {

@@ -176,6 +176,7 @@ private:
   int FailFromCallback(std::string_view messageKey);
   void HandleResult(int code);
   void RecordError(std::string_view messageKey);
+  template <class LibraryCall> void RunOverRows(std::string_view failureKey, LibraryCall call);
 
   ArchiverCalls calls_;
   ArchiveSessionServices services_;
