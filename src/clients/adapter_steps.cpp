@@ -45,9 +45,10 @@ bool IsAtOrBelow(const std::string& path, const std::string& scope) {
 
 } // namespace
 
-void BeginBackup(ClientContext& context, const archive::BackupSelection& selection) {
-  if (context.files.FileExists(selection.ArchivePath))
-    (void)context.files.DeleteFile(selection.ArchivePath);
+void BeginBackup(ClientContext& context, const archive::BackupSelection&) {
+  // The archiver replaces a file at the archive path only once the new archive is
+  // complete, so the old one stays until then: deleting it first would lose the only
+  // backup whenever this one fails.
   context.session.BeginAdd();
 }
 

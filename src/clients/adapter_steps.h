@@ -16,7 +16,8 @@ namespace corvane::clients {
 
 // ---- Backup ----
 
-// Deletes a file already at the archive path and begins a new archive.
+// Begins a new archive. A file already at the archive path stays until the new archive
+// replaces it whole.
 void BeginBackup(ClientContext& context, const archive::BackupSelection& selection);
 
 // Adds a file of the work folder (a manifest, a registry export) at the archive root.

@@ -27,10 +27,12 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 
 // What exists for each variant. A client joins the program with its unit and one row
 // here; a missing operation stays null.
-const std::array<ClientVariant, 1> kVariants{{
-    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore,
-     thunderbird::RestoreToFolder},
-}};
+// One row per line, in code order.
+// clang-format off
+constexpr ClientVariant kVariants[] = {
+    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
+};
+// clang-format on
 
 // The family name an archive's "EmailClient" value stands for: versions of a family
 // count as the family.
