@@ -20,6 +20,7 @@
 #include "archive/message_source.h"
 #include "archive/registry_io.h"
 #include "clients/client_codes.h"
+#include "clients/client_state.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
@@ -74,6 +75,8 @@ struct ClientContext {
   std::string windowsVersion = {};
   // Filled by restores; the job shows it and empties it.
   std::vector<RestoreNote> notes = {};
+  // What clients remember between operations of this run (a listing for the backup).
+  ClientState clientState = {};
 };
 
 // Appends the captions of the live client's identities and items.

@@ -6,6 +6,7 @@
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "clients/favorites.h"
+#include "clients/netscape.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -33,6 +34,8 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 constexpr ClientVariant kVariants[] = {
     {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
+    {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
+    {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},
 };
 // clang-format on
 
