@@ -6,6 +6,7 @@
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "clients/eudora.h"
+#include "clients/incredimail.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -32,6 +33,7 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 // clang-format off
 constexpr ClientVariant kVariants[] = {
     {kEudora, eudora::ListLive, true, eudora::Backup, eudora::Restore, eudora::RestoreToFolder},
+    {kIncrediMail, incredimail::ListLive, true, incredimail::Backup, incredimail::Restore, incredimail::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
 };
 // clang-format on
