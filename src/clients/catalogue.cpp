@@ -7,6 +7,8 @@
 #include "archive/reading_cycles.h"
 #include "clients/favorites.h"
 #include "clients/netscape.h"
+#include "clients/eudora.h"
+#include "clients/incredimail.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -33,6 +35,8 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 // clang-format off
 constexpr ClientVariant kVariants[] = {
     {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
+    {kEudora, eudora::ListLive, true, eudora::Backup, eudora::Restore, eudora::RestoreToFolder},
+    {kIncrediMail, incredimail::ListLive, true, incredimail::Backup, incredimail::Restore, incredimail::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
     {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
     {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},

@@ -19,6 +19,11 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
+// ---- IncrediMail ----
+// The client's data folder is not known to the environment, so files that belong there
+// were not restored; the registry settings were.
+inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
+
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
 
