@@ -19,6 +19,10 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
+// The stationery folder could not be written to the machine's registry; the restore
+// went on. The text is the program's own and stays as it has always been shown.
+inline constexpr std::string_view kMessageRegistryWriteFailed = "MessageRegistryWriteFailed";
+
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
 

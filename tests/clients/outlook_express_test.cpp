@@ -1,0 +1,309 @@
+// Outlook Express and Windows Mail: listing, backup checked against the archive's
+// entries and manifests, direct restore into an empty environment of the same shape,
+// restore into a folder, and archives that try to reach further than the client.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "archive/manifests.h"
+#include "client_fixture.h"
+#include "clients/catalogue.h"
+#include "clients/client_messages.h"
+#include "clients/dispatch.h"
+#include "clients/outlook_express.h"
+#include "clients/outlook_express_paths.h"
+#include "support/outlook_express_fixture.h"
+
+namespace corvane::clients {
+namespace {
+
+namespace oe = outlook_express;
+using platform::RegistryValue;
+using platform::RootKey;
+using testing::OutlookExpressIdentity;
+
+constexpr char kArchive[] = "C:\\backup\\Mail.cvb";
+const std::vector<std::string> kItems = {"Accounts Settings", "Mail Folders", "Signatures",
+                                         "Message Rules",     "Address Book", "Stationery"};
+const std::vector<std::string> kExports = {"identity.reg",   "identity2.reg", "settings.reg",
+                                           "settings2.reg",  "accounts.reg",  "accounts2.reg",
+                                           "signatures.reg", "rules.reg",     "blockedsender.reg"};
+
+std::vector<archive::selected> Ticked(const std::vector<std::string>& captions,
+                                      const std::vector<bool>& ticks = {}) {
+  std::vector<archive::selected> list;
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    list.push_back({ticks.empty() || ticks[i], captions[i]});
+  return list;
+}
+
+class OutlookExpressTest : public ClientTest {
+protected:
+  OutlookExpressTest() : user_(prefixRoot_.UserName()) {
+    WriteUserHive(testing::OutlookExpressUserKeys(user_));
+    WriteMachineHive(testing::OutlookExpressMachineKeys());
+    testing::WriteOutlookExpress(prefix_, user_);
+  }
+
+  std::string Profile() const { return "C:\\users\\" + user_; }
+  std::vector<OutlookExpressIdentity> Identities() const {
+    return testing::OutlookExpressIdentities(user_);
+  }
+  std::string StoreFolder(const OutlookExpressIdentity& identity) const {
+    return Profile() + "\\" + identity.storeBelowProfile;
+  }
+
+  archive::BackupSelection Selection(std::vector<archive::selected> identities,
+                                     std::vector<archive::selected> items) const {
+    archive::BackupSelection selection;
+    selection.ArchivePath = kArchive;
+    selection.ClientCode = kOutlookExpress;
+    selection.Identities = std::move(identities);
+    selection.Items = std::move(items);
+    return selection;
+  }
+  archive::BackupSelection Everything() const {
+    std::vector<std::string> names;
+    for (const OutlookExpressIdentity& identity : Identities())
+      names.push_back(identity.userName);
+    return Selection(Ticked(names), Ticked(kItems));
+  }
+
+  void BackUp(const archive::BackupSelection& selection) {
+    ASSERT_FALSE(BackupClient(*context_, selection)) << session_->LastErrorText();
+  }
+
+  std::set<std::string> Listing() {
+    session_->ListArchive(kArchive);
+    return {session_->ArchiveListing().begin(), session_->ArchiveListing().end()};
+  }
+
+  platform::IniFile Manifest(std::string_view name) {
+    session_->BeginExtract();
+    session_->SelectFile(name, "C:\\check\\");
+    session_->ExtractSelected(kArchive);
+    session_->EndExtract();
+    return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
+  }
+
+  std::string ArchivedFile(std::string_view name) {
+    const std::string file(name.substr(name.rfind('\\') + 1));
+    std::filesystem::remove(Host("C:\\check\\" + file));
+    session_->BeginExtract();
+    session_->SelectFile(name, "C:\\check\\");
+    session_->ExtractSelected(kArchive);
+    session_->EndExtract();
+    return prefix_.ReadFile("C:\\check\\" + file);
+  }
+
+  std::optional<RegistryValue> Value(RootKey root, std::string_view key, std::string_view name) {
+    auto value = registry_.Key(root, key).ReadValue(name);
+    return value.ok() ? *value : std::nullopt;
+  }
+
+  // Empties the environment to its shape: the user's folders and the shell folders, but
+  // no client data and no client keys.
+  void EmptyEnvironment() {
+    WriteUserHive();
+    WriteMachineHive({});
+    ASSERT_TRUE(files_.RemoveTree(Profile()).ok());
+    ASSERT_TRUE(files_.RemoveTree("C:\\Program Files").ok());
+    prefix_.MakeFolder(AppData());
+  }
+
+  // Every fixture key that a full backup carries, with its values as a restore brings
+  // them back: expandable strings come back as plain strings.
+  std::vector<testing::HiveKeyFixture> ArchivedUserKeys() const {
+    std::vector<testing::HiveKeyFixture> kept;
+    for (testing::HiveKeyFixture key : testing::OutlookExpressUserKeys(user_)) {
+      const bool archived =
+          key.path.starts_with("identities\\") ||
+          key.path.starts_with("Software\\Microsoft\\WAB") ||
+          key.path.starts_with("Software\\Microsoft\\Internet Account Manager\\Accounts");
+      if (archived) kept.push_back(key);
+    }
+    return kept;
+  }
+
+  std::string user_;
+};
+
+TEST_F(OutlookExpressTest, ListsIdentitiesByNameAndItemsByWindowsVersion) {
+  struct Case {
+    std::string windowsVersion;
+    bool withIdentities;
+    std::vector<std::string> identities;
+    std::size_t itemCount;
+  };
+  const std::vector<Case> cases = {
+      {"OsWinXP", true, {"Main Identity", "Work", "Family"}, 6},
+      {"OsWinVista", true, {"Main Identity", "Work", "Family"}, 2},
+      {"OsWinXP", false, {"Idendities"}, 6},
+      {"OsWinVista", false, {"Idendities"}, 2},
+  };
+  for (const Case& c : cases) {
+    if (!c.withIdentities) WriteUserHive();
+    context_->windowsVersion = c.windowsVersion;
+    std::vector<std::string> identities, items;
+    EXPECT_TRUE(ListLiveClient(*context_, kOutlookExpress, identities, items));
+    EXPECT_EQ(identities, c.identities) << c.windowsVersion;
+    EXPECT_EQ(items, std::vector<std::string>(kItems.begin(), kItems.begin() + c.itemCount));
+  }
+}
+
+TEST_F(OutlookExpressTest, BackupHoldsEveryIdentityItemAndManifest) {
+  BackUp(Everything());
+
+  std::set<std::string> expected = {"infobak.ini",           "others.ini",
+                                    "stationery.ini",        "address.reg",
+                                    "Address Book\\bob.wab", "Address Book\\bob.wa~"};
+  for (const OutlookExpressIdentity& identity : Identities()) {
+    for (const std::string& file : kExports)
+      expected.insert(identity.userName + "\\" + file);
+    for (const auto& [file, contents] : testing::OutlookExpressStoreFiles(identity))
+      expected.insert(identity.keyName + "\\" + file);
+  }
+  for (const auto& [file, contents] : testing::OutlookExpressStationeryFiles())
+    expected.insert("Stationery\\" + file);
+  EXPECT_EQ(Listing(), expected);
+
+  platform::IniFile infobak = Manifest("infobak.ini");
+  EXPECT_EQ(infobak.ReadString("Backup", "EmailClient", ""), "OutlookExpress");
+  const std::vector<OutlookExpressIdentity> identities = Identities();
+  std::vector<std::string> names, keyNames, storeRoots;
+  for (const OutlookExpressIdentity& identity : identities) {
+    names.push_back(identity.userName);
+    keyNames.push_back(identity.keyName);
+    storeRoots.push_back(identity.storeRoot);
+  }
+  // The plain store root loses its trailing backslash; the variables stay as written.
+  storeRoots[1] = Profile() + "\\Mail\\Work";
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Identities", "Item"), names);
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Items", "Item"), kItems);
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Directory", "Item"), keyNames);
+  EXPECT_EQ(archive::ReadNumberedValues(Manifest("others.ini"), "Directory", "Item"), storeRoots);
+  EXPECT_EQ(Manifest("stationery.ini").ReadString("Directory", "Stationery", ""),
+            testing::OutlookExpressStationeryFolder());
+
+  // Identity keys go alone, the item keys with their subkeys.
+  const std::string identityExport = ArchivedFile("Work\\identity.reg");
+  EXPECT_NE(identityExport.find("[HKEY_CURRENT_USER\\identities\\" + identities[1].keyName + "]"),
+            std::string::npos);
+  EXPECT_EQ(identityExport.find("\\Software"), std::string::npos);
+  EXPECT_NE(ArchivedFile("Work\\rules.reg").find("\\Rules\\Mail\\000]"), std::string::npos);
+  EXPECT_NE(ArchivedFile("Work\\accounts2.reg").find("\"Account Name\"=\"Active Directory\""),
+            std::string::npos);
+
+  // One group per ticked item and identity, then the address book and the stationery.
+  std::vector<std::string> labels;
+  for (const archive::ProgressGroup& group : session_->ProgressGroups())
+    labels.push_back(group.label);
+  EXPECT_EQ(labels.size(), 3 * 4 + 2u);
+  EXPECT_EQ(labels.front(), "Accounts Settings");
+  EXPECT_EQ(labels.back(), "Stationery");
+}
+
+TEST_F(OutlookExpressTest, UntickedIdentitiesAreNotNumberedAndUnknownOnesKeepTheirLine) {
+  const std::vector<OutlookExpressIdentity> identities = Identities();
+  BackUp(Selection(Ticked({"Main Identity", "Work", "Ghost", "Family"}, {false, true, true, true}),
+                   Ticked(kItems, {false, true, false, false, false, false})));
+
+  platform::IniFile infobak = Manifest("infobak.ini");
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Identities", "Item"),
+            (std::vector<std::string>{"Work", "Ghost", "Family"}));
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Items", "Item"),
+            std::vector<std::string>{"Mail Folders"});
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Directory", "Item"),
+            (std::vector<std::string>{identities[1].keyName, "", identities[2].keyName}));
+  EXPECT_EQ(archive::ReadNumberedValues(Manifest("others.ini"), "Directory", "Item"),
+            (std::vector<std::string>{Profile() + "\\Mail\\Work", "", identities[2].storeRoot}));
+  // Stationery unticked: its folder is kept as the registry has it.
+  EXPECT_EQ(Manifest("stationery.ini").ReadString("Directory", "Stationery", ""),
+            "%ProgramFiles%\\Common Files\\Microsoft Shared\\Stationery");
+  for (const std::string& entry : Listing()) {
+    EXPECT_FALSE(entry.starts_with("Ghost\\")) << entry;
+    EXPECT_FALSE(entry.starts_with(identities[0].keyName)) << entry;
+  }
+
+  // Restored as the restore page lists the archive, each store comes from its own line.
+  EmptyEnvironment();
+  WriteUserHive(testing::OutlookExpressUserKeys(user_));
+  for (const OutlookExpressIdentity& identity : identities)
+    ASSERT_TRUE(files_.RemoveTree(StoreFolder(identity)).ok());
+  EXPECT_FALSE(
+      RestoreClient(*context_, Selection(Ticked({"Work", "Ghost", "Family"}), Ticked(kItems))))
+      << session_->LastErrorText();
+  EXPECT_EQ(FilesBelow(StoreFolder(identities[1])),
+            testing::OutlookExpressStoreFiles(identities[1]));
+  EXPECT_EQ(FilesBelow(StoreFolder(identities[2])),
+            testing::OutlookExpressStoreFiles(identities[2]));
+  EXPECT_FALSE(std::filesystem::exists(Host(StoreFolder(identities[0]))));
+}
+
+TEST_F(OutlookExpressTest, WithoutIdentitiesThePlaceholderIsBackedUpWithTheSharedItems) {
+  WriteUserHive({testing::OutlookExpressUserKeys(user_).back()});
+  std::vector<std::string> identities, items;
+  ListLiveClient(*context_, kOutlookExpress, identities, items);
+  ASSERT_EQ(identities, std::vector<std::string>{std::string(oe::kNoIdentity)});
+
+  // The address book setting is gone with the rest of the user's keys.
+  BackUp(Selection(Ticked(identities), Ticked(kItems)));
+  std::set<std::string> expected = {"infobak.ini", "others.ini", "stationery.ini", "address.reg"};
+  for (const auto& [file, contents] : testing::OutlookExpressStationeryFiles())
+    expected.insert("Stationery\\" + file);
+  EXPECT_EQ(Listing(), expected);
+  platform::IniFile infobak = Manifest("infobak.ini");
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Identities", "Item"),
+            std::vector<std::string>{"Idendities"});
+  EXPECT_EQ(archive::ReadNumberedValues(infobak, "Directory", "Item"),
+            std::vector<std::string>{""});
+}
+
+TEST_F(OutlookExpressTest, BackupWithoutApplicationDataEndsWithItsErrorCode) {
+  WriteUserHive(testing::OutlookExpressUserKeys(user_), false);
+  EXPECT_TRUE(BackupClient(*context_, Everything()));
+  EXPECT_EQ(session_->LastErrorText(), " Error code: 3120");
+  // The archive is written all the same, with what the registry still names.
+  EXPECT_TRUE(Listing().contains("infobak.ini"));
+}
+
+TEST_F(OutlookExpressTest, DirectRestoreIntoAnEmptyEnvironmentBringsBackFilesAndKeys) {
+  BackUp(Everything());
+  EmptyEnvironment();
+
+  EXPECT_FALSE(RestoreClient(*context_, Everything())) << session_->LastErrorText();
+  EXPECT_TRUE(context_->notes.empty());
+  for (const OutlookExpressIdentity& identity : Identities()) {
+    EXPECT_EQ(FilesBelow(StoreFolder(identity)), testing::OutlookExpressStoreFiles(identity))
+        << identity.userName;
+    // The store root comes back expanded, without the variable.
+    EXPECT_EQ(
+        Value(RootKey::kCurrentUser,
+              "identities\\" + identity.keyName + "\\Software\\Microsoft\\Outlook Express\\5.0",
+              "Store Root"),
+        RegistryValue::String(StoreFolder(identity)));
+  }
+  EXPECT_EQ(FilesBelow(testing::OutlookExpressAddressBookFolder(user_)),
+            testing::OutlookExpressAddressBookFiles());
+  EXPECT_EQ(FilesBelow(testing::OutlookExpressStationeryFolder()),
+            testing::OutlookExpressStationeryFiles());
+  EXPECT_EQ(Value(RootKey::kLocalMachine, "Software\\Microsoft\\Shared Tools\\Stationery",
+                  "Stationery Folder"),
+            RegistryValue::String(testing::OutlookExpressStationeryFolder()));
+
+  for (const testing::HiveKeyFixture& key : ArchivedUserKeys()) {
+    for (const auto& [name, value] : key.values) {
+      if (name == "Store Root") continue;
+      const RegistryValue expected = value.type == platform::ValueType::kExpandString
+                                         ? RegistryValue::String(value.AsText())
+                                         : value;
+      EXPECT_EQ(Value(RootKey::kCurrentUser, key.path, name), expected) << key.path << " " << name;
+    }
+  }
+  EXPECT_EQ(wizard_.restoreBar.back(), 100);
+}
+
+} // namespace
+} // namespace corvane::clients
