@@ -73,12 +73,12 @@ std::string ApplyDriveRule(const platform::FileSystem& files, std::string_view f
   while (path.size() > 1 && path.back() == '\\')
     path.remove_suffix(1);
   if (path.empty()) return std::string(folder);
-  if (files.FolderExists(path)) return std::string(folder);
-  // Only the last level is made: a folder whose parent is missing belongs to a machine
-  // laid out otherwise, and another drive may suit it better.
-  const std::size_t slash = path.rfind('\\');
-  if (slash != std::string_view::npos && files.FolderExists(path.substr(0, slash + 1)) &&
-      files.CreateFolder(path).ok()) {
+  // The folder is made with its parents whenever its drive is there. Making the last
+  // level alone would send every store whose parents are missing (any store of a fresh
+  // machine, or below the wizard's folder) to another drive, away from where the user
+  // asked for it.
+  if (files.FolderExists(path) ||
+      (files.DriveRootExists(path.front()) && files.CreateFolder(path).ok())) {
     return std::string(folder);
   }
   for (char letter = 'A'; letter <= 'X'; ++letter) {

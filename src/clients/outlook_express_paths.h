@@ -35,9 +35,9 @@ struct PathVariables {
   std::string Expand(std::string_view path) const;
 };
 
-// A folder of an archive, made fit for this machine: kept when its last level can be
-// created here (or exists), otherwise moved to the first fixed drive from A: to X:
-// (nothing is created then). A path that no drive helps stays as it is.
+// A folder of an archive, made fit for this machine: kept when it exists or can be made
+// here (with its parents), otherwise moved to the first fixed drive from A: to X:
+// (nothing is made then). A path that no drive helps stays as it is.
 std::string ApplyDriveRule(const platform::FileSystem& files, std::string_view folder);
 
 } // namespace corvane::clients::outlook_express

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "archive/manifests.h"
 #include "client_fixture.h"
@@ -125,6 +127,13 @@ protected:
       if (archived) kept.push_back(key);
     }
     return kept;
+  }
+
+  std::string HiveBytes() const {
+    std::ifstream in(prefixRoot_.HivePath(platform::Hive::kUser), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 
   std::string user_;
@@ -303,6 +312,162 @@ TEST_F(OutlookExpressTest, DirectRestoreIntoAnEmptyEnvironmentBringsBackFilesAnd
     }
   }
   EXPECT_EQ(wizard_.restoreBar.back(), 100);
+}
+
+TEST_F(OutlookExpressTest, RestoreReplacesEveryIdentityOfTheNameByTheArchivedKey) {
+  const std::vector<OutlookExpressIdentity> identities = Identities();
+  BackUp(Everything());
+  // On the target machine Main Identity lives under other keys (twice), beside an
+  // identity of another name that stays.
+  WriteUserHive({{"identities\\{AAAA}", {{"Username", RegistryValue::String("Main Identity")}}},
+                 {"identities\\{BBBB}", {{"Username", RegistryValue::String("Main Identity")}}},
+                 {"identities\\{CCCC}", {{"Username", RegistryValue::String("Holiday")}}}});
+
+  EXPECT_FALSE(RestoreClient(
+      *context_, Selection(Ticked({"Main Identity", "Work", "Family"}, {true, false, false}),
+                           Ticked(kItems))));
+  auto names = registry_.Key(RootKey::kCurrentUser, "identities").SubkeyNames();
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(*names, (std::vector<std::string>{identities[0].keyName, "{CCCC}"}));
+  EXPECT_EQ(Value(RootKey::kCurrentUser, "identities\\" + identities[0].keyName, "Username"),
+            RegistryValue::String("Main Identity"));
+}
+
+TEST_F(OutlookExpressTest, StationeryGoesWhereTheMachineKeepsItOrWhereTheArchiveSays) {
+  const std::string stationeryKey = "Software\\Microsoft\\Shared Tools\\Stationery";
+  struct Case {
+    std::string name;
+    std::optional<std::string> machineValue; // nullopt: no value
+    std::string expectedFolder;
+    std::string expectedValue;
+  };
+  BackUp(Everything());
+  const std::vector<Case> cases = {
+      {"kept", "D:\\Letters", "D:\\Letters", "D:\\Letters"},
+      {"variable", "%SystemDrive%\\Letters", "C:\\Letters", "%SystemDrive%\\Letters"},
+      {"empty", "", Profile() + "\\OExpress\\Stationery", Profile() + "\\OExpress\\Stationery"},
+      {"archived", std::nullopt, testing::OutlookExpressStationeryFolder(),
+       testing::OutlookExpressStationeryFolder()},
+  };
+  prefix_.MapDrive('d', temp_.path() / "d");
+  for (const Case& c : cases) {
+    EmptyEnvironment();
+    if (c.machineValue) {
+      WriteMachineHive(
+          {{stationeryKey, {{"Stationery Folder", RegistryValue::String(*c.machineValue)}}}});
+    }
+    EXPECT_FALSE(RestoreClient(
+        *context_, Selection(Ticked({"Work"}, {false}), Ticked(kItems, {0, 0, 0, 0, 0, 1}))))
+        << c.name;
+    EXPECT_EQ(FilesBelow(c.expectedFolder), testing::OutlookExpressStationeryFiles()) << c.name;
+    EXPECT_EQ(Value(RootKey::kLocalMachine, stationeryKey, "Stationery Folder"),
+              RegistryValue::String(c.expectedValue))
+        << c.name;
+    ASSERT_TRUE(files_.RemoveTree(c.expectedFolder).ok());
+  }
+}
+
+TEST_F(OutlookExpressTest, TheWizardsChoiceMovesTheVariableStoresBelowItsFolder) {
+  const std::vector<OutlookExpressIdentity> identities = Identities();
+  BackUp(Everything());
+  EmptyEnvironment();
+  prefix_.MapDrive('d', temp_.path() / "d");
+  wizard_.otherDirectory = true;
+  wizard_.folder = "D:\\Safe";
+
+  EXPECT_FALSE(RestoreClient(
+      *context_, Selection(Ticked({"Main Identity", "Work"}), Ticked(kItems, {1, 1, 0, 0, 0, 0}))));
+  // The base folder is too short for a user profile of its own, so the variable stands
+  // for the whole redirected folder; a store root without a variable stays as it was.
+  const std::string redirected = "D:\\Safe\\OutlookExpress\\" + identities[0].storeBelowProfile;
+  EXPECT_EQ(FilesBelow(redirected), testing::OutlookExpressStoreFiles(identities[0]));
+  EXPECT_EQ(
+      Value(RootKey::kCurrentUser,
+            "identities\\" + identities[0].keyName + "\\Software\\Microsoft\\Outlook Express\\5.0",
+            "Store Root"),
+      RegistryValue::String(redirected));
+  EXPECT_EQ(FilesBelow(StoreFolder(identities[1])),
+            testing::OutlookExpressStoreFiles(identities[1]));
+}
+
+TEST_F(OutlookExpressTest, RestoreIntoAFolderLaysOutIdentitiesStoresAndSharedItems) {
+  const std::vector<OutlookExpressIdentity> identities = Identities();
+  BackUp(Everything());
+  archive::BackupSelection selection =
+      Selection(Ticked({"Main Identity", "Work", "Family"}, {false, true, true}),
+                Ticked(kItems, {1, 1, 0, 1, 1, 1}));
+  selection.TargetFolder = "C:\\Import\\";
+  const std::string registryBefore = HiveBytes();
+  EXPECT_FALSE(RestoreClientToFolder(*context_, selection)) << session_->LastErrorText();
+
+  std::map<std::string, std::string> laidOut = FilesBelow("C:\\Import");
+  std::set<std::string> names;
+  for (const auto& [name, contents] : laidOut)
+    names.insert(name);
+  std::set<std::string> expected = {"address.reg", "Address Book/bob.wab", "Address Book/bob.wa~"};
+  for (const auto& [file, contents] : testing::OutlookExpressStationeryFiles())
+    expected.insert("Stationery/" + file);
+  for (std::size_t i = 1; i <= 2; ++i) {
+    // Signatures were not ticked.
+    for (const std::string& file : kExports)
+      if (file != "signatures.reg") expected.insert(identities[i].userName + "/" + file);
+    for (const auto& [file, contents] : testing::OutlookExpressStoreFiles(identities[i]))
+      expected.insert(identities[i].keyName + "/" + file);
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(laidOut["Work/accounts.reg"], ArchivedFile("Work\\accounts.reg"));
+  // Nothing is imported.
+  EXPECT_EQ(HiveBytes(), registryBefore);
+}
+
+TEST(OutlookExpressPathsTest, VariablesStandForFoldersOfTheBaseFolder) {
+  struct Case {
+    std::string base;
+    std::string path;
+    std::string expanded;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Documents and Settings\\bob\\Application Data", "%UserProfile%\\Local Settings\\x",
+       "C:\\Documents and Settings\\bob\\Local Settings\\x"},
+      {"C:\\users\\bob\\AppData\\Roaming", "%USERPROFILE%", "C:\\users\\bob"},
+      {"C:\\users\\bob\\AppData\\Roaming", "%systemdrive%\\Mail", "C:\\Mail"},
+      {"C:\\users\\bob\\AppData\\Roaming", "%ProgramFiles%\\Common Files",
+       "C:\\Program Files\\Common Files"},
+      {"C:\\users\\bob\\AppData\\Roaming", "%SystemRoot%\\Web", "C:\\windows\\Web"},
+      {"C:\\users\\bob\\AppData\\Roaming", "D:\\Mail\\%userprofile%", "D:\\Mail\\%userprofile%"},
+      {"C:\\users\\bob\\AppData\\Roaming", "", ""},
+      // Short base folders (the wizard's own folder): the whole folder stands in.
+      {"D:\\Safe\\OutlookExpress", "%userprofile%\\Mail", "D:\\Safe\\OutlookExpress\\Mail"},
+      {"D:\\Safe\\", "%userprofile%\\Mail", "D:\\Safe\\Mail"},
+      {"D:", "%systemdrive%\\Mail", "D:\\Mail"},
+  };
+  for (const Case& c : cases) {
+    const oe::PathVariables variables = oe::PathVariables::FromBase(c.base, "", "C:\\windows");
+    EXPECT_EQ(variables.Expand(c.path), c.expanded) << c.base << " " << c.path;
+  }
+  EXPECT_EQ(oe::PathVariables::FromBase("C:\\a\\b", "E:\\Apps", "C:\\windows")
+                .Expand("%programfiles%\\x"),
+            "E:\\Apps\\x");
+}
+
+TEST_F(OutlookExpressTest, DriveRuleMakesTheFolderOrMovesItToTheFirstFixedDrive) {
+  prefix_.MakeFolder("C:\\Mail");
+  struct Case {
+    std::string folder;
+    std::string kept;
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\Mail", "C:\\Mail", true},
+      {"C:\\Deep\\New\\", "C:\\Deep\\New\\", true},
+      // No drive Q: here; the first fixed drive is C:, and nothing is made.
+      {"Q:\\Mail\\Bob", "C:\\Mail\\Bob", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(oe::ApplyDriveRule(files_, c.folder), c.kept) << c.folder;
+    EXPECT_EQ(!c.folder.empty() && files_.FolderExists(c.folder), c.made) << c.folder;
+  }
 }
 
 } // namespace
