@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "archive/manifests.h"
 #include "client_fixture.h"
@@ -468,6 +469,174 @@ TEST_F(OutlookExpressTest, DriveRuleMakesTheFolderOrMovesItToTheFirstFixedDrive)
     EXPECT_EQ(oe::ApplyDriveRule(files_, c.folder), c.kept) << c.folder;
     EXPECT_EQ(!c.folder.empty() && files_.FolderExists(c.folder), c.made) << c.folder;
   }
+}
+
+TEST_F(OutlookExpressTest, WindowsMailIsStoredAndRestoredAsOneTree) {
+  context_->windowsVersion = "OsWinVista";
+  const std::string store = testing::WindowsMailFolder(user_);
+  archive::BackupSelection selection =
+      Selection(Ticked({"Main Identity", "Work"}), Ticked({"Accounts Settings", "Mail Folders"}));
+  BackUp(selection);
+
+  const std::set<std::string> listing = Listing();
+  for (const char* entry : {"Dir1\\Mail.MSMessageStore", "directory.ini", "WMSettings.reg",
+                            "infobak.ini", "others.ini"}) {
+    EXPECT_TRUE(listing.contains(entry)) << entry;
+  }
+  // The store's own files are the first numbered folder, with an empty relative name.
+  const std::vector<std::string> folders =
+      archive::ReadDirectoryManifest(Manifest("directory.ini"));
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.front(), "");
+  EXPECT_EQ(std::count(folders.begin(), folders.end(), "Local Folders\\Inbox"), 1);
+  platform::IniFile infobak = Manifest("infobak.ini");
+  EXPECT_FALSE(infobak.SectionExists("Directory"));
+  EXPECT_EQ(archive::ReadNumberedValues(Manifest("others.ini"), "Directory", "Item"),
+            (std::vector<std::string>{"Windows Mail", "Windows Mail"}));
+
+  // Without the first item nothing but the manifest is read.
+  EmptyEnvironment();
+  selection.Items[0].Ticked = false;
+  EXPECT_FALSE(RestoreClient(*context_, selection));
+  EXPECT_FALSE(std::filesystem::exists(Host(store)));
+
+  selection.Items[0].Ticked = true;
+  wizard_.restoreBar.clear();
+  EXPECT_FALSE(RestoreClient(*context_, selection)) << session_->LastErrorText();
+  EXPECT_EQ(FilesBelow(store), testing::WindowsMailFiles());
+  EXPECT_FALSE(
+      std::filesystem::exists(Host(store + "\\" + std::string(testing::kWindowsMailEmptyFolder))));
+  EXPECT_EQ(
+      Value(RootKey::kCurrentUser, "Software\\Microsoft\\Windows Mail\\Mail", "Poll For Mail"),
+      RegistryValue::Dword(600000));
+  EXPECT_EQ(wizard_.restoreBar, (std::vector<int>{30, 60, 100}));
+
+  // Into a folder: the tree as it lay below the store, with its settings beside it.
+  selection.TargetFolder = "C:\\Import\\";
+  EXPECT_FALSE(RestoreClientToFolder(*context_, selection));
+  std::map<std::string, std::string> expected = testing::WindowsMailFiles();
+  expected["WMSettings.reg"] = ArchivedFile("WMSettings.reg");
+  EXPECT_EQ(FilesBelow("C:\\Import"), expected);
+}
+
+TEST_F(OutlookExpressTest, AnOutlookExpressArchiveRestoresNothingIntoWindowsMail) {
+  BackUp(Everything());
+  EmptyEnvironment();
+  context_->windowsVersion = "OsWinVista";
+  EXPECT_FALSE(RestoreClient(
+      *context_, Selection(Ticked({"Work"}), Ticked({"Accounts Settings", "Mail Folders"}))));
+  EXPECT_EQ(FilesBelow(Profile()), (std::map<std::string, std::string>{}));
+}
+
+// An archive that names folders outside the environment, keys outside the client and
+// names that climb out of the folder they are restored into.
+class CraftedOutlookExpressTest : public OutlookExpressTest {
+protected:
+  void WriteCraftedArchive() {
+    outside_ = temp_.path() / "outside";
+    std::filesystem::create_directories(outside_);
+    const std::string outsideFolder = "Z:" + Backslashed(outside_.string());
+    const std::string craft = "C:\\craft";
+    WriteIni(craft + "\\infobak.ini", {{"Backup", "EmailClient", "OutlookExpress"},
+                                       {"Identities", "Item1", "Bob"},
+                                       {"Identities", "Item2", "..\\Outside"},
+                                       {"Directory", "Item1", "{B0B}"},
+                                       {"Directory", "Item2", "..\\..\\Outside"}});
+    WriteIni(craft + "\\others.ini", {{"Directory", "Item1", outsideFolder + "\\store"},
+                                      {"Directory", "Item2", outsideFolder}});
+    WriteIni(craft + "\\stationery.ini", {{"Directory", "Stationery", outsideFolder}});
+    prefix_.WriteFile(craft + "\\Bob\\identity.reg",
+                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\identities\\{B0B}]\r\n"
+                      "\"Username\"=\"Bob\"\r\n\r\n"
+                      "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+                      "\"evil\"=\"C:\\\\evil.exe\"\r\n");
+    prefix_.WriteFile(
+        craft + "\\address.reg",
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\WAB\\WAB4\\Wab File "
+        "Name]\r\n\"\"=\"" +
+            outsideFolder + "\\x.wab\"\r\n");
+    prefix_.WriteFile(craft + "\\store\\Inbox.dbx", "mail");
+    prefix_.WriteFile(craft + "\\book\\x.wab", "contacts");
+    prefix_.WriteFile(craft + "\\paper\\Ivy.htm", "ivy");
+
+    session_->BeginAdd();
+    for (const char* name : {"infobak.ini", "others.ini", "stationery.ini", "address.reg"})
+      session_->AddFile(craft + "\\" + name, "", craft + "\\");
+    session_->AddFile(craft + "\\Bob\\identity.reg", "", craft + "\\");
+    session_->AddFile(craft + "\\store\\Inbox.dbx", "{B0B}", craft + "\\store\\");
+    session_->AddFile(craft + "\\book\\x.wab", "Address Book", craft + "\\book\\");
+    session_->AddFile(craft + "\\paper\\Ivy.htm", "Stationery", craft + "\\paper\\");
+    session_->CommitAdd(kArchive);
+    session_->EndAdd();
+    ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  }
+
+  static std::string Backslashed(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+
+  void WriteIni(const std::string& path,
+                const std::vector<std::tuple<std::string, std::string, std::string>>& lines) {
+    std::string text;
+    std::string section;
+    for (const auto& [name, key, value] : lines) {
+      if (name != section) text += "[" + name + "]\r\n";
+      section = name;
+      text += key + "=" + value + "\r\n";
+    }
+    prefix_.WriteFile(path, text);
+  }
+
+  std::multiset<std::string> NoteKeys() const {
+    std::multiset<std::string> keys;
+    for (const RestoreNote& note : context_->notes)
+      keys.insert(note.messageKey);
+    return keys;
+  }
+
+  archive::BackupSelection CraftedSelection() const {
+    return Selection(Ticked({"Bob", "..\\Outside"}), Ticked(kItems));
+  }
+
+  std::filesystem::path outside_;
+};
+
+TEST_F(CraftedOutlookExpressTest, DirectRestoreKeepsEverythingInsideTheClient) {
+  WriteCraftedArchive();
+  EmptyEnvironment();
+
+  EXPECT_TRUE(RestoreClient(*context_, CraftedSelection()));
+  EXPECT_TRUE(std::filesystem::is_empty(outside_));
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\users\\Outside")));
+  // The store, the address book and the stationery go to the client's own folders.
+  EXPECT_EQ(prefix_.ReadFile(Profile() + "\\OExpress\\{B0B}\\Inbox.dbx"), "mail");
+  EXPECT_EQ(prefix_.ReadFile(Profile() + "\\OExpress\\Stationery\\Ivy.htm"), "ivy");
+  EXPECT_EQ(prefix_.ReadFile(AppData() + "\\Microsoft\\Address Book\\x.wab"), "contacts");
+  EXPECT_EQ(Value(RootKey::kCurrentUser, "identities\\{B0B}", "Username"),
+            RegistryValue::String("Bob"));
+  EXPECT_EQ(
+      Value(RootKey::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "evil"),
+      std::nullopt);
+  EXPECT_EQ(NoteKeys(), (std::multiset<std::string>{
+                            std::string(kMessageDestinationReplaced),
+                            std::string(kMessageDestinationReplaced),
+                            std::string(kMessageDestinationReplaced),
+                            std::string(kMessageRegistryKeySkipped),
+                            std::string(kMessageUnsafeEntryName),
+                        }));
+}
+
+TEST_F(CraftedOutlookExpressTest, RestoreIntoAFolderKeepsEveryNameBelowIt) {
+  WriteCraftedArchive();
+  archive::BackupSelection selection = CraftedSelection();
+  selection.TargetFolder = "C:\\Import\\Deep\\";
+
+  EXPECT_TRUE(RestoreClientToFolder(*context_, selection));
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\Import\\Outside")));
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\Outside")));
+  EXPECT_EQ(prefix_.ReadFile("C:\\Import\\Deep\\{B0B}\\Inbox.dbx"), "mail");
+  EXPECT_EQ(NoteKeys(), std::multiset<std::string>{std::string(kMessageUnsafeEntryName)});
 }
 
 } // namespace
