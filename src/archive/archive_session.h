@@ -142,6 +142,8 @@ public:
   bool ErrorOccurred() const { return errorOccurred_; }
   void SetErrorOccurred(bool occurred) { errorOccurred_ = occurred; }
   const std::string& LastErrorText() const { return lastErrorText_; }
+  // An adapter's own failure that the job shows as the session's error text.
+  void SetLastErrorText(std::string text) { lastErrorText_ = std::move(text); }
   // The last add or extraction ended because the user asked to abort.
   bool AbortedByUser() const { return abortedByUser_; }
   void SetAbortedByUser(bool aborted) { abortedByUser_ = aborted; }

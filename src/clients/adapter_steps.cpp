@@ -220,4 +220,37 @@ std::string TrustedDestination(ClientContext& context, std::string_view folder,
   return std::string(fallback);
 }
 
+bool AddWorkManifest(ClientContext& context, std::string_view fileName,
+                     const ManifestWriter& write) {
+  platform::Result<platform::IniFile> manifest =
+      archive::StartManifest(context.files, context.session.WorkFolder(), fileName);
+  platform::Status written = manifest.ok() ? write(*manifest) : platform::Status(manifest.error());
+  if (written) written = manifest->Flush();
+  if (!written) {
+    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
+    return false;
+  }
+  AddWorkFile(context, fileName);
+  return true;
+}
+
+bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
+                  const ManifestWriter& ownSections) {
+  const std::optional<std::string_view> emailClient =
+      archive::ManifestClientName(selection.ClientCode);
+  const bool written =
+      AddWorkManifest(context, archive::kClientManifestName, [&](platform::IniFile& manifest) {
+        if (!emailClient) {
+          return platform::Status(platform::MakeError("No client has the code " +
+                                                      std::to_string(selection.ClientCode) + "."));
+        }
+        platform::Status sections = archive::WriteClientSections(manifest, *emailClient, selection);
+        return sections ? ownSections(manifest) : sections;
+      });
+  // An archive without its manifest could not be restored, so none is written.
+  if (written) context.session.CommitAdd(selection.ArchivePath);
+  context.session.EndAdd();
+  return context.session.ErrorOccurred();
+}
+
 } // namespace corvane::clients

@@ -5,12 +5,15 @@
 // a folder tree, the first reading cycle of a restore, the wizard's folder choice, and
 // the checks that keep a restore from trusting an archive further than its job needs.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/backup_selection.h"
 #include "clients/adapter.h"
+#include "platform/ini_file.h"
+#include "platform/result.h"
 
 namespace corvane::clients {
 
@@ -98,5 +101,21 @@ bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
 // current folder, and the report says so.
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback);
+
+// ---- Manifests of a client's own ----
+
+// Fills a manifest (an INI file in the work folder, created empty) and flushes it.
+using ManifestWriter = std::function<platform::Status(platform::IniFile& manifest)>;
+
+// Writes a manifest of the client's own into the work folder and adds it at the archive
+// root. A manifest that cannot be written fails the backup, as "infobak.ini" does;
+// answers whether it was written.
+bool AddWorkManifest(ClientContext& context, std::string_view fileName,
+                     const ManifestWriter& write);
+
+// FinishBackup for a client whose "infobak.ini" holds sections of its own: ownSections
+// adds them after the common ones.
+bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
+                  const ManifestWriter& ownSections);
 
 } // namespace corvane::clients

@@ -9,6 +9,7 @@
 #include "clients/netscape.h"
 #include "clients/eudora.h"
 #include "clients/incredimail.h"
+#include "clients/outlook_express.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -37,6 +38,7 @@ constexpr ClientVariant kVariants[] = {
     {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
     {kEudora, eudora::ListLive, true, eudora::Backup, eudora::Restore, eudora::RestoreToFolder},
     {kIncrediMail, incredimail::ListLive, true, incredimail::Backup, incredimail::Restore, incredimail::RestoreToFolder},
+    {kOutlookExpress, outlook_express::ListLive, true, outlook_express::Backup, outlook_express::Restore, outlook_express::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
     {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
     {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},

@@ -1,11 +1,9 @@
 #include "clients/client_messages.h"
 
-#include <array>
-
 namespace corvane::clients {
 
 std::span<const archive::MessageText> ClientMessageTexts() {
-  static constexpr std::array<archive::MessageText, 4> kTexts{{
+  static constexpr archive::MessageText kTexts[] = {
       {kMessageRegistryKeySkipped,
        "A registry key in the backup does not belong to this e-mail client and was not restored:"},
       {kMessageDestinationReplaced,
@@ -15,7 +13,8 @@ std::span<const archive::MessageText> ClientMessageTexts() {
       {kMessageClientFolderMissing,
        "The e-mail client's data folder is not known in this Windows environment; these files "
        "of the backup were not restored:"},
-  }};
+      {kMessageRegistryWriteFailed, "Eroare la scriere in registry"},
+  };
   return kTexts;
 }
 

@@ -23,6 +23,9 @@ inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUns
 // The client's data folder is not known to the environment, so files that belong there
 // were not restored; the registry settings were.
 inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
+// The stationery folder could not be written to the machine's registry; the restore
+// went on. The text is the program's own and stays as it has always been shown.
+inline constexpr std::string_view kMessageRegistryWriteFailed = "MessageRegistryWriteFailed";
 
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
