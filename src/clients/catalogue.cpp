@@ -5,6 +5,7 @@
 
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
+#include "clients/poco_mail.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -31,6 +32,10 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 // clang-format off
 constexpr ClientVariant kVariants[] = {
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
+    {kPocoMail2, poco_mail::ListLive2, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail3, poco_mail::ListLive3, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail4, nullptr, false, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail20, poco_mail::ListLive20, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
 };
 // clang-format on
 

@@ -19,6 +19,9 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
+// The client's data folder is not registered, so a restore had nowhere to put it.
+inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
+
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
 
