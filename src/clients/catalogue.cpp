@@ -5,6 +5,7 @@
 
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
+#include "clients/opera.h"
 #include "clients/poco_mail.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
@@ -35,6 +36,9 @@ constexpr ClientVariant kVariants[] = {
     {kPocoMail2, poco_mail::ListLive2, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
     {kPocoMail3, poco_mail::ListLive3, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
     {kPocoMail4, nullptr, false, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kOpera6, opera::ListLive6, true, opera::Backup6, opera::Restore6, opera::RestoreToFolder6},
+    {kOpera7, opera::ListLiveProfile, false, opera::Backup7, opera::Restore7, opera::RestoreToFolder7},
+    {kOpera9, opera::ListLiveProfile, false, opera::Backup9, opera::Restore9, opera::RestoreToFolder9},
     {kPocoMail20, poco_mail::ListLive20, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
 };
 // clang-format on
