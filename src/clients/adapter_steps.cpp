@@ -254,3 +254,32 @@ bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
 }
 
 } // namespace corvane::clients
+
+// ---- Names and folders of clients that keep their data by folder ----
+
+namespace corvane::clients {
+
+std::string JoinFolder(std::string_view folder, std::string_view name) {
+  while (!folder.empty() && folder.back() == '\\')
+    folder.remove_suffix(1);
+  std::string joined(folder);
+  joined += '\\';
+  joined += name;
+  return joined;
+}
+
+void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail) {
+  RecordFailure(context, messageKey, std::move(detail));
+}
+
+bool IsSafeName(std::string_view name) {
+  return !name.empty() && name.find_first_of("\\/") == std::string_view::npos &&
+         IsSafeRelativeFolder(name);
+}
+
+bool IsUsableFolder(std::string_view folder) {
+  if (folder.empty()) return false;
+  return folder.front() == '/' || platform::WindowsPath::Parse(folder).ok();
+}
+
+} // namespace corvane::clients

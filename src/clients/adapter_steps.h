@@ -119,3 +119,26 @@ bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
                   const ManifestWriter& ownSections);
 
 } // namespace corvane::clients
+
+// ---- Names and folders of clients that keep their data by folder ----
+
+namespace corvane::clients {
+
+// folder, one backslash and name, however many backslashes folder ends with. With an
+// empty name: folder with one closing backslash, as the session takes bases and
+// destinations.
+std::string JoinFolder(std::string_view folder, std::string_view name);
+
+// A failure of the adapter's own, not the library's: the session records an error, so
+// the job reports the restore as failed, and the note says what was refused.
+void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail);
+
+// Whether a name taken from an archive (an identity, a user, a file) is one plain name:
+// no separator, no drive, nothing that climbs.
+bool IsSafeName(std::string_view name);
+
+// Whether a restore can write below folder: a drive path or a host path a user typed.
+// An empty folder or a path without a drive (a client that is not registered) is not.
+bool IsUsableFolder(std::string_view folder);
+
+} // namespace corvane::clients

@@ -10,6 +10,8 @@
 #include "clients/eudora.h"
 #include "clients/incredimail.h"
 #include "clients/outlook_express.h"
+#include "clients/opera.h"
+#include "clients/poco_mail.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -42,6 +44,13 @@ constexpr ClientVariant kVariants[] = {
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
     {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
     {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},
+    {kPocoMail2, poco_mail::ListLive2, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail3, poco_mail::ListLive3, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail4, nullptr, false, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kOpera6, opera::ListLive6, true, opera::Backup6, opera::Restore6, opera::RestoreToFolder6},
+    {kOpera7, opera::ListLiveProfile, false, opera::Backup7, opera::Restore7, opera::RestoreToFolder7},
+    {kOpera9, opera::ListLiveProfile, false, opera::Backup9, opera::Restore9, opera::RestoreToFolder9},
+    {kPocoMail20, poco_mail::ListLive20, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
 };
 // clang-format on
 

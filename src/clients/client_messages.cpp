@@ -4,6 +4,7 @@ namespace corvane::clients {
 
 std::span<const archive::MessageText> ClientMessageTexts() {
   static constexpr archive::MessageText kTexts[] = {
+  static constexpr std::array<archive::MessageText, 4> kTexts{{
       {kMessageRegistryKeySkipped,
        "A registry key in the backup does not belong to this e-mail client and was not restored:"},
       {kMessageDestinationReplaced,
@@ -15,6 +16,8 @@ std::span<const archive::MessageText> ClientMessageTexts() {
        "of the backup were not restored:"},
       {kMessageRegistryWriteFailed, "Eroare la scriere in registry"},
   };
+       "The e-mail client's data folder could not be found, so nothing was restored into it:"},
+  }};
   return kTexts;
 }
 

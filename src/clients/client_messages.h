@@ -26,6 +26,8 @@ inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFo
 // The stationery folder could not be written to the machine's registry; the restore
 // went on. The text is the program's own and stays as it has always been shown.
 inline constexpr std::string_view kMessageRegistryWriteFailed = "MessageRegistryWriteFailed";
+// The client's data folder is not registered, so a restore had nowhere to put it.
+inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
 
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();

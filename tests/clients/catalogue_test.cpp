@@ -212,7 +212,7 @@ TEST_F(CatalogueTest, DispatchersFollowTheMatrix) {
 
   // Codes without adapters do nothing and answer false; no variant falls back to its
   // family.
-  for (const ClientCode code : {0, 7, 12, 74, 99}) {
+  for (const ClientCode code : {0, 7, 12, 75, 99}) {
     std::vector<std::string> none;
     EXPECT_FALSE(ListLiveClient(*context_, code, none, none)) << code;
     EXPECT_TRUE(none.empty());
