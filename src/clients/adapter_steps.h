@@ -5,12 +5,15 @@
 // a folder tree, the first reading cycle of a restore, the wizard's folder choice, and
 // the checks that keep a restore from trusting an archive further than its job needs.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/backup_selection.h"
 #include "clients/adapter.h"
+#include "platform/ini_file.h"
+#include "platform/result.h"
 
 namespace corvane::clients {
 
@@ -98,5 +101,26 @@ bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
 // current folder, and the report says so.
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback);
+
+} // namespace corvane::clients
+
+// ---- Clients whose archives name their own user folders ----
+
+namespace corvane::clients {
+
+// FinishBackup for a client whose "infobak.ini" holds sections of its own after the
+// common ones: writeOwnSections adds them before the manifest is flushed.
+bool FinishBackupWithSections(
+    ClientContext& context, archive::BackupSelection& selection,
+    const std::function<platform::Status(platform::IniFile&)>& writeOwnSections);
+
+// Whether a name taken from an archive (an identity's caption, a folder of its own folder
+// list) may name a folder below a destination: IsSafeRelativeFolder, and no wildcard,
+// since selecting entries by a name with one would take other entries as well.
+bool IsPlainRelativeFolder(std::string_view value);
+
+// Records a failure of the adapter's own (a manifest it could not write, something of
+// the archive a restore refused): the session's error flag is set and the report names it.
+void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail);
 
 } // namespace corvane::clients

@@ -19,6 +19,12 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
+// ---- Clients whose archives name their own user folders ----
+
+// The client's folder is not known here (it is not installed); the restore wrote into
+// the folder the note names, from which the data can be imported.
+inline constexpr std::string_view kMessageClientFolderNotFound = "MessageClientFolderNotFound";
+
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
 
