@@ -6,6 +6,7 @@
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "clients/pegasus_mail.h"
+#include "clients/the_bat.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -32,6 +33,7 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 // clang-format off
 constexpr ClientVariant kVariants[] = {
     {kPegasusMail, pegasus_mail::ListLive, false, pegasus_mail::Backup, pegasus_mail::Restore, pegasus_mail::RestoreToFolder},
+    {kTheBat, the_bat::ListLive, true, the_bat::Backup, the_bat::Restore, the_bat::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
 };
 // clang-format on
