@@ -142,3 +142,24 @@ bool IsSafeName(std::string_view name);
 bool IsUsableFolder(std::string_view folder);
 
 } // namespace corvane::clients
+
+// ---- Clients whose archives name their own user folders ----
+
+namespace corvane::clients {
+
+// FinishBackup for a client whose "infobak.ini" holds sections of its own after the
+// common ones: writeOwnSections adds them before the manifest is flushed.
+bool FinishBackupWithSections(
+    ClientContext& context, archive::BackupSelection& selection,
+    const std::function<platform::Status(platform::IniFile&)>& writeOwnSections);
+
+// Whether a name taken from an archive (an identity's caption, a folder of its own folder
+// list) may name a folder below a destination: IsSafeRelativeFolder, and no wildcard,
+// since selecting entries by a name with one would take other entries as well.
+bool IsPlainRelativeFolder(std::string_view value);
+
+// Records a failure of the adapter's own (a manifest it could not write, something of
+// the archive a restore refused): the session's error flag is set and the report names it.
+void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail);
+
+} // namespace corvane::clients

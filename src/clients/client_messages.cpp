@@ -17,6 +17,8 @@ std::span<const archive::MessageText> ClientMessageTexts() {
       {kMessageRegistryWriteFailed, "Eroare la scriere in registry"},
   };
        "The e-mail client's data folder could not be found, so nothing was restored into it:"},
+      {kMessageClientFolderNotFound,
+       "The e-mail client's folder was not found; the backup was restored into this folder:"},
   }};
   return kTexts;
 }

@@ -28,6 +28,11 @@ inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFo
 inline constexpr std::string_view kMessageRegistryWriteFailed = "MessageRegistryWriteFailed";
 // The client's data folder is not registered, so a restore had nowhere to put it.
 inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
+// ---- Clients whose archives name their own user folders ----
+
+// The client's folder is not known here (it is not installed); the restore wrote into
+// the folder the note names, from which the data can be imported.
+inline constexpr std::string_view kMessageClientFolderNotFound = "MessageClientFolderNotFound";
 
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
