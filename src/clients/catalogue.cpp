@@ -5,6 +5,7 @@
 
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
+#include "clients/outlook.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -30,6 +31,7 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 // One row per line, in code order.
 // clang-format off
 constexpr ClientVariant kVariants[] = {
+    {kOutlook, outlook::ListLive, false, outlook::Backup, outlook::Restore, outlook::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
 };
 // clang-format on

@@ -19,6 +19,11 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
+// ---- Outlook ----
+// A store folder of the archive that lies in another user's profile; the client's own
+// folder is used.
+inline constexpr std::string_view kMessageOtherUsersFolder = "MessageOtherUsersFolder";
+
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
 
