@@ -14,6 +14,7 @@
 #include "clients/poco_mail.h"
 #include "clients/pegasus_mail.h"
 #include "clients/the_bat.h"
+#include "clients/outlook.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -45,6 +46,7 @@ constexpr ClientVariant kVariants[] = {
     {kOutlookExpress, outlook_express::ListLive, true, outlook_express::Backup, outlook_express::Restore, outlook_express::RestoreToFolder},
     {kPegasusMail, pegasus_mail::ListLive, false, pegasus_mail::Backup, pegasus_mail::Restore, pegasus_mail::RestoreToFolder},
     {kTheBat, the_bat::ListLive, true, the_bat::Backup, the_bat::Restore, the_bat::RestoreToFolder},
+    {kOutlook, outlook::ListLive, false, outlook::Backup, outlook::Restore, outlook::RestoreToFolder},
     {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
     {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
     {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},

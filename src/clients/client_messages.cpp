@@ -19,6 +19,9 @@ std::span<const archive::MessageText> ClientMessageTexts() {
        "The e-mail client's data folder could not be found, so nothing was restored into it:"},
       {kMessageClientFolderNotFound,
        "The e-mail client's folder was not found; the backup was restored into this folder:"},
+      {kMessageOtherUsersFolder,
+       "A folder named in the backup belongs to another user; the e-mail client's own folder "
+       "was used instead of:"},
   }};
   return kTexts;
 }

@@ -33,6 +33,10 @@ inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFo
 // The client's folder is not known here (it is not installed); the restore wrote into
 // the folder the note names, from which the data can be imported.
 inline constexpr std::string_view kMessageClientFolderNotFound = "MessageClientFolderNotFound";
+// ---- Outlook ----
+// A store folder of the archive that lies in another user's profile; the client's own
+// folder is used.
+inline constexpr std::string_view kMessageOtherUsersFolder = "MessageOtherUsersFolder";
 
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();
