@@ -4,7 +4,10 @@
 // comparison, in the same run and on the same bytes. Every restore is checked once against
 // the originals. Run by hand, not by the test command:
 //
-//   build/bin/archive_throughput [--scale F] [--runs N] [--seed N]
+//   build/bin/archive_throughput [--scale F] [--runs N] [--seed N] [--big-file GB]
+//
+// --big-file adds one mailbox of that many GB to the store and measures the library alone
+// (the point is its peak memory, which the table shows for every tool).
 //
 // The full store is about 400 MB and needs about 1 GB of temporary space while it runs;
 // --scale 0.05 (or CORVANE_BENCH_SCALE=0.05) makes a quick run. Everything lives in one
@@ -49,14 +52,16 @@ constexpr char kRestoreFolder[] = "C:\\Restore";
 struct Options {
   MailStoreShape shape;
   int runs = 3;
+  double bigFileGigabytes = 0;
 };
 
 void PrintUsage() {
-  std::cerr << "usage: archive_throughput [--scale F] [--runs N] [--seed N]\n"
+  std::cerr << "usage: archive_throughput [--scale F] [--runs N] [--seed N] [--big-file GB]\n"
                "  --scale F  size of the mail store; 1 is about 400 MB (default 1, or\n"
                "             $CORVANE_BENCH_SCALE)\n"
                "  --runs N   timed runs of each operation; the table shows medians (default 3)\n"
-               "  --seed N   seed of the generated store (default fixed)\n";
+               "  --seed N   seed of the generated store (default fixed)\n"
+               "  --big-file GB  add one mailbox of GB gigabytes and measure the library only\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -73,6 +78,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.shape.scale = std::strtod(value, &end);
     } else if (name == "--runs") {
       options.runs = static_cast<int>(std::strtol(value, &end, 10));
+    } else if (name == "--big-file") {
+      options.bigFileGigabytes = std::strtod(value, &end);
     } else if (name == "--seed") {
       options.shape.seed = std::strtoull(value, &end, 10);
     } else {
@@ -80,7 +87,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
     if (end == value || *end != '\0') return std::nullopt;
   }
-  if (!(options.shape.scale > 0 && options.shape.scale <= 10) || options.runs < 1) {
+  if (!(options.shape.scale > 0 && options.shape.scale <= 10) || options.runs < 1 ||
+      !(options.bigFileGigabytes >= 0 && options.bigFileGigabytes <= 16)) {
     return std::nullopt;
   }
   return options;
@@ -144,6 +152,7 @@ struct Row {
   std::string operation;
   std::vector<double> wallSeconds;
   std::vector<double> cpuSeconds;
+  std::vector<double> peakBytes;
   double outputBytes = 0;
   std::string check = "-";
 };
@@ -164,7 +173,7 @@ public:
     LibraryArchiver ours(*library, stop_);
     std::vector<Route> archivers = {LibraryRoute(ours, "cvbzip", ""),
                                     LibraryRoute(ours, "cvbzip AES-256", kPassword)};
-    AddExternalArchivers(archivers);
+    if (options_.bigFileGigabytes == 0) AddExternalArchivers(archivers);
     for (const Route& archiver : archivers)
       Measure(archiver);
 
@@ -185,6 +194,11 @@ private:
               << options_.shape.seed << ") ...\n";
     const auto started = std::chrono::steady_clock::now();
     files_ = WriteMailStore(Host(kStoreFolder), options_.shape);
+    if (options_.bigFileGigabytes > 0) {
+      files_.push_back(WriteLargeMailbox(Host(kStoreFolder), "Mail/Local Folders/Huge.mbx",
+                                         static_cast<uint64_t>(options_.bigFileGigabytes * 1e9),
+                                         options_.shape.seed + 1));
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
@@ -280,7 +294,7 @@ private:
       throw std::runtime_error(program.filename().string() + " failed with exit code " +
                                std::to_string(run.exitCode) + ": " + run.errorOutput);
     }
-    return Timing{run.wallSeconds, run.cpuSeconds};
+    return Timing{run.wallSeconds, run.cpuSeconds, run.peakBytes};
   }
 
   // Backs the store up `runs` times, then restores the last archive `runs` times into a
@@ -291,7 +305,7 @@ private:
     const fs::path output = Host(kRestoreFolder);
     fs::create_directories(archive.parent_path());
 
-    Row backup{archiver.name, "backup", {}, {}, 0, "-"};
+    Row backup{archiver.name, "backup", {}, {}, {}, 0, "-"};
     for (int run = 0; run < options_.runs; ++run) {
       if (stop_.Requested()) throw Stopped();
       fs::remove(archive);
@@ -301,7 +315,7 @@ private:
     backup.outputBytes = double(fs::file_size(archive));
     rows_.push_back(backup);
 
-    Row restore{archiver.name, "restore", {}, {}, storeBytes_, "-"};
+    Row restore{archiver.name, "restore", {}, {}, {}, storeBytes_, "-"};
     for (int run = 0; run < options_.runs; ++run) {
       if (stop_.Requested()) throw Stopped();
       fs::remove_all(output);
@@ -320,25 +334,69 @@ private:
   void Report(Row& row, int run, const Timing& timing) const {
     row.wallSeconds.push_back(timing.wallSeconds);
     row.cpuSeconds.push_back(timing.cpuSeconds);
-    std::fprintf(stderr, "%-15s %-8s run %d/%d: %7.2f s (CPU %.2f s)\n", row.tool.c_str(),
-                 row.operation.c_str(), run + 1, options_.runs, timing.wallSeconds,
-                 timing.cpuSeconds);
+    row.peakBytes.push_back(timing.peakBytes);
+    std::fprintf(stderr, "%-15s %-8s run %d/%d: %7.2f s (CPU %.2f s, peak %.0f MB)\n",
+                 row.tool.c_str(), row.operation.c_str(), run + 1, options_.runs,
+                 timing.wallSeconds, timing.cpuSeconds, timing.peakBytes / kMegabyte);
   }
 
   void PrintTable() const {
     std::printf("\nstore: %zu files, %.1f MB; medians of %d runs; MB/s is store MB per second\n\n",
                 files_.size(), storeBytes_ / kMegabyte, options_.runs);
-    std::printf("%-15s %-8s %9s %17s %8s %8s %10s  %s\n", "tool", "op", "seconds", "(min - max)",
-                "MB/s", "CPU s", "output MB", "check");
+    std::printf("%-15s %-8s %9s %17s %8s %8s %10s %8s  %s\n", "tool", "op", "seconds",
+                "(min - max)", "MB/s", "CPU s", "output MB", "peak MB", "check");
     for (const Row& row : rows_) {
       const double seconds = Median(row.wallSeconds);
       char range[32];
       std::snprintf(range, sizeof range, "(%.2f - %.2f)",
                     *std::min_element(row.wallSeconds.begin(), row.wallSeconds.end()),
                     *std::max_element(row.wallSeconds.begin(), row.wallSeconds.end()));
-      std::printf("%-15s %-8s %9.2f %17s %8.1f %8.2f %10.1f  %s\n", row.tool.c_str(),
+      std::printf("%-15s %-8s %9.2f %17s %8.1f %8.2f %10.1f %8.0f  %s\n", row.tool.c_str(),
                   row.operation.c_str(), seconds, range, storeBytes_ / kMegabyte / seconds,
-                  Median(row.cpuSeconds), row.outputBytes / kMegabyte, row.check.c_str());
+                  Median(row.cpuSeconds), row.outputBytes / kMegabyte,
+                  *std::max_element(row.peakBytes.begin(), row.peakBytes.end()) / kMegabyte,
+                  row.check.c_str());
+    }
+    PrintRatios();
+  }
+
+  const Row* Find(const std::string& tool, const std::string& operation) const {
+    for (const Row& row : rows_) {
+      if (row.tool == tool && row.operation == operation) return &row;
+    }
+    return nullptr;
+  }
+
+  // The comparisons the library is held to, as ratios of medians within this one run.
+  void PrintRatios() const {
+    struct Ratio {
+      const char* what;
+      const char* slowTool;
+      const char* slowOperation;
+      const char* fastTool;
+      const char* fastOperation;
+      bool sizes; // compares output sizes rather than times
+      const char* target;
+    };
+    const Ratio ratios[] = {
+        {"backup: zip -r -6 time / cvbzip time", "zip/unzip", "backup", "cvbzip", "backup", false,
+         ">= 3.5"},
+        {"archive size: zip / cvbzip", "zip/unzip", "backup", "cvbzip", "backup", true, ">= 1.0"},
+        {"backup with AES: 7z / cvbzip", "7z AES-256", "backup", "cvbzip AES-256", "backup", false,
+         ">= 2.5"},
+        {"restore: unzip time / cvbzip time", "zip/unzip", "restore", "cvbzip", "restore", false,
+         ">= 1.8"},
+        {"restore with AES: 7z / cvbzip", "7z AES-256", "restore", "cvbzip AES-256", "restore",
+         false, "-"},
+    };
+    std::printf("\nratios in this run (target)\n");
+    for (const Ratio& ratio : ratios) {
+      const Row* slow = Find(ratio.slowTool, ratio.slowOperation);
+      const Row* fast = Find(ratio.fastTool, ratio.fastOperation);
+      if (slow == nullptr || fast == nullptr) continue;
+      const double value = ratio.sizes ? slow->outputBytes / fast->outputBytes
+                                       : Median(slow->wallSeconds) / Median(fast->wallSeconds);
+      std::printf("  %-40s %6.2f  (%s)\n", ratio.what, value, ratio.target);
     }
   }
 

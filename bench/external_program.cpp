@@ -95,6 +95,7 @@ ProgramRun RunProgram(const fs::path& program, const std::vector<std::string>& a
   run.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.peakBytes = double(usage.ru_maxrss) * 1024;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (run.exitCode != 0) run.errorOutput = TailOf(errorFile);
   return run;

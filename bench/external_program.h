@@ -19,6 +19,7 @@ struct ProgramRun {
   int exitCode = -1; // -1 when a signal ended it
   double wallSeconds = 0;
   double cpuSeconds = 0;   // user and system time of the program
+  double peakBytes = 0;    // the program's largest resident set
   std::string errorOutput; // the end of what it wrote to standard error
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -76,8 +77,24 @@ double CpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The kernel keeps the peak of the resident set; writing 5 to clear_refs starts it over
+// from the present size, so that each call's own peak is measured, not the store's.
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakMemoryBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024;
+  }
+  return 0;
+}
+
 // Times one library call and turns its result into an exception when it failed.
 template <class Call> Timing Timed(const char* what, CallbackState& state, Call call) {
+  ResetPeakMemory();
   const double cpuBefore = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
   const int code = call();
@@ -85,6 +102,7 @@ template <class Call> Timing Timed(const char* what, CallbackState& state, Call 
   timing.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   timing.cpuSeconds = CpuSeconds() - cpuBefore;
+  timing.peakBytes = PeakMemoryBytes();
   if (code == SQX_ERROR_ABORTED && state.stop.Requested()) throw Stopped();
   if (code != SQX_OK) {
     throw std::runtime_error(std::string(what) + " failed with code " + std::to_string(code) +

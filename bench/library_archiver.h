@@ -16,6 +16,7 @@ namespace corvane::bench {
 struct Timing {
   double wallSeconds = 0;
   double cpuSeconds = 0; // user and system time of the whole process, its threads included
+  double peakBytes = 0;  // the largest resident set of the process during the call
 };
 
 class LibraryArchiver {

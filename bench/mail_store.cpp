@@ -119,6 +119,18 @@ std::vector<StoreFile> WriteMailStore(const fs::path& folder, const MailStoreSha
   return files;
 }
 
+StoreFile WriteLargeMailbox(const fs::path& folder, const std::string& relativePath, uint64_t bytes,
+                            uint64_t seed) {
+  MailWriter writer(seed);
+  std::string text;
+  text.reserve(static_cast<size_t>(bytes) + kLargestMessage);
+  while (text.size() < bytes) {
+    writer.AppendMailboxSeparator(text);
+    writer.AppendMessage(text, writer.MessageSize(kMedianMessageBytes, kMailboxSpread));
+  }
+  return Written(folder, relativePath, text);
+}
+
 uint64_t ContentDigest(std::string_view bytes) {
   constexpr uint64_t kMultiplier1 = 0x9E3779B97F4A7C15ull;
   constexpr uint64_t kMultiplier2 = 0xC2B2AE3D27D4EB4Full;

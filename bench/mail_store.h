@@ -33,6 +33,11 @@ struct StoreFile {
 std::vector<StoreFile> WriteMailStore(const std::filesystem::path& folder,
                                       const MailStoreShape& shape);
 
+// Writes one mailbox file of about `bytes` bytes at folder/relativePath, for checking that
+// a store with a very large file is backed up in bounded memory.
+StoreFile WriteLargeMailbox(const std::filesystem::path& folder, const std::string& relativePath,
+                            uint64_t bytes, uint64_t seed);
+
 // A fast digest that is not cryptographic: it only has to tell a restored file that
 // differs from its original, and it must not dominate the time of checking 400 MB.
 uint64_t ContentDigest(std::string_view bytes);

@@ -2,7 +2,9 @@
 // extracted again, with passwords, volumes and aborts.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <random>
 
 #include "archive/archive_session.h"
@@ -10,6 +12,7 @@
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "session_fixture.h"
+#include "support/child_session.h"
 
 namespace corvane::archive {
 namespace {
@@ -195,6 +198,39 @@ TEST_F(SessionRoundTripTest, VolumesAreAskedForWhenWrittenAndWhenMissing) {
   ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"big.bin"}, "C:\\again\\");
   EXPECT_TRUE(session_->AbortedByUser());
   EXPECT_FALSE(fs::exists(Host("C:\\again\\big.bin")));
+}
+
+// CI runs as root, so a full disk is played by a file-size limit: every write past it fails
+// as it would on a full drive. The backup runs in a child process that carries the limit,
+// once failing early in the first file's data and once on the archive's last bytes.
+TEST_F(SessionRoundTripTest, AFullDiskIsReportedAndLeavesTheOlderArchiveAlone) {
+  WriteFile("C:\\src\\old.txt", "old");
+  Backup("C:\\backup\\Mail.cvb", {{"C:\\src\\old.txt", "", "C:\\src\\"}});
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  const std::string older = ReadFile("C:\\backup\\Mail.cvb");
+
+  WriteFile("C:\\src\\big.bin", Noise(1 << 20, 5));
+  WriteFile("C:\\src\\small.txt", std::string(5000, 's'));
+  const std::vector<std::array<std::string, 3>> newer = {{"C:\\src\\big.bin", "", "C:\\src\\"},
+                                                         {"C:\\src\\small.txt", "", "C:\\src\\"}};
+  Backup("C:\\probe\\Mail.cvb", newer);
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  const uint64_t whole = fs::file_size(Host("C:\\probe\\Mail.cvb"));
+
+  for (const uint64_t limit : {uint64_t{4096}, whole - 8}) {
+    SCOPED_TRACE(limit);
+    testing::ChildSession child(testing::ChildSession::Terminal::kNone, [&] {
+      const rlimit size{limit, limit};
+      if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("no limit");
+      std::signal(SIGXFSZ, SIG_IGN);
+      Backup("C:\\backup\\Mail.cvb", newer);
+      return std::string(session_->ErrorOccurred() ? "error: " : "no error: ") +
+             session_->LastErrorText() + (session_->AbortedByUser() ? " (aborted)" : "");
+    });
+    EXPECT_EQ(child.Result(), "error: Disk is full. Replace or select other!");
+    EXPECT_EQ(ReadFile("C:\\backup\\Mail.cvb"), older);
+    EXPECT_EQ(FilesBelow(Host("C:\\backup")), std::vector<std::string>{"Mail.cvb"});
+  }
 }
 
 } // namespace

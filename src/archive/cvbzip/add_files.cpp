@@ -1,112 +1,106 @@
-// Writing an archive: one ZIP stream through libarchive, cut into volumes when asked,
-// with the program's callback before every listed file and while each file is stored.
+// Writing an archive. The listed files are read and deflated on worker threads, a window
+// of pieces ahead of the one being written; the calling thread alone talks to the
+// callback and writes, in list order: the "next file" notification before each file,
+// progress while its data goes out, and volume requests from the volume writer. So the
+// callback sees exactly the order of a writer that works file by file, only sooner.
 
 #include "archive/cvbzip/add_files.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <libdeflate.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "archive/cvbzip/compression_pool.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
+#include "archive/cvbzip/winzip_aes.h"
+#include "archive/cvbzip/zip_stream_writer.h"
 
 namespace corvane::cvbzip {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Progress goes to the callback at most once per this many bytes, and at each file's end:
+// Progress goes to the callback about once per this many bytes of a file, and at its end:
 // the program repaints its windows on every callback.
-constexpr uint64_t kProgressStep = 1 << 20;
-constexpr size_t kChunk = 1 << 16;
+constexpr uint64_t kProgressStep = kChunkSize;
+// How far reading runs ahead of writing: the bytes the pieces in flight may hold (what
+// they read and what they made of it), and their number. This bounds the memory of a
+// backup whatever the sizes of its files.
+constexpr uint64_t kWindowBytes = 96 << 20;
+constexpr size_t kWindowPieces = 4096;
+// An entry written before its sizes are known gets zip64 sizes from this size on; deflate
+// never grows data by the 256 MB left below 4 GiB.
+constexpr uint64_t kLargeEntry = 0xf0000000;
 
-struct ArchiveWriteFree {
-  void operator()(struct archive* a) const { archive_write_free(a); }
+// One listed file, looked up ahead of its turn.
+struct PlannedFile {
+  std::string sourcePath;
+  fs::path host;
+  bool regular = false;
+  uint64_t size = 0;
+  std::time_t modified = 0;
+  bool chunked = false;
+  uint64_t submitted = 0; // bytes of the file handed to pieces so far
+  bool allHanded = false; // every piece of the file is with the workers, or written
+  std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
 };
-struct EntryFree {
-  void operator()(struct archive_entry* e) const { archive_entry_free(e); }
-};
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
-// Deflate levels for the compression codes 1 (fastest) to 5 (smallest).
-constexpr int kDeflateLevels[] = {1, 3, 6, 8, 9};
-
-std::string WriterOptions(const SqxAddOptions& options, bool encrypted) {
-  std::string text = "zip:hdrcharset=UTF-8";
-  if (options.compression == SQX_COMPRESSION_STORE) {
-    text += ",zip:compression=store";
-  } else {
-    text += ",zip:compression=deflate,zip:compression-level=" +
-            std::to_string(kDeflateLevels[options.compression - 1]);
-  }
-  if (encrypted) text += ",zip:encryption=aes256";
-  return text;
-}
-
-la_ssize_t WriteCallback(struct archive*, void* writer, const void* data, size_t size) {
-  static_cast<VolumeWriter*>(writer)->Write(data, size);
-  return static_cast<la_ssize_t>(size);
-}
-
-// The code for a failed libarchive call: the volume writer's own when it caused the
-// failure, otherwise a full disk or the like from errno, otherwise an internal error.
-int WriterFailure(struct archive* a, const VolumeWriter& writer) {
-  if (writer.LastError() != SQX_OK) return writer.LastError();
-  return CodeFromErrno(archive_errno(a), SQX_ERROR_IO);
+uint64_t HeldBytes(const Piece& piece) {
+  // The bytes read, and about as many made of them.
+  return 2 * piece.length + 4096;
 }
 
 class Adder {
 public:
-  Adder(const SqxAddOptions& options, CallbackChannel& channel, struct archive* a,
-        VolumeWriter& writer, const HostPaths& paths)
-      : options_(options), channel_(channel), archive_(a), writer_(writer), paths_(paths) {}
+  Adder(const SqxAddOptions& options, std::string password, CallbackChannel& channel,
+        VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files)
+      : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
+        paths_(paths), nextToPlan_(files.first), pool_(options.compression, password_) {}
 
-  // Asks for the entry name of one listed source and stores the file under it.
-  int AddOne(const std::string& sourcePath) {
-    std::string entryName = sourcePath;
-    if (const int code = channel_.NextFileToAdd(entryName); code != SQX_OK) return code;
-
-    // Missing sources and folders are skipped: the program lists files that may have
-    // gone, and names every entry of a folder listing, sub-folders included.
-    const fs::path host = paths_.ToHost(sourcePath);
-    std::error_code error;
-    const fs::file_status status = host.empty() ? fs::file_status() : fs::status(host, error);
-    if (!fs::is_regular_file(status)) return SQX_OK;
-
-    const std::string storedName = StoredNameForAdding(entryName);
-    if (storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
-
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(host.c_str(), "rb"));
-    if (!file) return SQX_ERROR_SOURCE_UNREADABLE;
-    const uint64_t size = fs::file_size(host, error);
-    if (error) return SQX_ERROR_SOURCE_UNREADABLE;
-
-    std::unique_ptr<struct archive_entry, EntryFree> entry(archive_entry_new());
-    archive_entry_set_pathname_utf8(entry.get(), storedName.c_str());
-    archive_entry_set_filetype(entry.get(), AE_IFREG);
-    archive_entry_set_perm(entry.get(), 0644);
-    archive_entry_set_size(entry.get(), static_cast<la_int64_t>(size));
-    archive_entry_set_mtime(entry.get(), ModificationTime(host), 0);
-    if (archive_write_header(archive_, entry.get()) != ARCHIVE_OK ||
-        writer_.LastError() != SQX_OK) {
-      return WriterFailure(archive_, writer_);
+  int AddAll() {
+    while (nextToPlan_ != nullptr || !planned_.empty()) {
+      if (planned_.empty()) Plan();
+      if (const int code = AddOne(planned_.front()); code != SQX_OK) return code;
+      planned_.pop_front();
+      if (handIndex_ > 0) --handIndex_;
     }
-    return StoreData(file.get(), size);
+    return zip_.Finish();
   }
 
 private:
-  time_t ModificationTime(const fs::path& host) const {
+  // Looks the next listed file up and queues it.
+  void Plan() {
+    PlannedFile file;
+    file.sourcePath = nextToPlan_->name;
+    nextToPlan_ = nextToPlan_->next;
+    file.host = paths_.ToHost(file.sourcePath);
     std::error_code error;
+    // Missing sources and folders are skipped: the program lists files that may have
+    // gone, and names every entry of a folder listing, sub-folders included.
+    const fs::file_status status =
+        file.host.empty() ? fs::file_status() : fs::status(file.host, error);
+    file.regular = fs::is_regular_file(status);
+    if (file.regular) {
+      file.size = fs::file_size(file.host, error);
+      if (error) file.size = 0;
+      file.modified = ModificationTime(file.host);
+      file.chunked = file.size > kWholeFileLimit;
+    }
+    file.allHanded = !file.regular;
+    planned_.push_back(std::move(file));
+  }
+
+  std::time_t ModificationTime(const fs::path& host) const {
     if (options_.keepTimes == 1) {
+      std::error_code error;
       const auto written = fs::last_write_time(host, error);
       if (!error) {
         const auto system = std::chrono::file_clock::to_sys(written);
@@ -117,39 +111,163 @@ private:
     return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   }
 
-  // Exactly the size announced in the header is stored: a file that grows while it is
-  // read is stored as it was when listed, one that shrinks cannot be stored whole.
-  int StoreData(std::FILE* file, uint64_t size) {
-    char buffer[kChunk];
-    uint64_t done = 0;
-    uint64_t nextReport = kProgressStep;
-    while (done < size) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - done));
-      if (std::fread(buffer, 1, want, file) != want) return SQX_ERROR_SOURCE_UNREADABLE;
-      if (archive_write_data(archive_, buffer, want) != static_cast<la_ssize_t>(want) ||
-          writer_.LastError() != SQX_OK) {
-        return WriterFailure(archive_, writer_);
+  // Hands pieces to the workers, in list order, while the window has room; at least one
+  // when nothing is in flight, so that writing never waits for a piece never handed over.
+  void TopUp() {
+    for (;;) {
+      if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) return;
+      PlannedFile* file = NextWithData();
+      if (file == nullptr) return;
+      auto piece = std::make_shared<Piece>();
+      piece->host = file->host;
+      piece->offset = file->submitted;
+      piece->whole = !file->chunked;
+      piece->length =
+          piece->whole ? file->size : std::min(kChunkSize, file->size - file->submitted);
+      piece->last = file->submitted + piece->length == file->size;
+      file->submitted += piece->length;
+      file->allHanded = piece->last;
+      heldBytes_ += HeldBytes(*piece);
+      ++heldPieces_;
+      file->pieces.push_back(piece);
+      pool_.Submit(std::move(piece));
+    }
+  }
+
+  // The first planned file with data not yet handed over, planning further as needed.
+  PlannedFile* NextWithData() {
+    for (;;) {
+      if (handIndex_ < planned_.size()) {
+        PlannedFile& file = planned_[handIndex_];
+        if (!file.allHanded) return &file;
+        ++handIndex_;
+        continue;
       }
-      done += want;
-      if (done >= nextReport && done < size) {
-        nextReport = done + kProgressStep;
-        if (const int code = channel_.Progress(static_cast<int>(done * 100 / size));
+      if (nextToPlan_ == nullptr || planned_.size() >= kWindowPieces) return nullptr;
+      Plan();
+    }
+  }
+
+  // Waits for the next piece of file and takes it out of the window.
+  std::shared_ptr<Piece> Take(PlannedFile& file) {
+    TopUp();
+    std::shared_ptr<Piece> piece = std::move(file.pieces.front());
+    file.pieces.pop_front();
+    pool_.Wait(*piece);
+    heldBytes_ -= HeldBytes(*piece);
+    --heldPieces_;
+    return piece;
+  }
+
+  int AddOne(PlannedFile& file) {
+    std::string entryName = file.sourcePath;
+    if (const int code = channel_.NextFileToAdd(entryName); code != SQX_OK) return code;
+    if (!file.regular) return SQX_OK;
+    ZipEntry entry;
+    entry.storedName = StoredNameForAdding(entryName);
+    if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
+    entry.modified = file.modified;
+    entry.size = file.size;
+    const int code = file.chunked ? AddChunked(file, entry) : AddWhole(file, entry);
+    if (code != SQX_OK) return code;
+    return channel_.Progress(100);
+  }
+
+  int AddWhole(PlannedFile& file, ZipEntry& entry) {
+    const std::shared_ptr<Piece> piece = Take(file);
+    if (piece->code != SQX_OK) return piece->code;
+    entry.method = piece->deflated ? kMethodDeflate : kMethodStore;
+    entry.encrypted = piece->encrypted;
+    entry.crc = piece->crc;
+    entry.compressedSize = piece->data.size();
+    if (const int code = zip_.BeginEntry(entry); code != SQX_OK) return code;
+    // Progress follows the file's own bytes, spread over what is stored of it.
+    const size_t total = piece->data.size();
+    const size_t step = entry.size > kProgressStep
+                            ? std::max<size_t>(1, total * kProgressStep / entry.size)
+                            : total;
+    for (size_t written = 0; written < total;) {
+      const size_t part = std::min(step, total - written);
+      if (const int code = zip_.WriteData(piece->data.data() + written, part); code != SQX_OK) {
+        return code;
+      }
+      written += part;
+      if (written < total) {
+        if (const int code = channel_.Progress(static_cast<int>(written * 100 / total));
             code != SQX_OK) {
           return code;
         }
       }
     }
-    if (archive_write_finish_entry(archive_) != ARCHIVE_OK || writer_.LastError() != SQX_OK) {
-      return WriterFailure(archive_, writer_);
+    return zip_.EndEntry(entry);
+  }
+
+  // A large file goes out chunk by chunk; its sizes and CRC follow its data. Whether it is
+  // deflated or stored is decided by its first chunk.
+  int AddChunked(PlannedFile& file, ZipEntry& entry) {
+    entry.sizesKnown = false;
+    entry.large = entry.size >= kLargeEntry;
+    entry.encrypted = !password_.empty();
+    std::optional<EntryEncryptor> encryptor;
+    uint64_t done = 0;
+    uint32_t crc = 0;
+    while (done < entry.size) {
+      const std::shared_ptr<Piece> piece = Take(file);
+      if (piece->code != SQX_OK) return piece->code;
+      if (done == 0) {
+        entry.method = options_.compression > 0 && piece->data.size() < piece->raw.size()
+                           ? kMethodDeflate
+                           : kMethodStore;
+        if (const int code = zip_.BeginEntry(entry); code != SQX_OK) return code;
+        if (entry.encrypted) {
+          encryptor.emplace(password_);
+          const auto& preamble = encryptor->Preamble();
+          if (const int code = zip_.WriteData(preamble.data(), preamble.size()); code != SQX_OK) {
+            return code;
+          }
+          entry.compressedSize += preamble.size();
+        }
+      }
+      std::vector<unsigned char>& bytes = entry.method == kMethodDeflate ? piece->data : piece->raw;
+      if (encryptor) {
+        encryptor->Encrypt(bytes.data(), bytes.size());
+      } else {
+        crc = libdeflate_crc32(crc, piece->raw.data(), piece->raw.size());
+      }
+      if (const int code = zip_.WriteData(bytes.data(), bytes.size()); code != SQX_OK) return code;
+      entry.compressedSize += bytes.size();
+      done += piece->length;
+      if (done < entry.size) {
+        if (const int code = channel_.Progress(static_cast<int>(done * 100 / entry.size));
+            code != SQX_OK) {
+          return code;
+        }
+      }
     }
-    return channel_.Progress(100);
+    if (encryptor) {
+      const auto code = encryptor->Finish();
+      if (const int failure = zip_.WriteData(code.data(), code.size()); failure != SQX_OK) {
+        return failure;
+      }
+      entry.compressedSize += code.size();
+    }
+    entry.crc = encryptor ? 0 : crc;
+    return zip_.EndEntry(entry);
   }
 
   const SqxAddOptions& options_;
+  std::string password_;
   CallbackChannel& channel_;
-  struct archive* archive_;
-  VolumeWriter& writer_;
+  ZipStreamWriter zip_;
   const HostPaths& paths_;
+  const SqxListEntry* nextToPlan_;
+  // Files looked up and not yet written; those before handIndex_ have all their pieces
+  // handed over.
+  std::deque<PlannedFile> planned_;
+  size_t handIndex_ = 0;
+  uint64_t heldBytes_ = 0;
+  size_t heldPieces_ = 0;
+  CompressionPool pool_;
 };
 
 } // namespace
@@ -168,7 +286,7 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
   }
   const void* passwordEnd = std::memchr(options.password, '\0', sizeof options.password);
   if (passwordEnd == nullptr) return SQX_ERROR_NAME_TOO_LONG;
-  const std::string password(options.password, static_cast<const char*>(passwordEnd));
+  std::string password(options.password, static_cast<const char*>(passwordEnd));
 
   CallbackChannel channel(callback, userValue);
   HostPaths paths;
@@ -180,30 +298,10 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
 
   VolumeWriter writer(paths, archivePath, volumeBytes, channel);
   if (const int code = writer.Open(); code != SQX_OK) return code;
-
-  std::unique_ptr<struct archive, ArchiveWriteFree> a(archive_write_new());
-  if (!a) return SQX_ERROR_INTERNAL;
-  if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_options(a.get(), WriterOptions(options, !password.empty()).c_str()) !=
-          ARCHIVE_OK ||
-      (!password.empty() &&
-       archive_write_set_passphrase(a.get(), password.c_str()) != ARCHIVE_OK) ||
-      archive_write_set_bytes_per_block(a.get(), 0) != ARCHIVE_OK ||
-      archive_write_open(a.get(), &writer, nullptr, &WriteCallback, nullptr) != ARCHIVE_OK) {
-    return SQX_ERROR_INTERNAL;
-  }
-
-  Adder adder(options, channel, a.get(), writer, paths);
-  for (const SqxListEntry* entry = files.first; entry != nullptr; entry = entry->next) {
-    if (const int code = adder.AddOne(entry->name); code != SQX_OK) {
-      // libarchive finishes into nothing; the writer removes its temporary volumes.
-      writer.Discard(code);
-      archive_write_close(a.get());
-      return code;
-    }
-  }
-  if (archive_write_close(a.get()) != ARCHIVE_OK || writer.LastError() != SQX_OK) {
-    return WriterFailure(a.get(), writer);
+  {
+    // The workers end before the volumes are committed or removed.
+    Adder adder(options, std::move(password), channel, writer, paths, files);
+    if (const int code = adder.AddAll(); code != SQX_OK) return code;
   }
   return writer.Commit();
 }

@@ -127,6 +127,8 @@ int VolumeWriter::StartVolume() {
   Volume volume{TemporaryBeside(target), target};
   current_ = std::fopen(volume.temporary.c_str(), "wbx");
   if (current_ == nullptr) return lastError_ = CodeFromErrno(errno, SQX_ERROR_IO);
+  // Small entries come as many short writes; a large buffer makes them few system calls.
+  std::setvbuf(current_, nullptr, _IOFBF, 1 << 20);
   volumes_.push_back(std::move(volume));
   currentBytes_ = 0;
   if (volumeBytes_ > 0) {

@@ -51,16 +51,9 @@ public:
   // Closes the last volume, writes the volume count and renames every volume into place.
   int Commit();
 
-  // The first error met by Write. libarchive is never told of it: a failed write leaves
-  // libarchive's own output buffers unfreed, so after a failure the writer drops what
-  // it is given, and the caller checks LastError after each call into libarchive.
+  // The first error met by Write or Open; after it the writer drops what it is given, and
+  // the volumes are removed when the writer goes.
   int LastError() const { return lastError_; }
-
-  // Drops everything written from now on, so that libarchive can be closed normally
-  // after an abort; the volumes are removed at the end as for any failure.
-  void Discard(int code) {
-    if (lastError_ == SQX_OK) lastError_ = code;
-  }
 
 private:
   struct Volume {

@@ -1,0 +1,54 @@
+#pragma once
+
+// WinZip's AES-256 encryption of one ZIP entry: a random salt and the password give, by
+// PBKDF2 with HMAC-SHA1 and 1000 rounds, the AES key, the HMAC key and a two-byte password
+// check. The data is encrypted with AES in counter mode (a little-endian counter from 1)
+// and authenticated by the first ten bytes of an HMAC-SHA1 over the encrypted data. The
+// stored entry is salt, password check, encrypted data and authentication code.
+//
+// Deriving the keys dominates the cost of a small entry (about half a millisecond), so the
+// writer does it on its worker threads; one EntryEncryptor serves one entry on one thread.
+
+#include <nettle/aes.h>
+#include <nettle/hmac.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace corvane::cvbzip {
+
+inline constexpr size_t kAesSaltSize = 16;
+inline constexpr size_t kAesCheckSize = 2;
+inline constexpr size_t kAesCodeSize = 10;
+// The bytes encryption adds to an entry's data.
+inline constexpr size_t kAesOverhead = kAesSaltSize + kAesCheckSize + kAesCodeSize;
+
+class EntryEncryptor {
+public:
+  // Draws a fresh salt and derives the keys.
+  explicit EntryEncryptor(std::string_view password);
+
+  // Salt and password check, which go before the encrypted data.
+  const std::array<unsigned char, kAesSaltSize + kAesCheckSize>& Preamble() const {
+    return preamble_;
+  }
+  // Encrypts in place; the pieces of one entry go through in order.
+  void Encrypt(unsigned char* data, size_t size);
+  // The authentication code, which goes after the data; ends the entry.
+  std::array<unsigned char, kAesCodeSize> Finish();
+
+private:
+  void RefillKeystream();
+
+  struct aes256_ctx aes_;
+  struct hmac_sha1_ctx hmac_;
+  std::array<unsigned char, kAesSaltSize + kAesCheckSize> preamble_{};
+  // Counter blocks are encrypted in batches, which lets AES work on many blocks per call.
+  std::array<unsigned char, 16 * 256> keystream_{};
+  size_t keystreamUsed_ = 0;
+  uint64_t counter_ = 0;
+};
+
+} // namespace corvane::cvbzip

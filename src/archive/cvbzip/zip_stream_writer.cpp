@@ -1,0 +1,258 @@
+#include "archive/cvbzip/zip_stream_writer.h"
+
+#include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/volume_set.h"
+
+namespace corvane::cvbzip {
+namespace {
+
+constexpr uint32_t kLocalHeader = 0x04034b50;
+constexpr uint32_t kCentralHeader = 0x02014b50;
+constexpr uint32_t kDataDescriptor = 0x08074b50;
+constexpr uint32_t kEndOfCentralDirectory = 0x06054b50;
+constexpr uint32_t kZip64End = 0x06064b50;
+constexpr uint32_t kZip64Locator = 0x07064b50;
+
+constexpr uint16_t kFlagEncrypted = 1 << 0;
+constexpr uint16_t kFlagSizesFollow = 1 << 3;
+constexpr uint16_t kFlagUtf8 = 1 << 11;
+constexpr uint16_t kMethodAes = 99;
+
+constexpr uint16_t kExtraZip64 = 0x0001;
+constexpr uint16_t kExtraTimestamp = 0x5455;
+constexpr uint16_t kExtraAes = 0x9901;
+
+constexpr uint32_t kMax32 = 0xffffffff;
+constexpr uint16_t kMax16 = 0xffff;
+// Made by a Unix host, so that readers take the permissions from the external attributes.
+constexpr uint16_t kMadeByUnix = 3 << 8;
+constexpr uint32_t kRegularFileMode = 0100644;
+
+class Bytes {
+public:
+  void U8(unsigned value) { bytes_.push_back(static_cast<unsigned char>(value)); }
+  void U16(unsigned value) {
+    U8(value & 0xff);
+    U8((value >> 8) & 0xff);
+  }
+  void U32(uint32_t value) {
+    U16(value & 0xffff);
+    U16(value >> 16);
+  }
+  void U64(uint64_t value) {
+    U32(static_cast<uint32_t>(value));
+    U32(static_cast<uint32_t>(value >> 32));
+  }
+  void Text(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  void Append(const Bytes& other) {
+    bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+  }
+  size_t Size() const { return bytes_.size(); }
+  const std::vector<unsigned char>& Get() const { return bytes_; }
+
+private:
+  std::vector<unsigned char> bytes_;
+};
+
+struct DosTime {
+  uint16_t time = 0;
+  uint16_t date = (1 << 5) | 1; // 1 January 1980, the earliest the format has
+};
+
+// The format's time is local time with two-second steps.
+DosTime ToDosTime(std::time_t when) {
+  std::tm local{};
+  // Only the calling thread writes headers, so the shared result of localtime is safe.
+  const std::tm* converted = std::localtime(&when);
+  if (converted == nullptr || converted->tm_year < 80) return {};
+  local = *converted;
+  DosTime dos;
+  dos.date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                   local.tm_mday);
+  dos.time =
+      static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  return dos;
+}
+
+uint16_t VersionNeeded(const ZipEntry& entry, bool zip64) {
+  if (entry.encrypted) return 51;
+  if (zip64) return 45;
+  return 20;
+}
+
+uint16_t Flags(const ZipEntry& entry) {
+  uint16_t flags = kFlagUtf8;
+  if (entry.encrypted) flags |= kFlagEncrypted;
+  if (!entry.sizesKnown) flags |= kFlagSizesFollow;
+  return flags;
+}
+
+void PutCommonExtras(Bytes& extra, const ZipEntry& entry) {
+  extra.U16(kExtraTimestamp);
+  extra.U16(5);
+  extra.U8(1); // the modification time follows
+  extra.U32(static_cast<uint32_t>(entry.modified));
+  if (entry.encrypted) {
+    // AE-2: the CRC is not stored, the authentication code protects the data instead.
+    extra.U16(kExtraAes);
+    extra.U16(7);
+    extra.U16(2);
+    extra.U8('A');
+    extra.U8('E');
+    extra.U8(3); // AES-256
+    extra.U16(entry.method);
+  }
+}
+
+} // namespace
+
+int ZipStreamWriter::Put(const std::vector<unsigned char>& bytes) {
+  return WriteData(bytes.data(), bytes.size());
+}
+
+int ZipStreamWriter::WriteData(const void* data, size_t size) {
+  const int code = volumes_.Write(data, size);
+  if (code != SQX_OK) return code;
+  if (volumes_.LastError() != SQX_OK) return volumes_.LastError();
+  offset_ += size;
+  return SQX_OK;
+}
+
+int ZipStreamWriter::BeginEntry(const ZipEntry& entry) {
+  if (entry.storedName.size() > kMax16) return SQX_ERROR_NAME_TOO_LONG;
+  entries_.push_back({entry, offset_});
+
+  const bool zip64 =
+      entry.sizesKnown ? (entry.size >= kMax32 || entry.compressedSize >= kMax32) : entry.large;
+  Bytes extra;
+  if (zip64) {
+    extra.U16(kExtraZip64);
+    extra.U16(16);
+    extra.U64(entry.sizesKnown ? entry.size : 0);
+    extra.U64(entry.sizesKnown ? entry.compressedSize : 0);
+  }
+  PutCommonExtras(extra, entry);
+
+  const DosTime dos = ToDosTime(entry.modified);
+  Bytes header;
+  header.U32(kLocalHeader);
+  header.U16(VersionNeeded(entry, zip64));
+  header.U16(Flags(entry));
+  header.U16(entry.encrypted ? kMethodAes : entry.method);
+  header.U16(dos.time);
+  header.U16(dos.date);
+  if (entry.sizesKnown) {
+    header.U32(entry.crc);
+    header.U32(zip64 ? kMax32 : static_cast<uint32_t>(entry.compressedSize));
+    header.U32(zip64 ? kMax32 : static_cast<uint32_t>(entry.size));
+  } else {
+    header.U32(0);
+    header.U32(zip64 ? kMax32 : 0);
+    header.U32(zip64 ? kMax32 : 0);
+  }
+  header.U16(static_cast<uint16_t>(entry.storedName.size()));
+  header.U16(static_cast<uint16_t>(extra.Size()));
+  header.Text(entry.storedName);
+  header.Append(extra);
+  return Put(header.Get());
+}
+
+int ZipStreamWriter::EndEntry(const ZipEntry& entry) {
+  Written& written = entries_.back();
+  const std::string name = written.entry.storedName;
+  written.entry = entry;
+  written.entry.storedName = name;
+  if (entry.sizesKnown) return SQX_OK;
+  if (!entry.large && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
+    // The header promised 32-bit sizes; the entry outgrew them while it was written.
+    return SQX_ERROR_INTERNAL;
+  }
+  Bytes descriptor;
+  descriptor.U32(kDataDescriptor);
+  descriptor.U32(entry.crc);
+  if (entry.large) {
+    descriptor.U64(entry.compressedSize);
+    descriptor.U64(entry.size);
+  } else {
+    descriptor.U32(static_cast<uint32_t>(entry.compressedSize));
+    descriptor.U32(static_cast<uint32_t>(entry.size));
+  }
+  return Put(descriptor.Get());
+}
+
+int ZipStreamWriter::Finish() {
+  const uint64_t directoryOffset = offset_;
+  for (const Written& written : entries_) {
+    const ZipEntry& entry = written.entry;
+    Bytes zip64;
+    if (entry.size >= kMax32) zip64.U64(entry.size);
+    if (entry.compressedSize >= kMax32) zip64.U64(entry.compressedSize);
+    if (written.headerOffset >= kMax32) zip64.U64(written.headerOffset);
+    Bytes extra;
+    if (zip64.Size() > 0) {
+      extra.U16(kExtraZip64);
+      extra.U16(static_cast<uint16_t>(zip64.Size()));
+      extra.Append(zip64);
+    }
+    PutCommonExtras(extra, entry);
+
+    const DosTime dos = ToDosTime(entry.modified);
+    const uint16_t needed = VersionNeeded(entry, zip64.Size() > 0 || entry.large);
+    Bytes header;
+    header.U32(kCentralHeader);
+    header.U16(kMadeByUnix | needed);
+    header.U16(needed);
+    header.U16(Flags(entry));
+    header.U16(entry.encrypted ? kMethodAes : entry.method);
+    header.U16(dos.time);
+    header.U16(dos.date);
+    header.U32(entry.crc);
+    header.U32(entry.compressedSize >= kMax32 ? kMax32
+                                              : static_cast<uint32_t>(entry.compressedSize));
+    header.U32(entry.size >= kMax32 ? kMax32 : static_cast<uint32_t>(entry.size));
+    header.U16(static_cast<uint16_t>(entry.storedName.size()));
+    header.U16(static_cast<uint16_t>(extra.Size()));
+    header.U16(0); // comment
+    header.U16(0); // disk
+    header.U16(0); // internal attributes
+    header.U32(kRegularFileMode << 16);
+    header.U32(written.headerOffset >= kMax32 ? kMax32
+                                              : static_cast<uint32_t>(written.headerOffset));
+    header.Text(entry.storedName);
+    header.Append(extra);
+    if (const int code = Put(header.Get()); code != SQX_OK) return code;
+  }
+  const uint64_t directorySize = offset_ - directoryOffset;
+  const uint64_t count = entries_.size();
+
+  Bytes end;
+  const bool zip64 = count >= kMax16 || directorySize >= kMax32 || directoryOffset >= kMax32;
+  if (zip64) {
+    const uint64_t zip64EndOffset = offset_;
+    end.U32(kZip64End);
+    end.U64(44); // the size of the rest of this record
+    end.U16(kMadeByUnix | 45);
+    end.U16(45);
+    end.U32(0);
+    end.U32(0);
+    end.U64(count);
+    end.U64(count);
+    end.U64(directorySize);
+    end.U64(directoryOffset);
+    end.U32(kZip64Locator);
+    end.U32(0);
+    end.U64(zip64EndOffset);
+    end.U32(1);
+  }
+  end.U32(kEndOfCentralDirectory);
+  end.U16(0);
+  end.U16(0);
+  end.U16(count >= kMax16 ? kMax16 : static_cast<uint16_t>(count));
+  end.U16(count >= kMax16 ? kMax16 : static_cast<uint16_t>(count));
+  end.U32(directorySize >= kMax32 ? kMax32 : static_cast<uint32_t>(directorySize));
+  end.U32(directoryOffset >= kMax32 ? kMax32 : static_cast<uint32_t>(directoryOffset));
+  end.U16(0);
+  return Put(end.Get());
+}
+
+} // namespace corvane::cvbzip
