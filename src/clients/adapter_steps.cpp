@@ -291,37 +291,12 @@ namespace corvane::clients {
 bool FinishBackupWithSections(
     ClientContext& context, archive::BackupSelection& selection,
     const std::function<platform::Status(platform::IniFile&)>& writeOwnSections) {
-  const std::optional<std::string_view> emailClient =
-      archive::ManifestClientName(selection.ClientCode);
-  platform::Status written = platform::Status::Ok();
-  platform::Result<platform::IniFile> manifest = archive::StartManifest(
-      context.files, context.session.WorkFolder(), archive::kClientManifestName);
-  if (!emailClient) {
-    written =
-        platform::MakeError("No client has the code " + std::to_string(selection.ClientCode) + ".");
-  } else if (!manifest) {
-    written = manifest.error();
-  } else {
-    written = archive::WriteClientSections(*manifest, *emailClient, selection);
-    if (written) written = writeOwnSections(*manifest);
-    if (written) written = manifest->Flush();
-  }
-  if (written) {
-    AddWorkFile(context, archive::kClientManifestName);
-    context.session.CommitAdd(selection.ArchivePath);
-  } else {
-    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
-  }
-  context.session.EndAdd();
-  return context.session.ErrorOccurred();
+  return FinishBackup(context, selection, writeOwnSections);
 }
 
 bool IsPlainRelativeFolder(std::string_view value) {
   return IsSafeRelativeFolder(value) && value.find_first_of("*?") == std::string_view::npos;
 }
 
-void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail) {
-  RecordFailure(context, messageKey, std::move(detail));
-}
 
 } // namespace corvane::clients

@@ -158,8 +158,4 @@ bool FinishBackupWithSections(
 // since selecting entries by a name with one would take other entries as well.
 bool IsPlainRelativeFolder(std::string_view value);
 
-// Records a failure of the adapter's own (a manifest it could not write, something of
-// the archive a restore refused): the session's error flag is set and the report names it.
-void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail);
-
 } // namespace corvane::clients

@@ -4,7 +4,6 @@ namespace corvane::clients {
 
 std::span<const archive::MessageText> ClientMessageTexts() {
   static constexpr archive::MessageText kTexts[] = {
-  static constexpr std::array<archive::MessageText, 4> kTexts{{
       {kMessageRegistryKeySkipped,
        "A registry key in the backup does not belong to this e-mail client and was not restored:"},
       {kMessageDestinationReplaced,
@@ -15,14 +14,12 @@ std::span<const archive::MessageText> ClientMessageTexts() {
        "The e-mail client's data folder is not known in this Windows environment; these files "
        "of the backup were not restored:"},
       {kMessageRegistryWriteFailed, "Eroare la scriere in registry"},
-  };
-       "The e-mail client's data folder could not be found, so nothing was restored into it:"},
       {kMessageClientFolderNotFound,
        "The e-mail client's folder was not found; the backup was restored into this folder:"},
       {kMessageOtherUsersFolder,
        "A folder named in the backup belongs to another user; the e-mail client's own folder "
        "was used instead of:"},
-  }};
+  };
   return kTexts;
 }
 

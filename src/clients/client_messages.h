@@ -19,15 +19,13 @@ inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistr
 // A stored folder name that climbs out of the folder it is restored into.
 inline constexpr std::string_view kMessageUnsafeEntryName = archive::kMessageUnsafeEntryName;
 
-// ---- IncrediMail ----
+// ---- IncrediMail, Opera ----
 // The client's data folder is not known to the environment, so files that belong there
 // were not restored; the registry settings were.
 inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
 // The stationery folder could not be written to the machine's registry; the restore
 // went on. The text is the program's own and stays as it has always been shown.
 inline constexpr std::string_view kMessageRegistryWriteFailed = "MessageRegistryWriteFailed";
-// The client's data folder is not registered, so a restore had nowhere to put it.
-inline constexpr std::string_view kMessageClientFolderMissing = "MessageClientFolderMissing";
 // ---- Clients whose archives name their own user folders ----
 
 // The client's folder is not known here (it is not installed); the restore wrote into
