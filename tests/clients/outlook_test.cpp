@@ -132,8 +132,13 @@ protected:
         registry_.Key(platform::RootKey::kCurrentUser, profilesKey).Subkey(service);
     const auto read = key.ReadValue(value);
     if (!read.ok() || !*read) return "<missing>";
-    return value == outlook::kUnicodeStorePathValue ? outlook::DecodeUnicodeStorePath((*read)->data)
-                                                    : (*read)->AsText();
+    if (value == outlook::kUnicodeStorePathValue)
+      return outlook::DecodeUnicodeStorePath((*read)->data);
+    if ((*read)->type == platform::ValueType::kBinary) {
+      const std::string& bytes = (*read)->data;
+      return bytes.back() == '\0' ? bytes.substr(0, bytes.size() - 1) : "<unterminated>";
+    }
+    return (*read)->AsText();
   }
 
   testing::OutlookFolders folders_;

@@ -10,6 +10,11 @@ using platform::RegistryValue;
 constexpr std::string_view kNtProfilesKey =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
 
+// The bytes of a literal, zero bytes inside included.
+template <std::size_t N> std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 // The UTF-16 store path as the client writes it.
 RegistryValue WidePath(std::string_view path) {
   std::string bytes = platform::TextToUtf16Bytes(path);
@@ -32,10 +37,10 @@ void WriteBelow(const PrefixFiles& prefix, std::string_view folder,
 
 const std::map<std::string, std::string>& OutlookRoamingFiles() {
   static const std::map<std::string, std::string> kFiles = {
-      {"Outlook.NK2", std::string("\x0d\xf0\xad\xba\x0a\x00\x00\x00nickname cache", 22)},
+      {"Outlook.NK2", Bytes("\x0d\xf0\xad\xba\x0a\x00\x00\x00nickname cache")},
       {"Outlook.rwz", "RWZ rules: move mail from lists@example.org to Lists"},
-      {"Outlook.srs", std::string("\x01\x00send/receive settings", 23)},
-      {"outlook.FAV", std::string("favorite folders\0cache", 22)},
+      {"Outlook.srs", Bytes("\x01\x00send/receive settings")},
+      {"outlook.FAV", Bytes("favorite folders\0cache")},
       {"Outlook.xml", "<?xml version=\"1.0\"?><nav><group name=\"Mail\"/></nav>"},
   };
   return kFiles;
@@ -43,8 +48,8 @@ const std::map<std::string, std::string>& OutlookRoamingFiles() {
 
 const std::map<std::string, std::string>& OutlookLocalFiles() {
   static const std::map<std::string, std::string> kFiles = {
-      {"Outlook.pst", std::string("!BDN\x0e\x00SM personal store: Inbox, Sent Items", 40)},
-      {"Archive.pst", std::string("!BDN\x0e\x00SM archive 2022", 22)},
+      {"Outlook.pst", Bytes("!BDN\x0e\x00SM personal store: Inbox, Sent Items")},
+      {"Archive.pst", Bytes("!BDN\x0e\x00SM archive 2022")},
       {"extend.dat", "[Extensions]\r\n"},
   };
   return kFiles;
@@ -61,8 +66,8 @@ const std::map<std::string, std::string>& OutlookSignatureFiles() {
 
 const std::map<std::string, std::string>& OutlookDriveDFiles() {
   static const std::map<std::string, std::string> kFiles = {
-      {"Projects.pst", std::string("!BDN\x0e\x00SM projects", 19)},
-      {"Private.pst", std::string("!BDN\x0e\x00SM private", 18)},
+      {"Projects.pst", Bytes("!BDN\x0e\x00SM projects")},
+      {"Private.pst", Bytes("!BDN\x0e\x00SM private")},
       // Not named by any profile, so no backup takes it.
       {"Old.pst", "an old store no profile uses"},
   };
@@ -71,7 +76,7 @@ const std::map<std::string, std::string>& OutlookDriveDFiles() {
 
 const std::map<std::string, std::string>& OutlookDocumentsFiles() {
   static const std::map<std::string, std::string> kFiles = {
-      {"Persönlich.pst", std::string("!BDN\x0e\x00SM persönlich", 21)},
+      {"Persönlich.pst", Bytes("!BDN\x0e\x00SM persönlich")},
   };
   return kFiles;
 }
@@ -99,9 +104,9 @@ std::vector<HiveKeyFixture> OutlookUserKeys(const OutlookFolders& folders,
       {profiles, {{"DefaultProfile", RegistryValue::String(kOutlookProfile)}}},
       // The account manager's service names no store.
       {outlook + "9375CFF0413111d3B88A00104B2A6676",
-       {{"{ED475418-B0D6-11D2-8C3B-00104B2A6676}", RegistryValue::Binary("\x02\x00\x00\x00")},
-        {"LastChangeVer",
-         RegistryValue::Binary(std::string("\x05\x00\x00\x00\x00\x00\x00\x00", 8))}}},
+       {{"{ED475418-B0D6-11D2-8C3B-00104B2A6676}",
+         RegistryValue::Binary(Bytes("\x02\x00\x00\x00"))},
+        {"LastChangeVer", RegistryValue::Binary(Bytes("\x05\x00\x00\x00\x00\x00\x00\x00"))}}},
       {outlook + "13dbb0c8aa05101a9bb000aa002fc45a",
        {{"001e3001", RegistryValue::String("Personal Folders")},
         {"001e6700", RegistryValue::String(local + "Outlook.pst")}}},
@@ -113,10 +118,11 @@ std::vector<HiveKeyFixture> OutlookUserKeys(const OutlookFolders& folders,
        {{"001e3001", RegistryValue::String("Archive Folders")},
         {"001e6700", RegistryValue::String(local + "Archive.pst")},
         {"001f6700", WidePath(local + "Archive.pst")}}},
-      // The same folder of drive D: as the first profile's, in other letter case.
+      // The same folder of drive D: as the first profile's, in other letter case, and
+      // kept as the client itself keeps it: bytes ending with a zero.
       {work + "8503020000000000c000000000000046",
        {{"001e3001", RegistryValue::String("Private")},
-        {"001e6700", RegistryValue::String("d:\\mail\\Private.pst")}}},
+        {"001e6700", RegistryValue::Binary(Bytes("d:\\mail\\Private.pst\0"))}}},
       // A path with a letter outside ASCII, in the UTF-16 form alone.
       {work + "a2c7b0e4d1f34e2c9b8a7f6e5d4c3b2a",
        {{"001f3001", RegistryValue::Binary(platform::TextToUtf16Bytes("Persönlich"))},
