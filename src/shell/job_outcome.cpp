@@ -25,7 +25,8 @@ JobOutcome OutcomeOf(JobKind kind, const archive::ArchiveSession& session,
   JobOutcome outcome;
   if (session.ErrorOccurred()) {
     outcome.state = OutcomeState::kFailed;
-    outcome.statusLine = messages.Text(keys.failed) + session.LastErrorText();
+    outcome.errorText = session.LastErrorText();
+    outcome.statusLine = messages.Text(keys.failed) + outcome.errorText;
     outcome.sentence = messages.Text(keys.running);
   } else if (session.AbortedByUser()) {
     outcome.state = OutcomeState::kAborted;

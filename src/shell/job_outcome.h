@@ -20,6 +20,8 @@ struct JobOutcome {
   OutcomeState state = OutcomeState::kSucceeded;
   std::string statusLine;
   std::string sentence;
+  // A failure's own text (the engine's error text), without the status line's lead-in.
+  std::string errorText;
   // Restore notes, one line each: the note's text and what it concerns.
   std::vector<std::string> notes;
   // Shown in red by the dialogs.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "archive/archive_messages.h"
 #include "clients/detection.h"
 #include "platform/prefix_setup.h"
 #include "settings/date_time.h"
@@ -58,7 +59,7 @@ bool ProgramContext::Create() {
                                                                  .passwordLabel = passwordLabel});
   if (!start) {
     Diagnostics() << "Corvane: " << start.detail << "\n";
-    ShowError(Text(start.messageKey));
+    ShowError(TextOrEnglish(start.messageKey));
     flags_.showMainWindow = false;
     return false;
   }
@@ -75,6 +76,17 @@ bool ProgramContext::Create() {
                              .windowsVersion = clients::WindowsVersionName(files_)});
   flags_.windowCreated = true;
   return true;
+}
+
+std::string ProgramContext::TextOrEnglish(std::string_view key) const {
+  std::string text = languages_.Text(key);
+  if (text != "ERROR") return text;
+  // A program folder without its language files may well lack the archiver too: the
+  // reason for ending must still be readable.
+  for (const archive::MessageText& english : archive::EngineMessageTexts()) {
+    if (english.key == key) return std::string(english.english);
+  }
+  return text;
 }
 
 void ProgramContext::ShowError(std::string_view text) {

@@ -124,6 +124,8 @@ public:
 
   // A text of the current language by key.
   std::string Text(std::string_view key) const { return languages_.Text(key); }
+  // The same, with the engine's English wording when the language lacks the key.
+  std::string TextOrEnglish(std::string_view key) const;
   // An error box with one OK button.
   void ShowError(std::string_view text);
   // The date text of archive names made now.

@@ -15,6 +15,20 @@ namespace {
 constexpr std::string_view kWineRunningKey = "MessageWineRunning";
 constexpr std::chrono::milliseconds kWinePoll{100};
 
+// The dialogs' restore texts are worded like the backup's in the built-in language; the
+// command line uses the wizard's, which say "restore".
+std::string CommandLineRestoreLine(ProgramContext& context, const JobOutcome& outcome) {
+  switch (outcome.state) {
+  case OutcomeState::kSucceeded:
+    return context.Text("Message43");
+  case OutcomeState::kAborted:
+    return context.Text("Message44");
+  case OutcomeState::kFailed:
+    return context.Text("Message45") + outcome.errorText;
+  }
+  return outcome.statusLine;
+}
+
 void ClearFlags(archive::ArchiveSession& session) {
   session.SetAbortRequested(false);
   session.SetErrorOccurred(false);
@@ -83,7 +97,8 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
       !WaitForWineToEnd(context, context.Environment().wineWait)) {
     JobOutcome outcome;
     outcome.state = OutcomeState::kFailed;
-    outcome.statusLine = context.Text("Message30") + context.Text(kWineRunningKey);
+    outcome.errorText = context.Text(kWineRunningKey);
+    outcome.statusLine = context.Text("Message30") + outcome.errorText;
     outcome.sentence = context.Text("Message27");
     return outcome;
   }
@@ -111,7 +126,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
     } else {
       reason = context.Text(archive::kMessageArchiveUnsupported);
     }
-    out << context.Text("Message30") << reason << " " << archivePath << "\n";
+    out << context.Text("Message45") << reason << " " << archivePath << "\n";
     return false;
   }
   context.Job().jobClientCode = contents.clientCode;
@@ -125,7 +140,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   const RestoreTarget target = keepClient ? RestoreTarget::kFolder : RestoreTarget::kClient;
   if (context.Prompts().CanAskUser()) out << context.Text("Message36") << archivePath << "\n";
   const JobOutcome outcome = RunRestoreJob(context, std::move(selection), target);
-  out << outcome.statusLine << " " << archivePath;
+  out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;
   out << "\n";
   for (const std::string& note : outcome.notes)

@@ -14,6 +14,34 @@ void MakeEnvironment(const fs::path& root, const fs::path& serverFolder) {
   ASSERT_TRUE(made.ok()) << made.message();
 }
 
+namespace {
+
+// The fixture's scripted prompts lent to a context, so that a test reads what was asked
+// after the context has gone.
+class LentPrompts final : public platform::Prompts {
+public:
+  explicit LentPrompts(platform::Prompts& prompts) : prompts_(prompts) {}
+  platform::MessageAnswer ShowMessage(const platform::MessageRequest& request) override {
+    return prompts_.ShowMessage(request);
+  }
+  std::optional<std::string> AskPassword(const platform::PasswordRequest& request) override {
+    return prompts_.AskPassword(request);
+  }
+  platform::RunningProgramsChoice
+  AskAboutRunningPrograms(const platform::RunningProgramsRequest& request) override {
+    return prompts_.AskAboutRunningPrograms(request);
+  }
+  std::optional<std::string> AskForVolume(const platform::VolumeRequest& request) override {
+    return prompts_.AskForVolume(request);
+  }
+  bool CanAskUser() const override { return prompts_.CanAskUser(); }
+
+private:
+  platform::Prompts& prompts_;
+};
+
+} // namespace
+
 testing::PrefixFiles EnvironmentFiles(const fs::path& root, const fs::path& serverFolder) {
   MakeEnvironment(root, serverFolder);
   // The drive links are made again, as the fixture writers make them.
@@ -48,14 +76,13 @@ ProgramTest::ProgramTest()
   fs::create_directories(temp_.path() / "runtime");
 }
 
-ProgramContext& ProgramTest::Context() {
-  if (context_) return *context_;
+ProgramEnvironment ProgramTest::Environment() {
   ProgramEnvironment environment;
   environment.programFolder = programFolder_;
   environment.prefixRoot = prefixRoot_;
   environment.registryOptions = registryOptions_;
   environment.secretKeyFile = temp_.path() / "config" / "secret.key";
-  environment.prompts = std::move(ownPrompts_);
+  environment.prompts = std::make_unique<LentPrompts>(*prompts_);
   environment.diagnostics = &diagnostics_;
   environment.windowSource = [this]() -> platform::Result<std::vector<platform::TopLevelWindow>> {
     return windows_;
@@ -70,7 +97,12 @@ ProgramContext& ProgramTest::Context() {
   };
   environment.wineWait = std::chrono::milliseconds(300);
   environment.dateText = dateText_;
-  context_ = std::make_unique<ProgramContext>(std::move(environment));
+  return environment;
+}
+
+ProgramContext& ProgramTest::Context() {
+  if (context_) return *context_;
+  context_ = std::make_unique<ProgramContext>(Environment());
   EXPECT_TRUE(context_->Create()) << diagnostics_.str();
   return *context_;
 }

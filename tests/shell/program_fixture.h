@@ -43,6 +43,8 @@ class ProgramTest : public ::testing::Test {
 protected:
   ProgramTest();
 
+  // What the program is started with: this fixture's folders, prompts and lists.
+  ProgramEnvironment Environment();
   // Makes the context (the creation steps run) with the environment as it is now.
   ProgramContext& Context();
   // The user's application data, "C:\users\<user>\AppData\Roaming".
@@ -59,7 +61,6 @@ protected:
   platform::RegistryOptions registryOptions_;
   testing::PrefixFiles prefix_;
   platform::Registry registry_;
-  // Owned by the context once it is made.
   testing::ScriptedPrompts* prompts_ = nullptr;
   std::unique_ptr<testing::ScriptedPrompts> ownPrompts_;
   std::vector<platform::TopLevelWindow> windows_;
