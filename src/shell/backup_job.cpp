@@ -1,0 +1,198 @@
+#include "shell/backup_job.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+#include "clients/catalogue.h"
+#include "clients/detection.h"
+#include "clients/dispatch.h"
+#include "platform/text.h"
+#include "shell/program_context.h"
+
+namespace corvane::shell {
+namespace {
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void ShowError(ProgramContext& context, std::string_view key) {
+  context.ShowError(context.Text(key));
+}
+
+} // namespace
+
+std::string_view CheckBackupTarget(const platform::FileSystem& files, std::string_view archivePath,
+                                   const FreeBytesSource& freeBytes) {
+  if (archivePath.empty()) return "Message15";
+  const char drive = Upper(archivePath.front());
+  // The root is the path up to its first backslash; only a drive letter names a drive
+  // whose type and room can be asked, so a share or a relative path stops at the room.
+  const bool hasDrive = IsDriveLetter(drive) && archivePath.size() >= 2 && archivePath[1] == ':';
+  if (hasDrive && files.GetDriveType(drive) == platform::DriveType::kCdRom) return "Message17";
+  if (!hasDrive) return "Message15";
+  std::optional<std::uint64_t> free;
+  if (freeBytes) {
+    free = freeBytes(drive);
+  } else if (platform::Result<std::uint64_t> asked = files.FreeBytes(drive); asked) {
+    free = *asked;
+  }
+  if (!free || *free < kMinimumFreeBytes) return "Message15";
+  return {};
+}
+
+std::vector<archive::selected> AllTicked(const std::vector<std::string>& captions) {
+  std::vector<archive::selected> entries;
+  entries.reserve(captions.size());
+  for (const std::string& caption : captions)
+    entries.push_back({true, caption});
+  return entries;
+}
+
+PruneRule PruneRuleOf(const ProgramContext& context) {
+  const settings::Settings& settings = context.Settings();
+  return {settings.BackupMode, settings.BackupKeep};
+}
+
+JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection selection,
+                        std::optional<PruneRule> prune, std::string_view userPrefix) {
+  archive::ArchiveSession& session = context.Session();
+  session.SetAbortRequested(false);
+  session.SetErrorOccurred(false);
+  session.SetAbortedByUser(false);
+  const std::string archivePath = selection.ArchivePath;
+  clients::BackupClient(context.Clients(), std::move(selection));
+  if (prune && !session.ErrorOccurred() && !session.AbortedByUser())
+    PruneEarlierArchives(context.Files(), *prune, archivePath, userPrefix);
+  return OutcomeOf(JobKind::kBackup, session, context.Languages());
+}
+
+InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, InteractiveBackup request,
+                                               const FreeBytesSource& freeBytes) {
+  InteractiveBackupResult result;
+  JobState& job = context.Job();
+  const settings::Settings& settings = context.Settings();
+  job.currentArchivePath = request.pathField;
+  job.currentClientCode = request.clientCode;
+  context.Session().SetBackupPassword(settings.BackupUsePsw ? settings.StoredPassword
+                                                            : std::string());
+  std::string upper = job.currentArchivePath;
+  for (char& c : upper)
+    c = Upper(c);
+  result.refusedWith = CheckBackupTarget(context.Files(), upper, freeBytes);
+  if (!result.refusedWith.empty()) {
+    ShowError(context, result.refusedWith);
+    return result;
+  }
+  if (!context.Files().FolderExists(job.currentBackupFolder))
+    (void)context.Files().CreateFolder(job.currentBackupFolder);
+  if (platform::EqualsNoCase(job.currentBackupFolder, job.currentArchivePath)) {
+    job.currentArchivePath =
+        job.currentBackupFolder +
+        DefaultArchiveName(job.currentClientCode, context.WindowsVersion(), context.DateText());
+  }
+  if (request.identities.empty()) {
+    result.refusedWith = "Message4";
+  } else if (std::none_of(request.identities.begin(), request.identities.end(),
+                          [](const archive::selected& entry) { return entry.Ticked; })) {
+    result.refusedWith = "Message5";
+  }
+  if (!result.refusedWith.empty()) {
+    ShowError(context, result.refusedWith);
+    return result;
+  }
+  job.jobClientCode = job.currentClientCode;
+  if (context.Guard().GuardJob(job.jobClientCode, JobKind::kBackup, context.WindowsVersion())) {
+    result.cancelled = true;
+    return result;
+  }
+  archive::BackupSelection selection;
+  selection.ArchivePath = job.currentArchivePath;
+  selection.ClientCode = job.jobClientCode;
+  selection.Identities = std::move(request.identities);
+  selection.Items = std::move(request.items);
+  result.outcome = RunBackupJob(context, std::move(selection), PruneRuleOf(context));
+  return result;
+}
+
+void NameVersionsApart(std::vector<PlannedBackup>& plan) {
+  std::map<archive::ClientCode, std::vector<archive::ClientCode>> variantsByFamily;
+  for (const PlannedBackup& backup : plan) {
+    std::vector<archive::ClientCode>& variants = variantsByFamily[clients::FamilyOf(backup.code)];
+    if (std::find(variants.begin(), variants.end(), backup.code) == variants.end())
+      variants.push_back(backup.code);
+  }
+  for (PlannedBackup& backup : plan) {
+    if (variantsByFamily[clients::FamilyOf(backup.code)].size() < 2) {
+      backup.versionText.clear();
+    } else if (backup.versionText.empty()) {
+      backup.versionText = std::string(VariantVersionText(backup.code));
+    }
+  }
+}
+
+bool BackupClientsFromCommandLine(ProgramContext& context,
+                                  const std::vector<archive::ClientCode>& codes,
+                                  const std::string& folder) {
+  bool allSucceeded = true;
+  std::ostream& out = context.Diagnostics();
+  for (const archive::ClientCode code : codes) {
+    // A family keyword stands for every installed version of the family, each backed up
+    // into its own archive.
+    std::vector<PlannedBackup> plan;
+    if (code == clients::kPocoMail || code == clients::kOpera || code == clients::kNetscape) {
+      for (const clients::VersionEntry& entry : clients::DetectClientVersions(
+               context.Registry(), context.Files(), context.ShellFolders(), code)) {
+        if (entry.VariantCode != 0) plan.push_back({entry.VariantCode, entry.VersionText});
+      }
+      if (plan.empty()) {
+        out << "Corvane: " << clients::FindFamily(code)->manifestName
+            << ": no installed version found; nothing backed up.\n";
+        allSucceeded = false;
+        continue;
+      }
+    } else {
+      plan.push_back({code, {}});
+    }
+    NameVersionsApart(plan);
+
+    for (const PlannedBackup& backup : plan) {
+      const clients::ClientVariant* variant = clients::FindVariant(backup.code);
+      const std::string name = DefaultArchiveName(backup.code, context.WindowsVersion(),
+                                                  context.DateText(), backup.versionText);
+      if (variant == nullptr || variant->backup == nullptr || name.empty()) {
+        out << "Corvane: " << clients::FindFamily(clients::FamilyOf(backup.code))->manifestName
+            << ": this client cannot be backed up by this build.\n";
+        allSucceeded = false;
+        continue;
+      }
+      archive::BackupSelection selection;
+      selection.ArchivePath = folder + name;
+      selection.ClientCode = backup.code;
+      std::vector<std::string> identities;
+      std::vector<std::string> items;
+      clients::ListLiveClient(context.Clients(), backup.code, identities, items);
+      selection.Identities = AllTicked(identities);
+      selection.Items = AllTicked(items);
+
+      if (context.Guard().GuardJob(backup.code, JobKind::kBackup, context.WindowsVersion())) {
+        out << "Corvane: " << selection.ArchivePath << ": skipped, the e-mail client is running.\n";
+        allSucceeded = false;
+        continue;
+      }
+      if (context.Prompts().CanAskUser())
+        out << context.Text("Message36") << selection.ArchivePath << "\n";
+      const JobOutcome outcome = RunBackupJob(context, std::move(selection), std::nullopt);
+      out << outcome.statusLine << " " << folder + name << "\n";
+      if (outcome.IsError()) allSucceeded = false;
+    }
+  }
+  return allSucceeded;
+}
+
+} // namespace corvane::shell

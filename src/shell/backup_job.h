@@ -1,0 +1,83 @@
+#pragma once
+
+// The backup job that the Backup tab, the wizard, the command line and the scheduled run
+// share: the checks of the target, the selections handed to the backup dispatcher, the
+// outcome, and the pruning of earlier archives by the backup mode.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/backup_selection.h"
+#include "platform/file_system.h"
+#include "shell/archive_naming.h"
+#include "shell/job_outcome.h"
+
+namespace corvane::shell {
+
+class ProgramContext;
+
+// A drive needs this many free bytes before a backup is started on it.
+inline constexpr std::uint64_t kMinimumFreeBytes = 500000;
+
+// The bytes free on a drive by letter; nothing when the drive cannot be asked.
+using FreeBytesSource = std::function<std::optional<std::uint64_t>(char drive)>;
+
+// Why a backup may not go to archivePath: "Message15" for an empty path, a path without
+// a drive letter (a network share), a drive that cannot be asked or has too little room;
+// "Message17" for a CD-ROM drive. Empty when the target is fine.
+std::string_view CheckBackupTarget(const platform::FileSystem& files, std::string_view archivePath,
+                                   const FreeBytesSource& freeBytes = {});
+
+// Every caption as a ticked entry, in list order.
+std::vector<archive::selected> AllTicked(const std::vector<std::string>& captions);
+
+// The prune rule of the options in force.
+PruneRule PruneRuleOf(const ProgramContext& context);
+
+// One backup with the selection as it stands: the session's flags cleared, the backup
+// dispatcher called, and, when it ended without failure or abort and `prune` is given,
+// the earlier archives of the same client pruned. The job password is the session's.
+JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection selection,
+                        std::optional<PruneRule> prune, std::string_view userPrefix = {});
+
+// The Backup tab's "Create BackUp!": the checks in their order (path, drive, free space,
+// folder made, archive name completed, identities listed and ticked), the guard, and the
+// job. An error box is shown for a refused start; nothing when the guard is cancelled.
+struct InteractiveBackup {
+  std::string pathField;
+  archive::ClientCode clientCode = 0;
+  std::vector<archive::selected> identities;
+  std::vector<archive::selected> items;
+};
+struct InteractiveBackupResult {
+  // The key of the error shown, or empty.
+  std::string_view refusedWith;
+  bool cancelled = false;
+  std::optional<JobOutcome> outcome;
+};
+InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, InteractiveBackup request,
+                                               const FreeBytesSource& freeBytes = {});
+
+// One archive a run is to write: the client variant and the version text its name
+// carries when another version of its family is written in the same run.
+struct PlannedBackup {
+  archive::ClientCode code = 0;
+  std::string versionText;
+};
+
+// Gives every planned backup whose family has a second variant in the plan its version
+// text (the detected one when known, otherwise the variant's own).
+void NameVersionsApart(std::vector<PlannedBackup>& plan);
+
+// "/b": backs up each client of the keyword list into `folder` (a Windows folder ending
+// with a backslash, which exists), without progress window and without pruning. Family
+// keywords back up every installed version. Returns whether every backup succeeded.
+bool BackupClientsFromCommandLine(ProgramContext& context,
+                                  const std::vector<archive::ClientCode>& codes,
+                                  const std::string& folder);
+
+} // namespace corvane::shell

@@ -1,0 +1,59 @@
+#pragma once
+
+// The main program's command line: the command words, the grammar of their parameters,
+// the client keywords of "/b" and the help text. Parsing decides only what was asked;
+// start_sequence.h runs it.
+//
+// The first parameter is compared with the command words without regard to case; the
+// other parameters are told apart by their first two characters, also without regard to
+// case, and their text begins at the fourth character (the third is normally ":").
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/backup_selection.h"
+#include "platform/file_system.h"
+
+namespace corvane::shell {
+
+enum class CommandWord { kNone, kAuto, kUninstall, kBackup, kRestore, kOpen, kHelp };
+
+struct ClientKeyword {
+  std::string_view keyword;
+  archive::ClientCode code;
+};
+
+// The keywords of "/b" in the order their clients are backed up. "pocomail", "opera" and
+// "netscape" name families, which stand for every installed version. "thunderbird" comes
+// last, so that every client the program serves can be reached from the command line.
+std::span<const ClientKeyword> ClientKeywords();
+
+struct ParsedCommand {
+  CommandWord word = CommandWord::kNone;
+  // A malformed "/b" or "/r": "Invalid command!", and nothing runs.
+  bool commandError = false;
+  // "/b": the clients named, in keyword order, each once.
+  std::vector<archive::ClientCode> clients;
+  // "/b" and "/r": the folder as given after "/p:"; empty for an "/r" whose "/p" has no
+  // colon in third place (nothing is restored then, and nothing said).
+  std::string folder;
+  // "/r" and "/o": the archive path.
+  std::string archivePath;
+};
+
+ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters);
+
+// The clients of a keyword list (the text after "/c:"), searched as substrings of its
+// lower-cased text, in keyword order.
+std::vector<archive::ClientCode> ClientsOfKeywordList(std::string_view list);
+
+// A folder or archive path as the program works with it: a host path ("/home/bob/x") as
+// the Windows path of the environment, anything else as written.
+std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path);
+
+// The text of "--help" and "/?": every command with an example.
+std::string HelpText();
+
+} // namespace corvane::shell

@@ -1,0 +1,39 @@
+#pragma once
+
+// What a finished backup or restore tells the user: the status line and the sentence
+// above the archive path, by the archive session's flags (first match wins: failure,
+// abort, success), and what a restore did not do as the archive asked.
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_session.h"
+#include "archive/message_source.h"
+#include "clients/adapter.h"
+#include "shell/running_client_guard.h"
+
+namespace corvane::shell {
+
+enum class OutcomeState { kSucceeded, kFailed, kAborted };
+
+struct JobOutcome {
+  OutcomeState state = OutcomeState::kSucceeded;
+  std::string statusLine;
+  std::string sentence;
+  // A failure's own text (the engine's error text), without the status line's lead-in.
+  std::string errorText;
+  // Restore notes, one line each: the note's text and what it concerns.
+  std::vector<std::string> notes;
+  // Shown in red by the dialogs.
+  bool IsError() const { return state != OutcomeState::kSucceeded; }
+};
+
+// The outcome of the job that just returned, from the session's flags. The sentence of a
+// failure stays the running one (`Message25` or `Message27`), as the dialogs leave it.
+JobOutcome OutcomeOf(JobKind kind, const archive::ArchiveSession& session,
+                     const archive::MessageSource& messages);
+
+// The restore notes as lines, emptying the list.
+std::vector<std::string> TakeRestoreNotes(clients::ClientContext& context);
+
+} // namespace corvane::shell

@@ -1,0 +1,114 @@
+#include "shell/program_context.h"
+
+#include <iostream>
+
+#include "archive/archive_messages.h"
+#include "clients/detection.h"
+#include "platform/prefix_setup.h"
+#include "settings/date_time.h"
+#include "shell/archive_naming.h"
+
+namespace corvane::shell {
+
+ProgramContext::ProgramContext(ProgramEnvironment environment)
+    : environment_(std::move(environment)), programFolder_(environment_.programFolder),
+      prefix_(environment_.prefixRoot), registry_(prefix_, environment_.registryOptions),
+      files_(prefix_), shellFolders_(registry_),
+      prompts_(environment_.prompts ? std::move(environment_.prompts)
+                                    : platform::MakeUnattendedPrompts()),
+      diagnostics_(environment_.diagnostics ? environment_.diagnostics : &std::cerr),
+      languages_(programFolder_, prompts_.get()),
+      settingsStore_(registry_, platform::SecretProtection(environment_.secretKeyFile),
+                     settings::SettingsStore::DocumentsFolder(registry_)),
+      volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, *prompts_),
+      windows_(environment_.windowSource), processes_(environment_.processSource),
+      guard_(
+          windows_, *prompts_, [this] { return languages_.Captions(); }, environment_.terminate) {}
+
+ProgramContext::~ProgramContext() = default;
+
+bool ProgramContext::Create() {
+  // A fresh machine has no environment yet: the program makes the smallest one Wine
+  // accepts, so that a restore has somewhere to go.
+  if (platform::Result<bool> made = platform::EnsurePrefix(prefix_, environment_.registryOptions);
+      !made) {
+    Diagnostics() << "Corvane: " << made.message() << "\n";
+  }
+
+  settings_ = settingsStore_.defaults();
+  const settings::LoadReport report = settingsStore_.Load(settings_);
+  for (const settings::SettingsProblem& problem : report.problems)
+    Diagnostics() << "Corvane: " << problem.text << "\n";
+
+  // A missing language file is written from the built-in English text; failing that, the
+  // texts read "ERROR" and the program goes on.
+  (void)languages_.ChooseAtStart(settings_.Language);
+  job_.currentBackupFolder = settings_.BackupDir;
+
+  std::string passwordLabel = "Backup password:";
+  if (std::optional<CaptionSource> captions = languages_.Captions()) {
+    if (std::optional<std::string> label = captions->Caption("passwordform1", "Label1"))
+      passwordLabel = *label;
+  }
+  archive::ArchiveEngineStart start =
+      archive::InitArchiveEngine(programFolder_, shellFolders_,
+                                 archive::ArchiveSessionServices{.files = files_,
+                                                                 .prompts = *prompts_,
+                                                                 .messages = languages_,
+                                                                 .volumeSettings = volumes_,
+                                                                 .passwordLabel = passwordLabel});
+  if (!start) {
+    Diagnostics() << "Corvane: " << start.detail << "\n";
+    ShowError(TextOrEnglish(start.messageKey));
+    flags_.showMainWindow = false;
+    return false;
+  }
+  engine_ = std::move(start.engine);
+  clientContext_ = std::make_unique<clients::ClientContext>(
+      clients::ClientContext{.session = engine_->Session(),
+                             .registry = registry_,
+                             .files = files_,
+                             .shellFolders = shellFolders_,
+                             .folderSearch = folderSearch_,
+                             .registryExporter = exporter_,
+                             .messages = languages_,
+                             .wizard = directRestore_,
+                             .windowsVersion = clients::WindowsVersionName(files_)});
+  flags_.windowCreated = true;
+  return true;
+}
+
+std::string ProgramContext::TextOrEnglish(std::string_view key) const {
+  std::string text = languages_.Text(key);
+  if (text != "ERROR") return text;
+  // A program folder without its language files may well lack the archiver too: the
+  // reason for ending must still be readable.
+  for (const archive::MessageText& english : archive::EngineMessageTexts()) {
+    if (english.key == key) return std::string(english.english);
+  }
+  return text;
+}
+
+void ProgramContext::ShowError(std::string_view text) {
+  const std::string message(text);
+  prompts_->ShowMessage({message, std::string(kApplicationTitle), platform::MessageButtons::kOk,
+                         platform::MessageIcon::kError});
+  // Nobody saw the box: the text goes where a log keeps it.
+  if (!prompts_->CanAskUser()) Diagnostics() << "Corvane: " << message << "\n";
+}
+
+std::string ProgramContext::DateText() const {
+  return environment_.dateText.empty() ? ShortDateForFileName() : environment_.dateText;
+}
+
+std::string ProgramContext::LogonUserPrefix() {
+  platform::Result<std::optional<std::string>> name =
+      registry_
+          .Key(platform::RootKey::kCurrentUser,
+               "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer")
+          .ReadString("Logon User Name");
+  if (!name || !*name || (*name)->empty()) return {};
+  return **name + " ";
+}
+
+} // namespace corvane::shell

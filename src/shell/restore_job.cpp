@@ -1,0 +1,151 @@
+#include "shell/restore_job.h"
+
+#include <ostream>
+#include <thread>
+
+#include "archive/archive_messages.h"
+#include "clients/catalogue.h"
+#include "clients/dispatch.h"
+#include "platform/text.h"
+#include "shell/program_context.h"
+
+namespace corvane::shell {
+namespace {
+
+constexpr std::string_view kWineRunningKey = "MessageWineRunning";
+constexpr std::chrono::milliseconds kWinePoll{100};
+
+// The dialogs' restore texts are worded like the backup's in the built-in language; the
+// command line uses the wizard's, which say "restore".
+std::string CommandLineRestoreLine(ProgramContext& context, const JobOutcome& outcome) {
+  switch (outcome.state) {
+  case OutcomeState::kSucceeded:
+    return context.Text("Message43");
+  case OutcomeState::kAborted:
+    return context.Text("Message44");
+  case OutcomeState::kFailed:
+    return context.Text("Message45") + outcome.errorText;
+  }
+  return outcome.statusLine;
+}
+
+void ClearFlags(archive::ArchiveSession& session) {
+  session.SetAbortRequested(false);
+  session.SetErrorOccurred(false);
+  session.SetAbortedByUser(false);
+}
+
+bool HasArchiveExtension(std::string_view path) {
+  constexpr std::string_view kExtension = ".cvb";
+  return path.size() >= kExtension.size() &&
+         platform::FoldCase(path.substr(path.size() - kExtension.size())) == kExtension;
+}
+
+} // namespace
+
+ArchiveForRestore ReadArchiveForRestore(ProgramContext& context, std::string_view archivePath) {
+  ArchiveForRestore contents;
+  if (!HasArchiveExtension(archivePath) || !context.Files().FileExists(archivePath))
+    return contents;
+  archive::ArchiveSession& session = context.Session();
+  session.SetBackupPassword({});
+  ClearFlags(session);
+  contents.clientCode = clients::ArchiveClientCode(context.Clients(), archivePath);
+  if (contents.clientCode == 0) return contents;
+
+  clients::ArchiveContents listed;
+  contents.itemsSelectable =
+      clients::ListArchiveContents(context.Clients(), contents.clientCode, archivePath, listed);
+  contents.identities = std::move(listed.identities);
+  contents.items = std::move(listed.items);
+  contents.available.assign(contents.items.size(), false);
+  for (std::size_t i = 0; i < contents.items.size(); ++i) {
+    const std::size_t position = i + 1;
+    contents.available[i] = position < listed.present.size() && listed.present[position];
+  }
+  return contents;
+}
+
+archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
+                                            std::string_view archivePath) {
+  archive::BackupSelection selection;
+  selection.ArchivePath = std::string(archivePath);
+  selection.ClientCode = contents.clientCode;
+  for (const std::string& identity : contents.identities)
+    selection.Identities.push_back({true, identity});
+  for (std::size_t i = 0; i < contents.items.size(); ++i)
+    selection.Items.push_back({contents.available[i], contents.items[i]});
+  return selection;
+}
+
+bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patience) {
+  // Wine's server keeps the hives for a few seconds after its last program ends, and
+  // writes them back when it goes: a restore that wrote underneath it would be lost.
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (context.Registry().WineRunning()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kWinePoll);
+  }
+  return true;
+}
+
+JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,
+                         RestoreTarget target) {
+  archive::ArchiveSession& session = context.Session();
+  ClearFlags(session);
+  if (target == RestoreTarget::kClient &&
+      !WaitForWineToEnd(context, context.Environment().wineWait)) {
+    JobOutcome outcome;
+    outcome.state = OutcomeState::kFailed;
+    outcome.errorText = context.Text(kWineRunningKey);
+    outcome.statusLine = context.Text("Message30") + outcome.errorText;
+    outcome.sentence = context.Text("Message27");
+    return outcome;
+  }
+  if (target == RestoreTarget::kClient) {
+    clients::RestoreClient(context.Clients(), std::move(selection));
+  } else {
+    clients::RestoreClientToFolder(context.Clients(), std::move(selection));
+  }
+  JobOutcome outcome = OutcomeOf(JobKind::kRestore, session, context.Languages());
+  outcome.notes = TakeRestoreNotes(context.Clients());
+  return outcome;
+}
+
+bool RestoreFromCommandLine(ProgramContext& context, const std::string& archivePath,
+                            const std::string& folder) {
+  std::ostream& out = context.Diagnostics();
+  context.Job().currentArchivePath = archivePath;
+  const ArchiveForRestore contents = ReadArchiveForRestore(context, archivePath);
+  if (contents.clientCode == 0) {
+    std::string reason;
+    if (context.Session().ErrorOccurred()) {
+      reason = context.Session().LastErrorText();
+    } else if (!context.Files().FileExists(archivePath)) {
+      reason = context.Text(archive::kMessageArchiveNotFound);
+    } else {
+      reason = context.Text(archive::kMessageArchiveUnsupported);
+    }
+    out << context.Text("Message45") << reason << " " << archivePath << "\n";
+    return false;
+  }
+  context.Job().jobClientCode = contents.clientCode;
+  archive::BackupSelection selection = RestoreSelectionOf(contents, archivePath);
+  selection.TargetFolder = folder;
+
+  // A user who keeps the client open gets the archive in the folder instead, where
+  // nothing the client holds is touched.
+  const bool keepClient =
+      context.Guard().GuardJob(contents.clientCode, JobKind::kRestore, context.WindowsVersion());
+  const RestoreTarget target = keepClient ? RestoreTarget::kFolder : RestoreTarget::kClient;
+  if (context.Prompts().CanAskUser()) out << context.Text("Message36") << archivePath << "\n";
+  const JobOutcome outcome = RunRestoreJob(context, std::move(selection), target);
+  out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
+  if (target == RestoreTarget::kFolder) out << " -> " << folder;
+  out << "\n";
+  for (const std::string& note : outcome.notes)
+    out << note << "\n";
+  return !outcome.IsError();
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,61 @@
+#pragma once
+
+// The restore job: reading an archive into the identity and item lists a restore offers,
+// the selections handed to the restore dispatchers, the wait for the environment's Wine
+// before a direct restore writes the registry, and the outcome.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/backup_selection.h"
+#include "shell/job_outcome.h"
+
+namespace corvane::shell {
+
+class ProgramContext;
+
+// What an archive offers a restore.
+struct ArchiveForRestore {
+  // The archive's own client code; 0 when it names none (or is no archive of ours).
+  archive::ClientCode clientCode = 0;
+  std::vector<std::string> identities;
+  std::vector<std::string> items;
+  // By item position (from 0): the item is in the archive.
+  std::vector<bool> available;
+  // Whether the user may change the item ticks at all.
+  bool itemsSelectable = false;
+};
+
+// Choosing an archive: a path whose extension is not ".cvb" or that names no file reads
+// as nothing (code 0). Otherwise the job password is cleared (a newly chosen archive asks
+// for its own), the manifest read (which may ask for the password once) and the lists
+// filled, listed by the client's family.
+ArchiveForRestore ReadArchiveForRestore(ProgramContext& context, std::string_view archivePath);
+
+// Every identity ticked, and every item the archive holds.
+archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
+                                            std::string_view archivePath);
+
+enum class RestoreTarget { kClient, kFolder };
+
+// One restore with the selection: the session's flags cleared, then the direct-restore
+// dispatcher or, for kFolder, the restore into selection.TargetFolder. A direct restore
+// first waits up to the environment's time for Wine to let the registry go; when it does
+// not, nothing is written and the outcome is a failure that says why.
+JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,
+                         RestoreTarget target);
+
+// Waits while Wine runs for the environment, up to `patience`; true when it no longer runs.
+bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patience);
+
+// "/r": reads the archive, selects what it holds, runs the guard for a restore, and
+// restores directly or, when the user cancels the guard, into `folder` (a Windows folder
+// ending with a backslash, which exists). Returns whether the restore succeeded.
+bool RestoreFromCommandLine(ProgramContext& context, const std::string& archivePath,
+                            const std::string& folder);
+
+} // namespace corvane::shell

@@ -1,0 +1,152 @@
+#include "shell/running_client_guard.h"
+
+#include "clients/client_codes.h"
+#include "platform/process_handle.h"
+#include "platform/text.h"
+
+namespace corvane::shell {
+namespace {
+
+constexpr std::string_view kMciWindow = "mci command handling window";
+
+} // namespace
+
+std::vector<std::string> WatchedExecutables(archive::ClientCode code, JobKind kind,
+                                            std::string_view windowsVersion) {
+  using namespace clients;
+  const bool restore = kind == JobKind::kRestore;
+  switch (code) {
+  case kOutlookExpress:
+    return {windowsVersion == kWindowsVista ? "WinMail.exe" : "msimn.exe"};
+  case kOutlook:
+    return {"outlook.exe"};
+  case kEudora:
+    return {restore ? "eudora.exe" : "Eudora.exe"};
+  case kIncrediMail:
+    if (restore) return {"incredimail.exe", "incred~1.exe", "incmail.exe", "imapp.exe"};
+    return {};
+  case kPegasusMail:
+    if (restore) return {"winpm-32.exe"};
+    return {};
+  case kTheBat:
+    if (restore) return {"thebat.exe"};
+    return {};
+  case kThunderbird:
+    return {"thunderbird.exe"};
+  case kPocoMail2:
+  case kPocoMail3:
+  case kPocoMail4:
+  case kPocoMail20:
+    if (restore) return {"poco.exe"};
+    return {};
+  case kOpera6:
+  case kOpera7:
+  case kOpera9:
+    if (restore) return {"opera.exe"};
+    return {};
+  case kNetscape4:
+    return {restore ? "netscp.exe" : "netscape.exe"};
+  case kNetscape6:
+    if (restore) return {"netscp.exe"};
+    return {};
+  default:
+    return {};
+  }
+}
+
+platform::Status TerminateAndWait(platform::ProcessId id) {
+  platform::Result<platform::ProcessHandle> handle =
+      platform::ProcessHandle::OpenForTermination(id);
+  if (!handle) return handle.error();
+  if (platform::Status terminated = handle->Terminate(); !terminated) return terminated;
+  return handle->WaitForExit();
+}
+
+RunningClientGuard::RunningClientGuard(TWinList& windows, platform::Prompts& prompts,
+                                       std::function<std::optional<CaptionSource>()> captions,
+                                       TerminateProcess terminate)
+    : windows_(windows), prompts_(prompts), captions_(std::move(captions)),
+      terminate_(std::move(terminate)) {
+  windows_.WhatDoFind = TWindowFilter::id_All;
+  windows_.EmptyNames = false;
+}
+
+bool RunningClientGuard::GuardJob(archive::ClientCode code, JobKind kind,
+                                  std::string_view windowsVersion) {
+  for (const std::string& executable : WatchedExecutables(code, kind, windowsVersion)) {
+    if (GuardExecutable(executable)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> RunningClientGuard::MatchingTitles(std::string_view executable) {
+  windows_.Refresh();
+  const std::string watched = platform::FoldCase(executable);
+  std::vector<std::string> titles;
+  for (const platform::TopLevelWindow& window : windows_.WindowList()) {
+    if (platform::FoldCase(window.processName).find(watched) == std::string::npos) continue;
+    if (platform::FoldCase(window.title) == kMciWindow) continue;
+    titles.push_back(window.title);
+  }
+  return titles;
+}
+
+bool RunningClientGuard::GuardExecutable(std::string_view executable) {
+  for (;;) {
+    std::vector<std::string> titles = MatchingTitles(executable);
+    if (titles.empty()) return false;
+    const platform::RunningProgramsChoice choice =
+        prompts_.AskAboutRunningPrograms(Request(titles));
+    switch (choice) {
+    case platform::RunningProgramsChoice::kCloseAll:
+      CloseAll(titles);
+      return false;
+    case platform::RunningProgramsChoice::kCheckAgain:
+      // Nobody is there to close the windows by hand: asking again would ask forever.
+      if (!prompts_.CanAskUser()) return true;
+      continue;
+    case platform::RunningProgramsChoice::kCancel:
+      return true;
+    }
+    return true;
+  }
+}
+
+void RunningClientGuard::CloseAll(const std::vector<std::string>& titles) {
+  windows_.Refresh();
+  std::size_t next = 0;
+  for (const platform::TopLevelWindow& window : windows_.WindowList()) {
+    if (next == titles.size()) break;
+    if (window.title != titles[next]) continue;
+    // A process that cannot be opened is passed over; the job goes on all the same.
+    (void)terminate_(window.processId);
+    ++next;
+  }
+}
+
+platform::RunningProgramsRequest
+RunningClientGuard::Request(std::vector<std::string> titles) const {
+  platform::RunningProgramsRequest request;
+  request.caption = "Active windows...";
+  request.label = "To backup you must close these programs:";
+  request.checkAgainCaption = "OK";
+  request.closeAllCaption = "Close all";
+  request.cancelCaption = "Cancel";
+  if (captions_) {
+    if (std::optional<CaptionSource> captions = captions_()) {
+      auto take = [&](std::string_view control, std::string& text) {
+        if (std::optional<std::string> caption = captions->Caption("Form5", control))
+          text = *caption;
+      };
+      take("Form5", request.caption);
+      take("Label1", request.label);
+      take("Button1", request.checkAgainCaption);
+      take("Button3", request.closeAllCaption);
+      take("Button4", request.cancelCaption);
+    }
+  }
+  request.windowTitles = std::move(titles);
+  return request;
+}
+
+} // namespace corvane::shell

@@ -1,0 +1,62 @@
+#pragma once
+
+// The guard that runs before a backup or a restore touches a client's files: it looks for
+// windows of the client's program, lists their titles in the running-programs dialog and
+// lets the user close them by hand and look again ("OK"), have them terminated ("Close
+// all"), or cancel the job.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/backup_selection.h"
+#include "archive/message_source.h"
+#include "platform/processes.h"
+#include "platform/prompts.h"
+#include "platform/result.h"
+#include "shell/caption_source.h"
+#include "shell/window_list.h"
+
+namespace corvane::shell {
+
+enum class JobKind { kBackup, kRestore };
+
+// The executable names watched before a job of a client variant, in the order they are
+// checked; none for a job that goes on without looking. Beyond the long-standing table,
+// Thunderbird (11) is watched before both jobs, and PocoMail 4 (74) and Opera 9 (88)
+// before a restore, since a restore that writes into a running client corrupts its data.
+std::vector<std::string> WatchedExecutables(archive::ClientCode code, JobKind kind,
+                                            std::string_view windowsVersion);
+
+// Ends a process that the user asked to close: opened with the right to terminate,
+// terminated, waited for without a time limit. Fails when it cannot be opened.
+using TerminateProcess = std::function<platform::Status(platform::ProcessId)>;
+platform::Status TerminateAndWait(platform::ProcessId id);
+
+class RunningClientGuard {
+public:
+  // Everything referred to must outlive the guard. `captions` gives the dialog's texts
+  // (window "Form5"); a missing caption keeps its built-in text.
+  RunningClientGuard(TWinList& windows, platform::Prompts& prompts,
+                     std::function<std::optional<CaptionSource>()> captions,
+                     TerminateProcess terminate = TerminateAndWait);
+
+  // True when the job is cancelled and must not start.
+  bool GuardJob(archive::ClientCode code, JobKind kind, std::string_view windowsVersion);
+  // The loop for one executable name; true when the job is cancelled.
+  bool GuardExecutable(std::string_view executable);
+
+private:
+  std::vector<std::string> MatchingTitles(std::string_view executable);
+  void CloseAll(const std::vector<std::string>& titles);
+  platform::RunningProgramsRequest Request(std::vector<std::string> titles) const;
+
+  TWinList& windows_;
+  platform::Prompts& prompts_;
+  std::function<std::optional<CaptionSource>()> captions_;
+  TerminateProcess terminate_;
+};
+
+} // namespace corvane::shell

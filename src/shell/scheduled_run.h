@@ -1,0 +1,19 @@
+#pragma once
+
+// The scheduled backup that the agent starts with "/auto": every client ticked in the
+// schedule backed up into its own new archive in the scheduled-backups folder, the
+// earlier archives of the same client pruned by the backup mode, and one message at the
+// end that the run is complete.
+
+namespace corvane::shell {
+
+class ProgramContext;
+
+// The text of the closing message.
+inline constexpr char kScheduledRunCompleted[] = "Automatic scheduled backup completed";
+
+// Returns whether every backup the schedule asked for succeeded; a failed one does not
+// stop the run, and the run shows no backup's error.
+bool RunScheduledBackups(ProgramContext& context);
+
+} // namespace corvane::shell

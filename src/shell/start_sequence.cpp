@@ -1,0 +1,117 @@
+#include "shell/start_sequence.h"
+
+#include <iostream>
+
+#include "shell/backup_job.h"
+#include "shell/command_line.h"
+#include "shell/restore_job.h"
+#include "shell/scheduled_run.h"
+
+namespace corvane::shell {
+namespace {
+
+int WithoutWindow(ProgramContext& context, const StartHooks& hooks) {
+  if (hooks.showMainWindow) return hooks.showMainWindow(context);
+  context.Diagnostics() << "Corvane: the main window is not part of this build. Run "
+                           "\"corvane --help\" for the commands.\n";
+  return kExitSucceeded;
+}
+
+// The folder of "/b" or "/r": a Windows folder ending with a backslash, made with its
+// parents when missing.
+std::string PrepareFolder(ProgramContext& context, const std::string& given) {
+  std::string folder = WindowsPathOf(context.Files(), given);
+  if (folder.back() != '\\') folder += '\\';
+  if (!context.Files().FolderExists(folder)) {
+    if (platform::Status made = context.Files().CreateFolder(folder); !made)
+      context.Diagnostics() << "Corvane: " << made.message() << "\n";
+  }
+  return folder;
+}
+
+} // namespace
+
+int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
+               const StartHooks& hooks) {
+  const ParsedCommand command = ParseCommandLine(parameters);
+  if (command.word == CommandWord::kHelp) {
+    *(hooks.output ? hooks.output : &std::cout) << HelpText();
+    return kExitSucceeded;
+  }
+
+  StartFlags& flags = context.Flags();
+  if (hooks.addTrayIcon)
+    hooks.addTrayIcon(std::string(kApplicationTitle) + " automatic backup running...");
+  flags.endAfterCommand = true;
+  flags.commandError = command.commandError;
+
+  int status = kExitSucceeded;
+  switch (command.word) {
+  case CommandWord::kAuto:
+    if (!RunScheduledBackups(context)) status = kExitJobFailed;
+    break;
+  case CommandWord::kUninstall:
+    RunUninstall(context, hooks.uninstall);
+    break;
+  case CommandWord::kBackup:
+    if (!flags.commandError &&
+        !BackupClientsFromCommandLine(context, command.clients,
+                                      PrepareFolder(context, command.folder))) {
+      status = kExitJobFailed;
+    }
+    break;
+  case CommandWord::kRestore:
+    if (flags.commandError) break;
+    // A folder parameter without its colon in third place restores nothing, silently.
+    if (command.folder.empty()) {
+      status = kExitJobFailed;
+      break;
+    }
+    if (!RestoreFromCommandLine(context, WindowsPathOf(context.Files(), command.archivePath),
+                                PrepareFolder(context, command.folder))) {
+      status = kExitJobFailed;
+    }
+    break;
+  case CommandWord::kOpen:
+    flags.endAfterCommand = false;
+    flags.showMainWindow = true;
+    context.Job().currentArchivePath = WindowsPathOf(context.Files(), command.archivePath);
+    context.Settings().WizardMode = true;
+    flags.openArchiveRequest = true;
+    break;
+  case CommandWord::kNone:
+    // An unknown first parameter runs nothing; the status tells a script so.
+    context.Diagnostics() << "Corvane: unknown command \"" << parameters.front()
+                          << "\"; \"corvane --help\" lists the commands.\n";
+    status = kExitInvalidCommand;
+    break;
+  case CommandWord::kHelp:
+    break;
+  }
+
+  if (flags.commandError) {
+    context.ShowError(context.Text("Message1"));
+    status = kExitInvalidCommand;
+  }
+  if (hooks.removeTrayIcon) hooks.removeTrayIcon();
+  if (!flags.endAfterCommand) return WithoutWindow(context, hooks);
+  return status;
+}
+
+int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
+                   const StartHooks& hooks) {
+  // "--help" needs no environment and no archiver.
+  if (!parameters.empty() && ParseCommandLine(parameters).word == CommandWord::kHelp) {
+    *(hooks.output ? hooks.output : &std::cout) << HelpText();
+    return kExitSucceeded;
+  }
+  ProgramContext context(std::move(environment));
+  if (!context.Create()) return kExitJobFailed;
+  if (!parameters.empty()) {
+    context.Flags().showMainWindow = false;
+    return RunCommand(context, parameters, hooks);
+  }
+  return WithoutWindow(context, hooks);
+}
+
+} // namespace corvane::shell

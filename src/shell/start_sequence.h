@@ -1,0 +1,45 @@
+#pragma once
+
+// The main program's start: the creation steps (settings, language, archive engine), then
+// with parameters one command and the end, and without them the main window. The window
+// itself is the user interface's; it reaches the start through a hook, so that everything
+// here runs without a display.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/program_context.h"
+#include "shell/uninstall.h"
+
+namespace corvane::shell {
+
+// Exit statuses of a command run.
+inline constexpr int kExitSucceeded = 0;
+inline constexpr int kExitJobFailed = 1;
+inline constexpr int kExitInvalidCommand = 2;
+
+struct StartHooks {
+  // Shows the main window (standard or wizard mode, as the context's flags and settings
+  // say) and runs until it closes; returns the exit status. Unset in a build without
+  // windows: the program says so and ends.
+  std::function<int(ProgramContext&)> showMainWindow;
+  // The notification-area icon with its hint while a command runs; unset without a
+  // display.
+  std::function<void(const std::string& hint)> addTrayIcon;
+  std::function<void()> removeTrayIcon;
+  UninstallHooks uninstall;
+  // Where "--help" goes.
+  std::ostream* output = nullptr;
+};
+
+// The command handler: runs one parsed command line; returns the exit status.
+int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
+               const StartHooks& hooks);
+
+// The whole start: creation, then the command or the window. Returns the exit status.
+int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
+                   const StartHooks& hooks);
+
+} // namespace corvane::shell

@@ -1,0 +1,190 @@
+// The sample environment of the README's main job: a Windows environment with e-mail
+// clients and their data, made from the same fixture writers the tests use, and the
+// comparison of a restored environment with it.
+//
+//   corvane-sample-environment make <prefix folder>
+//       makes the environment and prints one line "client <keyword> <name>" per client
+//   corvane-sample-environment compare <sample prefix> <restored prefix>
+//       compares each client's folders and registry keys; exit status 1 on a difference
+//
+// A client joins the sample with one row in kClients.
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/prefix.h"
+#include "platform/prefix_setup.h"
+#include "platform/registry.h"
+#include "support/prefix_files.h"
+#include "support/thunderbird_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corvane;
+
+// What a client's writer gets: the environment's files and registry, and the user's
+// application data folder.
+struct SampleEnvironment {
+  const testing::PrefixFiles& files;
+  platform::Registry& registry;
+  std::string appData;
+};
+
+struct SampleClient {
+  // The "/b" keyword that backs the client up.
+  std::string keyword;
+  std::string name;
+  std::function<void(SampleEnvironment&)> write;
+  // What a restore must bring back: folders below the application data, and registry keys
+  // of the current user.
+  std::vector<std::string> appDataFolders;
+  std::vector<std::string> userKeys;
+};
+
+void RegisterMailClient(platform::Registry& registry, std::string_view name) {
+  (void)registry.Key(platform::RootKey::kLocalMachine, "Software\\Clients\\Mail")
+      .Subkey(name)
+      .Create();
+}
+
+const std::vector<SampleClient>& Clients() {
+  static const std::vector<SampleClient> kClients = {
+      {"thunderbird",
+       "Thunderbird",
+       [](SampleEnvironment& sample) {
+         testing::WriteThunderbird(sample.files, sample.appData + "\\Thunderbird");
+         RegisterMailClient(sample.registry, "Mozilla Thunderbird");
+         (void)sample.registry
+             .Key(platform::RootKey::kLocalMachine, "Software\\Mozilla\\Mozilla Thunderbird")
+             .Create();
+       },
+       {"Thunderbird"},
+       {}},
+  };
+  return kClients;
+}
+
+std::string AppDataOf(const platform::Prefix& prefix) {
+  return "C:\\users\\" + prefix.UserName() + "\\AppData\\Roaming";
+}
+
+int Make(const fs::path& root) {
+  if (fs::exists(root) && !fs::is_empty(root)) {
+    std::cerr << "The folder " << root << " is not empty; the sample needs a new one.\n";
+    return 1;
+  }
+  const platform::Prefix prefix(root);
+  if (platform::Result<bool> made = platform::EnsurePrefix(prefix); !made) {
+    std::cerr << made.message() << "\n";
+    return 1;
+  }
+  platform::Registry registry(prefix);
+  // The fixture writers make the drive links themselves, as Wine lays them out.
+  fs::remove(root / "dosdevices" / "c:");
+  fs::remove(root / "dosdevices" / "z:");
+  const testing::PrefixFiles files(root);
+  SampleEnvironment sample{files, registry, AppDataOf(prefix)};
+  for (const SampleClient& client : Clients()) {
+    client.write(sample);
+    std::cout << "client " << client.keyword << " " << client.name << "\n";
+  }
+  return 0;
+}
+
+std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    found[fs::relative(it->path(), folder).generic_string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return found;
+}
+
+// Every value below a key, by "subkey\value" path.
+void ValuesBelow(const platform::RegistryKey& key, const std::string& path,
+                 std::map<std::string, std::string>& values) {
+  if (platform::Result<std::vector<platform::NamedValue>> named = key.Values(); named) {
+    for (const platform::NamedValue& value : *named)
+      values[path + "\\" + value.name] = value.value.data;
+  }
+  if (platform::Result<std::vector<std::string>> subkeys = key.SubkeyNames(); subkeys) {
+    for (const std::string& name : *subkeys)
+      ValuesBelow(key.Subkey(name), path + "\\" + name, values);
+  }
+}
+
+int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
+  const platform::Prefix sample(sampleRoot);
+  const platform::Prefix restored(restoredRoot);
+  const platform::FileSystem sampleFiles(sample);
+  const platform::FileSystem restoredFiles(restored);
+  platform::Registry sampleRegistry(sample);
+  platform::Registry restoredRegistry(restored);
+  int differences = 0;
+  for (const SampleClient& client : Clients()) {
+    for (const std::string& folder : client.appDataFolders) {
+      const auto from = sampleFiles.Paths().ToHostPath(AppDataOf(sample) + "\\" + folder);
+      const auto to = restoredFiles.Paths().ToHostPath(AppDataOf(restored) + "\\" + folder);
+      const auto expected = from ? FilesBelow(*from) : std::map<std::string, std::string>{};
+      const auto actual = to ? FilesBelow(*to) : std::map<std::string, std::string>{};
+      int same = 0;
+      for (const auto& [name, bytes] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end()) {
+          std::cout << "  missing  " << client.name << ": " << folder << "/" << name << "\n";
+          ++differences;
+        } else if (found->second != bytes) {
+          std::cout << "  differs  " << client.name << ": " << folder << "/" << name << "\n";
+          ++differences;
+        } else {
+          ++same;
+        }
+      }
+      std::cout << client.name << ": " << same << " of " << expected.size()
+                << " files came back in " << (to ? to->string() : folder) << "\n";
+    }
+    for (const std::string& keyPath : client.userKeys) {
+      std::map<std::string, std::string> expected;
+      std::map<std::string, std::string> actual;
+      ValuesBelow(sampleRegistry.Key(platform::RootKey::kCurrentUser, keyPath), keyPath, expected);
+      ValuesBelow(restoredRegistry.Key(platform::RootKey::kCurrentUser, keyPath), keyPath, actual);
+      int same = 0;
+      for (const auto& [name, data] : expected) {
+        const auto found = actual.find(name);
+        if (found == actual.end() || found->second != data) {
+          std::cout << "  registry " << client.name << ": " << name << "\n";
+          ++differences;
+        } else {
+          ++same;
+        }
+      }
+      std::cout << client.name << ": " << same << " of " << expected.size()
+                << " registry values came back below HKEY_CURRENT_USER\\" << keyPath << "\n";
+    }
+  }
+  return differences == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 2 && arguments[0] == "make") return Make(arguments[1]);
+  if (arguments.size() == 3 && arguments[0] == "compare")
+    return Compare(arguments[1], arguments[2]);
+  std::cerr << "usage: corvane-sample-environment make <prefix folder>\n"
+               "       corvane-sample-environment compare <sample prefix> <restored prefix>\n";
+  return 2;
+}

@@ -1,0 +1,126 @@
+#include "shell/backup_job.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "clients/client_codes.h"
+#include "shell/program_fixture.h"
+#include "support/thunderbird_fixture.h"
+
+namespace corvane::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageAnswer;
+
+TEST(BackupTargetTest, RefusesTargetsWithoutRoom) {
+  testing::TempFolder temp;
+  const testing::PrefixFiles files(temp.path() / "prefix");
+  const fs::path base = fs::canonical(temp.path());
+  files.MapDrive('D', base / "cd");
+  const fs::path mountInfo = base / "mountinfo";
+  std::ofstream(mountInfo) << "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                           << "2 1 11:0 / " << (base / "cd").string()
+                           << " ro - iso9660 /dev/sr0 ro\n";
+  const platform::FileSystem fileSystem(platform::Prefix(files.Root()),
+                                        {mountInfo, base / "no-sys"});
+  const auto room = [](std::uint64_t bytes) -> FreeBytesSource {
+    return [bytes](char) { return std::optional<std::uint64_t>(bytes); };
+  };
+  const FreeBytesSource unknown = [](char) { return std::optional<std::uint64_t>(); };
+
+  struct Case {
+    const char* path;
+    FreeBytesSource freeBytes;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", room(1u << 30), "Message15"},
+      {"D:\\x.cvb", room(1u << 30), "Message17"},
+      {"\\\\server\\share\\x.cvb", room(1u << 30), "Message15"},
+      {"C:\\x.cvb", room(kMinimumFreeBytes - 1), "Message15"},
+      {"C:\\x.cvb", unknown, "Message15"},
+      {"C:\\x.cvb", room(kMinimumFreeBytes), ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckBackupTarget(fileSystem, c.path, c.freeBytes), c.expected) << c.path;
+}
+
+class BackupJobTest : public ProgramTest {
+protected:
+  BackupJobTest() { testing::WriteThunderbird(prefix_, ThunderbirdFolder()); }
+
+  static FreeBytesSource Plenty() {
+    return [](char) { return std::optional<std::uint64_t>(1ull << 32); };
+  }
+};
+
+TEST_F(BackupJobTest, InteractiveStartChecksTheListsThenBacksUpAndPrunes) {
+  ProgramContext& context = Context();
+  context.Job().currentBackupFolder = "C:\\Backups\\";
+  context.Settings().BackupMode = 1;
+  prefix_.WriteFile("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb", "older");
+  prefix_.WriteFile("C:\\Backups\\EudoraBackup 01-01-2008.cvb", "other client");
+
+  InteractiveBackup request{"C:\\Backups\\", clients::kThunderbird, {}, {}};
+  prompts_->AnswerMessage(MessageAnswer::kOk).AnswerMessage(MessageAnswer::kOk);
+  EXPECT_EQ(StartInteractiveBackup(context, request, Plenty()).refusedWith, "Message4");
+  request.identities = {{false, "Identities"}};
+  EXPECT_EQ(StartInteractiveBackup(context, request, Plenty()).refusedWith, "Message5");
+
+  request.identities = {{true, "Identities"}};
+  request.items = {{true, "Settings"}, {true, "Emails"}};
+  const InteractiveBackupResult result = StartInteractiveBackup(context, request, Plenty());
+  ASSERT_TRUE(result.outcome.has_value());
+  EXPECT_EQ(result.outcome->state, OutcomeState::kSucceeded) << result.outcome->statusLine;
+  EXPECT_EQ(result.outcome->statusLine, "Backup succesfully completed.");
+  EXPECT_EQ(context.Job().currentArchivePath, "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb");
+  EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb")));
+  EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
+  EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\EudoraBackup 01-01-2008.cvb")));
+}
+
+TEST_F(BackupJobTest, RunningClientCancelsTheStartAndAFailureKeepsEarlierArchives) {
+  ProgramContext& context = Context();
+  context.Job().currentBackupFolder = "C:\\Backups\\";
+  context.Settings().BackupMode = 1;
+  prefix_.WriteFile("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb", "older");
+  windows_ = {{7, "Inbox - Mozilla Thunderbird", 70, "thunderbird.exe", true}};
+  prompts_->AnswerRunningPrograms(platform::RunningProgramsChoice::kCancel);
+  const InteractiveBackupResult cancelled = StartInteractiveBackup(context,
+                                                                   {"C:\\Backups\\Mail.cvb",
+                                                                    clients::kThunderbird,
+                                                                    {{true, "Identities"}},
+                                                                    {{true, "Settings"}}},
+                                                                   Plenty());
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_FALSE(cancelled.outcome.has_value());
+
+  // An archive that cannot be written fails the job, and nothing is pruned.
+  prefix_.MakeFolder("C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb");
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+  selection.ClientCode = clients::kThunderbird;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}};
+  const JobOutcome failed = RunBackupJob(context, selection, PruneRule{1, 3});
+  EXPECT_EQ(failed.state, OutcomeState::kFailed);
+  EXPECT_TRUE(failed.statusLine.starts_with("There was an error: ")) << failed.statusLine;
+  EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
+}
+
+TEST(VersionNamingTest, OnlyVersionsThatShareARunCarryTheirVersion) {
+  std::vector<PlannedBackup> plan = {{clients::kNetscape6, "6.x/7.x"},
+                                     {clients::kNetscape4, ""},
+                                     {clients::kOpera7, "7.x"},
+                                     {clients::kThunderbird, ""}};
+  NameVersionsApart(plan);
+  EXPECT_EQ(plan[0].versionText, "6.x/7.x");
+  EXPECT_EQ(plan[1].versionText, "4.x");
+  EXPECT_EQ(plan[2].versionText, "");
+  EXPECT_EQ(plan[3].versionText, "");
+}
+
+} // namespace
+} // namespace corvane::shell

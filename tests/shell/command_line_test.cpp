@@ -1,0 +1,81 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "clients/client_codes.h"
+
+namespace corvane::shell {
+namespace {
+
+using Codes = std::vector<archive::ClientCode>;
+
+TEST(CommandLineTest, GrammarOfTheCommands) {
+  struct Case {
+    std::vector<std::string> parameters;
+    CommandWord word;
+    bool error;
+    Codes clients;
+    std::string folder;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {{"/B", "/C:OExpress,TheBat", "/P:D:\\Backups"},
+       CommandWord::kBackup,
+       false,
+       {1, 6},
+       "D:\\Backups",
+       ""},
+      // Keywords are substrings in any order and with any separators; the third character
+      // of "/c" is not looked at.
+      {{"/b", "/cXthunderbird+favorites opera;EUDORA", "/p:D:\\x"},
+       CommandWord::kBackup,
+       false,
+       {3, 8, 10, 11},
+       "D:\\x",
+       ""},
+      {{"/b", "/c:nothing", "/p:D:\\x"}, CommandWord::kBackup, false, {}, "D:\\x", ""},
+      {{"/b", "/c:eudora"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"/b", "/c:eudora", "/pD:\\x"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"/b", "/x:eudora", "/p:D:\\x"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"/b", "/c:eudora", "/p:"}, CommandWord::kBackup, true, {3}, "", ""},
+      {{"/R", "/F:D:\\a.cvb", "/P:D:\\out"},
+       CommandWord::kRestore,
+       false,
+       {},
+       "D:\\out",
+       "D:\\a.cvb"},
+      {{"/r", "/f:D:\\a.cvb"}, CommandWord::kRestore, true, {}, "", ""},
+      {{"/r", "/x:D:\\a.cvb", "/p:D:\\out"}, CommandWord::kRestore, true, {}, "", ""},
+      // A folder without its colon in third place is no folder: nothing is restored.
+      {{"/r", "/f:D:\\a.cvb", "/pD:\\out"}, CommandWord::kRestore, false, {}, "", "D:\\a.cvb"},
+      {{"/o", "D:\\a b.cvb"}, CommandWord::kOpen, false, {}, "", "D:\\a b.cvb"},
+      {{"/AUTO"}, CommandWord::kAuto, false, {}, "", ""},
+      {{"/Uninstall"}, CommandWord::kUninstall, false, {}, "", ""},
+      {{"--help"}, CommandWord::kHelp, false, {}, "", ""},
+      {{"/?"}, CommandWord::kHelp, false, {}, "", ""},
+      {{"/backup"}, CommandWord::kNone, false, {}, "", ""},
+      {{}, CommandWord::kNone, false, {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommand command = ParseCommandLine(c.parameters);
+    const std::string label = c.parameters.empty() ? "(none)" : c.parameters.front();
+    EXPECT_EQ(command.word, c.word) << label;
+    EXPECT_EQ(command.commandError, c.error) << label;
+    if (c.error) continue;
+    EXPECT_EQ(command.clients, c.clients) << label;
+    EXPECT_EQ(command.folder, c.folder) << label;
+    EXPECT_EQ(command.archivePath, c.archive) << label;
+  }
+}
+
+TEST(CommandLineTest, EveryClientHasAKeywordAndTheHelpShowsThem) {
+  const std::string help = HelpText();
+  for (const ClientKeyword& keyword : ClientKeywords())
+    EXPECT_NE(help.find(keyword.keyword), std::string::npos) << keyword.keyword;
+  for (const char* command : {"/b /c:", "/r /f:", "/auto", "/o ", "/uninstall"})
+    EXPECT_NE(help.find(command), std::string::npos) << command;
+  EXPECT_EQ(ClientsOfKeywordList("THUNDERBIRD"), Codes{clients::kThunderbird});
+}
+
+} // namespace
+} // namespace corvane::shell

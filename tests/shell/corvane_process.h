@@ -1,0 +1,32 @@
+#pragma once
+
+// Runs the built program "corvane" as a user's command line would, in a session of its
+// own without a terminal (so every prompt takes its cancel answer) or, from inside a
+// ChildSession, on that session's terminal. The environment variables given replace the
+// test's own; $DISPLAY is removed, so that the program sees no desktop. A run that does
+// not end in time is killed and reported.
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane::shell {
+
+inline const std::string kCorvanePath = CORVANE_PATH;
+
+struct CorvaneRun {
+  // The exit status, or -1 when the program did not end normally (or in time).
+  int exitStatus = -1;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+enum class CorvaneTerminal { kNone, kInherited };
+
+CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
+                      const std::map<std::string, std::string>& environment,
+                      CorvaneTerminal terminal = CorvaneTerminal::kNone,
+                      std::chrono::seconds patience = std::chrono::seconds(60));
+
+} // namespace corvane::shell

@@ -1,0 +1,192 @@
+// The built program run as a user's command line runs it, against fixture environments:
+// the commands' grammar with their exit statuses and messages, a backup restored into a
+// fresh environment, a restore while the client runs, and a password asked on the terminal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/backup_job.h"
+#include "shell/corvane_process.h"
+#include "shell/program_fixture.h"
+#include "support/child_session.h"
+#include "support/test_processes.h"
+#include "support/thunderbird_fixture.h"
+
+namespace corvane::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CorvaneProgramTest : public ProgramTest {
+protected:
+  CorvaneProgramTest() { testing::WriteThunderbird(prefix_, ThunderbirdFolder()); }
+
+  std::map<std::string, std::string> Environment(const fs::path& prefixRoot) const {
+    return {{"WINEPREFIX", prefixRoot.string()},
+            {"HOME", (temp_.path() / "home").string()},
+            {"XDG_CONFIG_HOME", (temp_.path() / "config").string()},
+            {"XDG_RUNTIME_DIR", (temp_.path() / "runtime").string()}};
+  }
+
+  CorvaneRun Run(const std::vector<std::string>& parameters) const {
+    return RunCorvane(parameters, Environment(prefixRoot_));
+  }
+
+  // The archives in a host folder, by name.
+  static std::vector<std::string> ArchivesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static bool IsDatedThunderbirdArchive(const std::string& name) {
+    const std::string stem = "ThunderbirdBackup ";
+    if (!name.starts_with(stem) || !name.ends_with(".cvb")) return false;
+    const std::string date = name.substr(stem.size(), name.size() - stem.size() - 4);
+    return !date.empty() && date.find_first_not_of("0123456789-") == std::string::npos;
+  }
+
+  // Backs up Thunderbird with the program into a host folder and returns the archive.
+  fs::path BackUpWithProgram(const fs::path& folder) {
+    const CorvaneRun run = Run({"/b", "/c:thunderbird", "/p:" + folder.string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    const std::vector<std::string> archives = ArchivesIn(folder);
+    if (archives.size() != 1) {
+      ADD_FAILURE() << "archives: " << archives.size();
+      return {};
+    }
+    return folder / archives.front();
+  }
+};
+
+TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages) {
+  struct Case {
+    std::vector<std::string> parameters;
+    int exitStatus;
+    // What standard error must hold; empty: nothing at all.
+    std::string message;
+    // A folder that must exist afterwards, with this many Thunderbird archives in it.
+    std::string folder = {};
+    int archives = 0;
+  };
+  const std::string hostFolder = (temp_.path() / "host" / "backups").string();
+  const std::string missing = (temp_.path() / "missing.cvb").string();
+  const Case cases[] = {
+      {{"/b", "/c:thunderbird", "/p:C:\\Backups\\New\\Folder"},
+       0,
+       "Backup succesfully completed.",
+       prefix_.HostPath("C:\\Backups\\New\\Folder").string(),
+       1},
+      {{"/B", "/C:Nothing,THUNDERBIRD", "/P:" + hostFolder},
+       0,
+       "Backup succesfully completed.",
+       hostFolder,
+       1},
+      {{"/b", "/c:nothing", "/p:C:\\Empty\\Target"},
+       0,
+       "",
+       prefix_.HostPath("C:\\Empty\\Target").string(),
+       0},
+      {{"/b", "/c:eudora"}, 2, "Invalid command!"},
+      {{"/b", "/c:thunderbird", "/pC:\\NotMade"}, 2, "Invalid command!"},
+      {{"/r", "/f:" + missing}, 2, "Invalid command!"},
+      {{"/r", "/f:" + missing, "/pC:\\out"}, 1, ""},
+      {{"/r", "/f:" + missing, "/p:C:\\out"}, 1, "The backup file does not exist!"},
+      {{"/frobnicate"}, 2, "--help"},
+      {{"/o", missing}, 0, "not part of this build"},
+      {{}, 0, "not part of this build"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& parameter : c.parameters)
+      label += parameter + " ";
+    const CorvaneRun run = Run(c.parameters);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << label << "\n" << run.standardError;
+    if (c.message.empty()) {
+      EXPECT_EQ(run.standardError, "") << label;
+    } else {
+      EXPECT_NE(run.standardError.find(c.message), std::string::npos) << label << "\n"
+                                                                      << run.standardError;
+    }
+    if (!c.folder.empty()) {
+      EXPECT_TRUE(fs::is_directory(c.folder)) << label;
+      const std::vector<std::string> archives = ArchivesIn(c.folder);
+      EXPECT_EQ(static_cast<int>(archives.size()), c.archives) << label;
+      for (const std::string& name : archives)
+        EXPECT_TRUE(IsDatedThunderbirdArchive(name)) << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\NotMade")));
+
+  const CorvaneRun help = Run({"/?"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.standardOutput.find("/b /c:"), std::string::npos) << help.standardOutput;
+}
+
+TEST_F(CorvaneProgramTest, BackupRestoresIntoAFreshEnvironment) {
+  const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
+  ASSERT_FALSE(archive.empty());
+  const fs::path fresh = temp_.path() / "fresh";
+  const CorvaneRun run =
+      RunCorvane({"/r", "/f:" + archive.string(), "/p:" + (temp_.path() / "out").string()},
+                 Environment(fresh));
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  const fs::path restored = fresh / "drive_c" / "users" / platform::Prefix(fresh).UserName() /
+                            "AppData" / "Roaming" / "Thunderbird";
+  EXPECT_EQ(FilesBelow(restored), testing::ThunderbirdFiles());
+  EXPECT_TRUE(FilesBelow(temp_.path() / "out").empty());
+}
+
+TEST_F(CorvaneProgramTest, RestoreWhileTheClientRunsGoesIntoTheFolder) {
+  const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
+  ASSERT_FALSE(archive.empty());
+  const fs::path fresh = temp_.path() / "fresh";
+  MakeEnvironment(fresh, temp_.path() / "server");
+  // Without a display every process stands for a window; nobody answers the question, so
+  // the client stays open and the archive goes into the folder.
+  const testing::ChildProcess client(
+      "/bin/sleep", {"C:\\Program Files\\Mozilla Thunderbird\\thunderbird.exe", "300"});
+  const fs::path out = temp_.path() / "out";
+  const CorvaneRun run =
+      RunCorvane({"/r", "/f:" + archive.string(), "/p:" + out.string()}, Environment(fresh));
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(FilesBelow(out), testing::ThunderbirdFiles());
+  EXPECT_FALSE(fs::exists(fresh / "drive_c" / "users" / platform::Prefix(fresh).UserName() /
+                          "AppData" / "Roaming" / "Thunderbird"));
+}
+
+TEST_F(CorvaneProgramTest, PasswordIsAskedOnTheTerminalOnce) {
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Backups");
+  context.Session().SetBackupPassword("secret");
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+  selection.ClientCode = 11;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}};
+  ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
+
+  const fs::path out = temp_.path() / "out";
+  const std::vector<std::string> parameters = {"/r", "/f:" + selection.ArchivePath,
+                                               "/p:" + out.string()};
+  const std::map<std::string, std::string> environment = Environment(prefixRoot_);
+  testing::ChildSession session(testing::ChildSession::Terminal::kPseudoTerminal, [&] {
+    const CorvaneRun run = RunCorvane(parameters, environment, CorvaneTerminal::kInherited);
+    return std::to_string(run.exitStatus) + "\n" + run.standardError;
+  });
+  ASSERT_TRUE(session.WaitForOutput("Backup password:")) << session.Output();
+  session.Type("secret\r");
+  const std::optional<std::string> result = session.Result();
+  ASSERT_TRUE(result.has_value()) << session.Output();
+  EXPECT_TRUE(result->starts_with("0\n")) << *result;
+  const std::string shown = session.Output();
+  EXPECT_EQ(shown.find("Backup password:"), shown.rfind("Backup password:")) << shown;
+  EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());
+}
+
+} // namespace
+} // namespace corvane::shell
