@@ -258,6 +258,12 @@ bool IsPlainRelativeFolder(std::string_view value) {
   return IsSafeRelativeFolder(value) && value.find_first_of("*?") == std::string_view::npos;
 }
 
+bool IdentityFolderAllowed(ClientContext& context, std::string_view caption) {
+  if (!caption.empty() && IsPlainRelativeFolder(caption)) return true;
+  RecordFailure(context, kMessageUnsafeEntryName, std::string(caption));
+  return false;
+}
+
 void RecordAdapterFailure(ClientContext& context, std::string_view messageKey, std::string detail) {
   RecordFailure(context, messageKey, std::move(detail));
 }

@@ -232,14 +232,6 @@ void WriteDepotEntry(ClientContext& context, std::string_view user, std::string_
   if (!status) RecordAdapterFailure(context, kMessageRegistryImportFailed, status.message());
 }
 
-// A user's caption from the archive names its folder and selects its entries; one that
-// would leave the destination, or select other users' entries, is refused.
-bool UsableCaption(ClientContext& context, std::string_view caption) {
-  if (!caption.empty() && IsPlainRelativeFolder(caption)) return true;
-  RecordAdapterFailure(context, kMessageUnsafeEntryName, std::string(caption));
-  return false;
-}
-
 // The user's folder list from its own "directory.ini" in the archive.
 std::vector<std::string> FetchUserFolders(ClientContext& context, std::string_view archivePath,
                                           std::string_view user) {
@@ -379,7 +371,7 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& user = selection.Identities[n - 1].Caption;
-    if (!UsableCaption(context, user)) continue;
+    if (!IdentityFolderAllowed(context, user)) continue;
     const std::string stored =
         n <= storedFolders.size() ? storedFolders[n - 1] : std::string(kDefaultFolder);
     const UserTarget target = ChooseTarget(context, workingDirectory, user, stored);
@@ -403,7 +395,7 @@ bool RestoreToFolder(ClientContext& context, archive::BackupSelection& selection
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& user = selection.Identities[n - 1].Caption;
-    if (!UsableCaption(context, user)) continue;
+    if (!IdentityFolderAllowed(context, user)) continue;
     RestoreUserItems(context, selection, user, target + user + "\\", true);
   }
   if (selection.ItemTicked(kAddressBook)) {
