@@ -298,5 +298,10 @@ bool IsPlainRelativeFolder(std::string_view value) {
   return IsSafeRelativeFolder(value) && value.find_first_of("*?") == std::string_view::npos;
 }
 
+bool IdentityFolderAllowed(ClientContext& context, std::string_view caption) {
+  if (!caption.empty() && IsPlainRelativeFolder(caption)) return true;
+  RecordFailure(context, kMessageUnsafeEntryName, std::string(caption));
+  return false;
+}
 
 } // namespace corvane::clients

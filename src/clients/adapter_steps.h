@@ -158,4 +158,9 @@ bool FinishBackupWithSections(
 // since selecting entries by a name with one would take other entries as well.
 bool IsPlainRelativeFolder(std::string_view value);
 
+// Whether an identity's caption from an archive may name the identity's folder below a
+// destination and select its entries: not empty, and a plain relative folder. A refused
+// caption is recorded as an unsafe name.
+bool IdentityFolderAllowed(ClientContext& context, std::string_view caption);
+
 } // namespace corvane::clients

@@ -109,14 +109,6 @@ bool ArchiveIsSingleUser(ClientContext& context, const archive::BackupSelection&
   return !selection.Identities.empty() && selection.Identities.front().Caption == kSingleUserPrefix;
 }
 
-// An identity's caption from the archive names a folder below the destination; one that
-// would leave it, or select other entries than its own, is refused.
-bool UsableCaption(ClientContext& context, std::string_view caption) {
-  if (!caption.empty() && IsPlainRelativeFolder(caption)) return true;
-  RecordAdapterFailure(context, kMessageUnsafeEntryName, std::string(caption));
-  return false;
-}
-
 } // namespace
 
 std::string PegasusFolder(ClientContext& context) {
@@ -211,7 +203,7 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& caption = selection.Identities[n - 1].Caption;
-    if (!singleUser && !UsableCaption(context, caption)) continue;
+    if (!singleUser && !IdentityFolderAllowed(context, caption)) continue;
     const IdentityPlace place = PlaceOf(clientFolder, caption, singleUser);
     archive::ExtractTree(context.session, selection.ArchivePath, place.prefix, place.folder + "\\");
   }
@@ -236,7 +228,7 @@ bool RestoreToFolder(ClientContext& context, archive::BackupSelection& selection
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& caption = selection.Identities[n - 1].Caption;
-    if (!UsableCaption(context, caption)) continue;
+    if (!IdentityFolderAllowed(context, caption)) continue;
     const std::string prefix = singleUser ? std::string(kSingleUserPrefix) : caption;
     archive::ExtractTree(context.session, selection.ArchivePath, prefix,
                          target + "\\" + caption + "\\");

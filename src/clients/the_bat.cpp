@@ -1,6 +1,8 @@
 #include "clients/the_bat.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "archive/manifests.h"
@@ -56,7 +58,15 @@ uint32_t ReadCount(const platform::RegistryKey& depot) {
   return count.ok() && *count ? **count : 0;
 }
 
-std::string Numbered(std::string_view name, std::size_t n) {
+// How many users to look at: "Count", but never more than the key has values, since
+// each user has values of its own. A count set far too high (by an archive's export, for
+// one) would otherwise walk billions of names.
+uint64_t UsersToRead(const platform::RegistryKey& depot, uint32_t count) {
+  platform::Result<std::vector<std::string>> names = depot.ValueNames();
+  return std::min<uint64_t>(count, names.ok() ? names->size() : 0);
+}
+
+std::string Numbered(std::string_view name, uint64_t n) {
   return std::string(name) + " #" + std::to_string(n);
 }
 
@@ -204,28 +214,22 @@ void WriteDepotEntry(ClientContext& context, std::string_view user, std::string_
     const platform::RegistryKey depot =
         context.registry.Key(platform::RootKey::kCurrentUser, kDepotKey);
     const uint32_t count = ReadCount(depot);
+    const uint64_t users = UsersToRead(depot, count);
     bool found = false;
-    for (uint32_t k = 1; k <= count && status; ++k) {
+    for (uint64_t k = 1; k <= users && status; ++k) {
       if (ReadText(depot, Numbered("User", k)) != user) continue;
       found = true;
       status = depot.SetString(Numbered("Dir", k), folder);
     }
     if (!found && status) {
-      status = depot.SetString(Numbered("Dir", count + 1), folder);
-      if (status) status = depot.SetString(Numbered("User", count + 1), user);
-      if (status) status = depot.SetDword(kCountValue, count + 1);
+      const uint64_t added = uint64_t{count} + 1;
+      status = depot.SetString(Numbered("Dir", added), folder);
+      if (status) status = depot.SetString(Numbered("User", added), user);
+      if (status) status = depot.SetDword(kCountValue, static_cast<uint32_t>(added));
     }
     if (status) status = batch->Commit();
   }
   if (!status) RecordAdapterFailure(context, kMessageRegistryImportFailed, status.message());
-}
-
-// A user's caption from the archive names its folder and selects its entries; one that
-// would leave the destination, or select other users' entries, is refused.
-bool UsableCaption(ClientContext& context, std::string_view caption) {
-  if (!caption.empty() && IsPlainRelativeFolder(caption)) return true;
-  RecordAdapterFailure(context, kMessageUnsafeEntryName, std::string(caption));
-  return false;
 }
 
 // The user's folder list from its own "directory.ini" in the archive.
@@ -305,9 +309,10 @@ std::string AddressBookFolder(ClientContext& context) {
 
 void ListLive(ClientContext& context, std::vector<std::string>& identities,
               std::vector<std::string>& items) {
-  const uint32_t count =
-      ReadCount(context.registry.Key(platform::RootKey::kCurrentUser, kDepotKey));
-  for (uint32_t n = 1; n <= count; ++n)
+  const platform::RegistryKey depot =
+      context.registry.Key(platform::RootKey::kCurrentUser, kDepotKey);
+  const uint64_t users = UsersToRead(depot, ReadCount(depot));
+  for (uint64_t n = 1; n <= users; ++n)
     identities.push_back(ReadDepotUser(context, n).name);
   for (std::string& item : ArchiveItemList(kTheBat, context.windowsVersion))
     items.push_back(std::move(item));
@@ -366,7 +371,7 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& user = selection.Identities[n - 1].Caption;
-    if (!UsableCaption(context, user)) continue;
+    if (!IdentityFolderAllowed(context, user)) continue;
     const std::string stored =
         n <= storedFolders.size() ? storedFolders[n - 1] : std::string(kDefaultFolder);
     const UserTarget target = ChooseTarget(context, workingDirectory, user, stored);
@@ -390,7 +395,7 @@ bool RestoreToFolder(ClientContext& context, archive::BackupSelection& selection
   for (std::size_t n = 1; n <= selection.Identities.size(); ++n) {
     if (!selection.IdentityTicked(n)) continue;
     const std::string& user = selection.Identities[n - 1].Caption;
-    if (!UsableCaption(context, user)) continue;
+    if (!IdentityFolderAllowed(context, user)) continue;
     RestoreUserItems(context, selection, user, target + user + "\\", true);
   }
   if (selection.ItemTicked(kAddressBook)) {

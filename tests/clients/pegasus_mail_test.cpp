@@ -224,6 +224,50 @@ TEST_F(PegasusMailTest, RestoreIntoAnUnusedInstallationBringsEverythingBack) {
   }
 }
 
+// Archives made by hand: which of them count as single-user, whatever the caption says.
+TEST_F(PegasusMailTest, TheArchivedUserNameDecidesOverTheCaption) {
+  const struct {
+    const char* name;
+    std::optional<std::string> exportedUserName;
+    std::string caption;
+    std::string mailbox;
+  } kCases[] = {
+      {"single-user name, caption of another language", "single-user mode", "Utilisateur", "Mail"},
+      {"multi-user name, caption of the single user", "Default User", "Default User",
+       "Default User"},
+      {"no export, caption of the single user", std::nullopt, "Default User", "Mail"},
+      {"no export, another caption", std::nullopt, "Utilisateur", "Utilisateur"},
+  };
+  Install(PegasusMode::kSingleUser);
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.name);
+    ASSERT_TRUE(files_.RemoveTree("C:\\PMAIL").ok());
+    // The files lie under the prefix a backup of such an installation gives them.
+    const bool singleUser = testCase.mailbox == "Mail";
+    const std::string prefix = singleUser ? "Default User" : testCase.caption;
+    prefix_.WriteFile("C:\\craft\\INBOX.PMM", "inbox");
+    session_->BeginAdd();
+    session_->AddFile("C:\\craft\\INBOX.PMM", prefix, "C:\\craft\\");
+    if (testCase.exportedUserName) {
+      prefix_.WriteFile("C:\\craft\\user.reg",
+                        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\software\\"
+                        "pegasus mail\\Username]\r\n\"\"=\"" +
+                            *testCase.exportedUserName + "\"\r\n");
+      session_->AddFile("C:\\craft\\user.reg", "", "C:\\craft\\");
+    }
+    archive::BackupSelection selection = Selection({testCase.caption}, kItems, {});
+    ASSERT_TRUE(archive::WriteClientManifest(files_, "C:\\craft", selection).ok());
+    session_->AddFile("C:\\craft\\infobak.ini", "", "C:\\craft\\");
+    session_->CommitAdd(kArchive);
+    session_->EndAdd();
+
+    EXPECT_FALSE(RestoreClient(*context_, selection)) << session_->LastErrorText();
+    EXPECT_EQ(FilesBelow(Folder() + "\\" + testCase.mailbox),
+              (std::map<std::string, std::string>{{"INBOX.PMM", "inbox"}}));
+    ASSERT_TRUE(files_.RemoveTree("C:\\craft").ok());
+  }
+}
+
 TEST_F(PegasusMailTest, OnlyTheTickedThirdIdentityIsWritten) {
   Install(PegasusMode::kMultiUser);
   BackUp(LiveSelection());

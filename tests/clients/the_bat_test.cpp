@@ -116,6 +116,11 @@ TEST_F(TheBatTest, ListingKeepsTheDepotsNumbering) {
         {"User #2", platform::RegistryValue::String("Bob")}},
        {"Alice"}},
       {"no count", {{"User #1", platform::RegistryValue::String("Alice")}}, {}},
+      // Each user has values of its own, so the listing stops at the key's values.
+      {"count far beyond the users",
+       {{"Count", platform::RegistryValue::Dword(0xffffffff)},
+        {"User #1", platform::RegistryValue::String("Alice")}},
+       {"Alice", ""}},
   };
   for (const auto& testCase : kCases) {
     WriteUserHive({{kDepot, testCase.depot}});
@@ -242,9 +247,11 @@ TEST_F(TheBatTest, RestoreIntoAFolderTakesWhatAnImportNeeds) {
 // Archives made by hand: what a backup of this program never writes.
 class CraftedTheBatTest : public TheBatTest {
 protected:
-  // Alice's root and Inbox messages, her folder list as given, and her stored folder.
+  // Alice's root and Inbox messages, her folder list as given, her stored folder, and
+  // a registry export when one is given.
   void WriteCraftedArchive(const std::vector<std::string>& folderList,
-                           const std::string& storedFolder) {
+                           const std::string& storedFolder,
+                           const std::string& registryExport = "") {
     prefix_.WriteFile("C:\\craft\\Alice\\Messages.tbi", "root index");
     prefix_.WriteFile("C:\\craft\\Alice\\Inbox\\Messages.tbi", "inbox index");
     session_->BeginAdd();
@@ -253,6 +260,10 @@ protected:
     ASSERT_TRUE(files_.CreateFolder("C:\\craft\\list").ok());
     ASSERT_TRUE(archive::WriteDirectoryManifest(files_, "C:\\craft\\list", folderList).ok());
     session_->AddFile("C:\\craft\\list\\directory.ini", "Alice", "C:\\craft\\list\\");
+    if (!registryExport.empty()) {
+      prefix_.WriteFile("C:\\craft\\TheBat.reg", registryExport);
+      session_->AddFile("C:\\craft\\TheBat.reg", "", "C:\\craft\\");
+    }
     const archive::BackupSelection selection = Selection({"Alice"});
     auto manifest = archive::StartManifest(files_, "C:\\craft", archive::kClientManifestName);
     ASSERT_TRUE(manifest.ok());
@@ -326,6 +337,33 @@ TEST_F(CraftedTheBatTest, AStoredFolderOutsideTheEnvironmentFallsBackToTheDefaul
   auto dir = registry_.Key(platform::RootKey::kCurrentUser, kDepot).ReadString("Dir #1");
   ASSERT_TRUE(dir.ok());
   EXPECT_EQ(*dir, std::optional<std::string>(""));
+}
+
+TEST_F(CraftedTheBatTest, TheRegistryExportReachesNothingButTheClientsKeys) {
+  MakeEmpty();
+  const std::string outside = "Z:" + (temp_.path() / "outside").string();
+  WriteCraftedArchive(
+      {"", "Inbox\\"}, "default",
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\RIT\\The Bat!]\r\n"
+      "\"Working Directory\"=\"" +
+          outside +
+          "\\\"\r\n\r\n"
+          "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+          "\"Evil\"=\"C:\\evil.exe\"\r\n");
+
+  EXPECT_FALSE(RestoreClient(*context_, ArchiveSelection()));
+  // The client's own key is imported; the working directory it names is not written to.
+  auto workingDirectory = registry_.Key(platform::RootKey::kCurrentUser, "Software\\RIT\\The Bat!")
+                              .ReadString("Working Directory");
+  ASSERT_TRUE(workingDirectory.ok());
+  EXPECT_EQ(*workingDirectory, std::optional<std::string>(outside + "\\"));
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "outside"));
+  EXPECT_EQ(prefix_.ReadFile(UserFolder("Alice") + "\\Inbox\\Messages.tbi"), "inbox index");
+  EXPECT_EQ(NoteDetails(kMessageDestinationReplaced), std::vector<std::string>{outside});
+  EXPECT_EQ(NoteDetails(kMessageRegistryKeySkipped),
+            std::vector<std::string>{
+                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"});
+  EXPECT_TRUE(Values("Software\\Microsoft\\Windows\\CurrentVersion\\Run").empty());
 }
 
 TEST_F(CraftedTheBatTest, AUserMissingFromTheDepotIsAppended) {
