@@ -97,13 +97,13 @@ bool ReadAt(std::FILE* file, uint64_t offset, unsigned char* out, size_t size) {
 PieceWorker::PieceWorker(int compression, std::string password)
     : compression_(compression), password_(std::move(password)) {
   if (compression_ == 0) return;
-  whole_ = libdeflate_alloc_compressor(kLevels[compression_ - 1]);
-  if (whole_ == nullptr) throw std::bad_alloc();
+  compressor_ = libdeflate_alloc_compressor(kLevels[compression_ - 1]);
+  if (compressor_ == nullptr) throw std::bad_alloc();
   sink_.resize(1 << 16);
 }
 
 PieceWorker::~PieceWorker() {
-  libdeflate_free_compressor(whole_);
+  libdeflate_free_compressor(compressor_);
 }
 
 void PieceWorker::Run(Piece& piece) {
@@ -129,7 +129,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
   piece.data.resize(start + size + (piece.encrypted ? kAesCodeSize : 0));
   size_t stored = 0;
   if (compression_ > 0 && size > 1) {
-    stored = libdeflate_deflate_compress(whole_, input.data(), size, piece.data.data() + start,
+    stored = libdeflate_deflate_compress(compressor_, input.data(), size, piece.data.data() + start,
                                          size - 1);
   }
   piece.deflated = stored > 0;
@@ -162,8 +162,8 @@ int PieceWorker::ReadChunk(Piece& piece) {
 
 void PieceWorker::DeflateChunk(Piece& piece) {
   const size_t size = piece.raw.size();
-  piece.data.resize(libdeflate_deflate_compress_bound(whole_, size));
-  const size_t produced = libdeflate_deflate_compress(whole_, piece.raw.data(), size,
+  piece.data.resize(libdeflate_deflate_compress_bound(compressor_, size));
+  const size_t produced = libdeflate_deflate_compress(compressor_, piece.raw.data(), size,
                                                       piece.data.data(), piece.data.size());
   piece.data.resize(produced);
   if (produced > 0 && (piece.last || MakeContinuable(piece.data, sink_))) return;

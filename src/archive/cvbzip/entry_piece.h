@@ -67,7 +67,7 @@ private:
 
   int compression_;
   std::string password_;
-  libdeflate_compressor* whole_ = nullptr;
+  libdeflate_compressor* compressor_ = nullptr;
   std::vector<unsigned char> sink_;
   std::vector<unsigned char> buffer_;
 };

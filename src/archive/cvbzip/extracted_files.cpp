@@ -7,6 +7,7 @@
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/library_support.h"
 #include "platform/file_io.h"
+#include "platform/text.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -66,6 +67,41 @@ int FinishTemporary(std::FILE* file, const fs::path& temporary, const fs::path& 
   }
   if (code != SQX_OK) fs::remove(temporary, error);
   return code;
+}
+
+fs::path DestinationPaths::ToHost(const std::string& windowsPath) {
+  const size_t split = windowsPath.rfind('\\');
+  const std::string_view name = split == std::string::npos
+                                    ? std::string_view()
+                                    : std::string_view(windowsPath).substr(split + 1);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    return paths_.ToHost(windowsPath);
+  }
+  const fs::path folder = paths_.ToHost(windowsPath.substr(0, split));
+  if (folder.empty()) return {};
+  fs::path exact = folder / name;
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(exact, error))) return exact;
+
+  auto [found, made] = folders_.try_emplace(folder);
+  Listing& listing = found->second;
+  if (made) {
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
+      const std::string listed = it->path().filename().string();
+      auto [entry, added] = listing.try_emplace(platform::FoldCase(listed), listed);
+      if (!added) entry->second.clear();
+    }
+  }
+  const std::string folded = platform::FoldCase(name);
+  const auto match = listing.find(folded);
+  if (match == listing.end()) {
+    // A new file, which this extraction is about to write under this name.
+    listing.emplace(folded, std::string(name));
+    return exact;
+  }
+  if (match->second.empty()) return paths_.ToHost(windowsPath);
+  return folder / match->second;
 }
 
 ExtractedFileWriter::ExtractedFileWriter() : thread_([this] { Work(); }) {}

@@ -11,10 +11,15 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "archive/cvbzip/library_support.h"
 
 namespace corvane::cvbzip {
 
@@ -26,6 +31,27 @@ int OpenTemporary(const std::filesystem::path& destination, std::filesystem::pat
 int FinishTemporary(std::FILE* file, const std::filesystem::path& temporary,
                     const std::filesystem::path& destination, std::optional<std::time_t> modified,
                     int code);
+
+// Host paths of the files one extraction writes. Mapping a Windows name that does not
+// exist yet makes the path mapper list its folder for a match without regard to case; a
+// restore of thousands of message files into one folder would list it once per file. So
+// the folder is mapped as usual, and the file name is looked up in a listing of the folder
+// made once per extraction and kept up to date with the files it writes.
+class DestinationPaths {
+public:
+  explicit DestinationPaths(const HostPaths& paths) : paths_(paths) {}
+
+  // An empty path when the path cannot be mapped.
+  std::filesystem::path ToHost(const std::string& windowsPath);
+
+private:
+  // Folded names to names as listed; a name that two entries share without regard to
+  // case maps to an empty string, and such names go through the path mapper.
+  using Listing = std::map<std::string, std::string, std::less<>>;
+
+  const HostPaths& paths_;
+  std::map<std::filesystem::path, Listing> folders_;
+};
 
 class ExtractedFileWriter {
 public:

@@ -240,6 +240,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   // the call returns.
   std::optional<ExtractedFileWriter> writer;
   if (options != nullptr) writer.emplace();
+  DestinationPaths destinations(reader.Paths());
   auto noteWritten = [&] {
     bool stop = false;
     if (writer) {
@@ -271,7 +272,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       if (note(failure)) return firstFailure;
       continue;
     }
-    const fs::path host = reader.Paths().ToHost(destination);
+    const fs::path host = destinations.ToHost(destination);
     int failure = SQX_ERROR_IO;
     const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     if (host.empty()) {
