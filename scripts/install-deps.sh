@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-ewmh-dev
   libarchive-dev p7zip-full
-  nettle-dev libdeflate-dev libisal-dev
+  nettle-dev libdeflate-dev zlib1g-dev
 )
 
 missing=()

@@ -111,6 +111,23 @@ TEST_F(ArchiverRoundTripTest, ExtractionReplacesAnExistingFile) {
   EXPECT_EQ(FilesBelow(Host("C:\\work")), std::vector<std::string>{"infobak.ini"});
 }
 
+// Names on the drive match without regard to case, as Wine matches them: a file that
+// differs from the entry's name only in case is the one replaced, also when new files
+// have gone into its folder in the same extraction.
+TEST_F(ArchiverRoundTripTest, ExtractionReplacesAFileWhoseNameDiffersInCase) {
+  WriteFile("C:\\src\\new.ini", "[new]\n");
+  WriteFile("C:\\src\\prefs.ini", "[prefs]\n");
+  ScriptedCallback adding;
+  adding.answer = ProgramAnswers{{"new.ini", "prefs.ini"}};
+  ASSERT_EQ(Add("C:\\a.cvb", {"C:\\src\\new.ini", "C:\\src\\prefs.ini"}, adding, AddOptions()),
+            SQX_OK);
+  WriteFile("C:\\work\\PREFS.INI", "[old]\n");
+  ScriptedCallback extracting;
+  EXPECT_EQ(Extract("C:\\a.cvb", {"*.*"}, extracting, ExtractOptions("C:\\work", false)), SQX_OK);
+  EXPECT_EQ(FilesBelow(Host("C:\\work")), (std::vector<std::string>{"PREFS.INI", "new.ini"}));
+  EXPECT_EQ(Read(Host("C:\\work\\PREFS.INI")), "[prefs]\n");
+}
+
 TEST_F(ArchiverRoundTripTest, CallsBackOncePerListedFileEvenForMissingOnesAndFolders) {
   WriteFile("C:\\src\\one.txt", "1");
   WriteFile("C:\\src\\folder\\inside.txt", "in");

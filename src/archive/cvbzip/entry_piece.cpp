@@ -1,7 +1,7 @@
 #include "archive/cvbzip/entry_piece.h"
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,14 +14,71 @@
 namespace corvane::cvbzip {
 namespace {
 
-// libdeflate's levels for the compression codes 1 (fastest) to 5 (smallest); 6 is about
-// zlib's usual level in size and several times its speed.
-constexpr int kWholeLevels[] = {1, 4, 6, 8, 10};
-// ISA-L has levels 0 to 3; 3 gives the smallest output.
-constexpr int kChunkLevels[] = {1, 2, 3, 3, 3};
-constexpr size_t kLevelBufferSizes[] = {ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT,
-                                        ISAL_DEF_LVL3_DEFAULT, ISAL_DEF_LVL3_DEFAULT,
-                                        ISAL_DEF_LVL3_DEFAULT};
+// libdeflate's levels for the compression codes 1 (fastest) to 5 (smallest); its level 5
+// is smaller than zlib's usual level 6 on mail and about three times as fast.
+constexpr int kLevels[] = {1, 3, 5, 8, 10};
+
+// The largest stored block deflate has.
+constexpr size_t kStoredBlock = 65535;
+
+// Appends data as stored blocks, the last one final when final is set.
+void AppendStoredBlocks(const unsigned char* data, size_t size, bool final,
+                        std::vector<unsigned char>& out) {
+  do {
+    const size_t part = std::min(size, kStoredBlock);
+    const bool last = part == size;
+    out.push_back(final && last ? 1 : 0);
+    out.push_back(static_cast<unsigned char>(part));
+    out.push_back(static_cast<unsigned char>(part >> 8));
+    out.push_back(static_cast<unsigned char>(~part));
+    out.push_back(static_cast<unsigned char>(~part >> 8));
+    out.insert(out.end(), data, data + part);
+    data += part;
+    size -= part;
+  } while (size > 0);
+}
+
+// Turns a complete raw deflate stream into one that goes on: the final-block flag of its
+// last block is cleared, and an empty stored block brings it to a byte boundary. False
+// when the stream does not decode to its end.
+bool MakeContinuable(std::vector<unsigned char>& stream, std::vector<unsigned char>& sink) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = stream.data();
+  z.avail_in = static_cast<uInt>(stream.size());
+  size_t flagByte = 0;
+  unsigned flagMask = 1;
+  int padding = -1;
+  for (;;) {
+    z.next_out = sink.data();
+    z.avail_out = static_cast<uInt>(sink.size());
+    const int result = inflate(&z, Z_BLOCK);
+    if (result == Z_STREAM_END) break;
+    if (result != Z_OK && result != Z_BUF_ERROR) break;
+    if (result == Z_BUF_ERROR && z.avail_in == 0) break;
+    if ((z.data_type & 128) == 0) continue;
+    // At a block boundary; the bits not yet used of the last byte read come first.
+    const int unused = z.data_type & 7;
+    if ((z.data_type & 64) != 0) {
+      // After the final block: what is left of its last byte is padding.
+      padding = unused;
+      continue;
+    }
+    const size_t consumed = static_cast<size_t>(z.next_in - stream.data());
+    flagByte = unused > 0 ? consumed - 1 : consumed;
+    flagMask = unused > 0 ? 0x100u >> unused : 1u;
+  }
+  const bool ended = z.avail_in == 0 && padding >= 0;
+  inflateEnd(&z);
+  if (!ended || flagByte >= stream.size() || (stream[flagByte] & flagMask) == 0) return false;
+  stream[flagByte] &= static_cast<unsigned char>(~flagMask);
+  // The empty stored block's three header bits are zeros: the padding holds them when it
+  // has room, otherwise they spill into one more zero byte.
+  if (padding < 3) stream.push_back(0);
+  for (unsigned char byte : {0x00, 0x00, 0xff, 0xff})
+    stream.push_back(byte);
+  return true;
+}
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -40,21 +97,19 @@ bool ReadAt(std::FILE* file, uint64_t offset, unsigned char* out, size_t size) {
 PieceWorker::PieceWorker(int compression, std::string password)
     : compression_(compression), password_(std::move(password)) {
   if (compression_ == 0) return;
-  whole_ = libdeflate_alloc_compressor(kWholeLevels[compression_ - 1]);
-  if (whole_ == nullptr) throw std::bad_alloc();
-  stream_ = std::make_unique<isal_zstream>();
-  levelBuffer_.resize(kLevelBufferSizes[compression_ - 1]);
+  compressor_ = libdeflate_alloc_compressor(kLevels[compression_ - 1]);
+  if (compressor_ == nullptr) throw std::bad_alloc();
+  sink_.resize(1 << 16);
 }
 
 PieceWorker::~PieceWorker() {
-  libdeflate_free_compressor(whole_);
+  libdeflate_free_compressor(compressor_);
 }
 
 void PieceWorker::Run(Piece& piece) {
-  std::vector<unsigned char> dictionary;
-  piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece, dictionary);
+  piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece);
   if (piece.code != SQX_OK || piece.whole) return;
-  if (compression_ > 0) DeflateChunk(dictionary, piece);
+  if (compression_ > 0) DeflateChunk(piece);
 }
 
 int PieceWorker::ReadWhole(Piece& piece) {
@@ -74,7 +129,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
   piece.data.resize(start + size + (piece.encrypted ? kAesCodeSize : 0));
   size_t stored = 0;
   if (compression_ > 0 && size > 1) {
-    stored = libdeflate_deflate_compress(whole_, input.data(), size, piece.data.data() + start,
+    stored = libdeflate_deflate_compress(compressor_, input.data(), size, piece.data.data() + start,
                                          size - 1);
   }
   piece.deflated = stored > 0;
@@ -96,54 +151,25 @@ int PieceWorker::ReadWhole(Piece& piece) {
   return SQX_OK;
 }
 
-int PieceWorker::ReadChunk(Piece& piece, std::vector<unsigned char>& dictionary) {
-  // The dictionary is the end of the previous chunk, read again here so that chunks need
-  // nothing from each other and run on any thread in any order.
-  const size_t before =
-      compression_ > 0 ? static_cast<size_t>(std::min<uint64_t>(piece.offset, kDictionarySize)) : 0;
+int PieceWorker::ReadChunk(Piece& piece) {
   File file(std::fopen(piece.host.c_str(), "rb"));
-  if (!file) return SQX_ERROR_SOURCE_UNREADABLE;
-  dictionary.resize(before);
   piece.raw.resize(static_cast<size_t>(piece.length));
-  if (!ReadAt(file.get(), piece.offset - before, dictionary.data(), before) ||
-      std::fread(piece.raw.data(), 1, piece.raw.size(), file.get()) != piece.raw.size()) {
+  if (!file || !ReadAt(file.get(), piece.offset, piece.raw.data(), piece.raw.size())) {
     return SQX_ERROR_SOURCE_UNREADABLE;
   }
   return SQX_OK;
 }
 
-void PieceWorker::DeflateChunk(const std::vector<unsigned char>& dictionary, Piece& piece) {
-  isal_zstream& stream = *stream_;
-  isal_deflate_init(&stream);
-  stream.level = static_cast<uint32_t>(kChunkLevels[compression_ - 1]);
-  stream.level_buf = levelBuffer_.data();
-  stream.level_buf_size = static_cast<uint32_t>(levelBuffer_.size());
-  stream.gzip_flag = IGZIP_DEFLATE;
-  stream.flush = piece.last ? NO_FLUSH : SYNC_FLUSH;
-  stream.end_of_stream = piece.last ? 1 : 0;
-  if (!dictionary.empty()) {
-    isal_deflate_set_dict(&stream, const_cast<uint8_t*>(dictionary.data()),
-                          static_cast<uint32_t>(dictionary.size()));
-  }
-  stream.next_in = piece.raw.data();
-  stream.avail_in = static_cast<uint32_t>(piece.raw.size());
-  // Deflate may grow data that does not compress by a little; the buffer grows if need be.
-  piece.data.resize(piece.raw.size() + piece.raw.size() / 64 + ISAL_DEF_MAX_HDR_SIZE + 64);
-  size_t produced = 0;
-  for (;;) {
-    stream.next_out = piece.data.data() + produced;
-    stream.avail_out = static_cast<uint32_t>(piece.data.size() - produced);
-    if (isal_deflate(&stream) != COMP_OK) {
-      piece.code = SQX_ERROR_INTERNAL;
-      return;
-    }
-    produced = piece.data.size() - stream.avail_out;
-    const bool finished = piece.last ? stream.internal_state.state == ZSTATE_END
-                                     : stream.avail_in == 0 && stream.avail_out > 0;
-    if (finished) break;
-    piece.data.resize(piece.data.size() * 2);
-  }
+void PieceWorker::DeflateChunk(Piece& piece) {
+  const size_t size = piece.raw.size();
+  piece.data.resize(libdeflate_deflate_compress_bound(compressor_, size));
+  const size_t produced = libdeflate_deflate_compress(compressor_, piece.raw.data(), size,
+                                                      piece.data.data(), piece.data.size());
   piece.data.resize(produced);
+  if (produced > 0 && (piece.last || MakeContinuable(piece.data, sink_))) return;
+  // Never expected; stored blocks join as well, only larger.
+  piece.data.clear();
+  AppendStoredBlocks(piece.raw.data(), size, piece.last, piece.data);
 }
 
 } // namespace corvane::cvbzip

@@ -3,14 +3,17 @@
 // One piece of work of the archive writer: a whole file, or one chunk of a large file,
 // read and deflated on a worker thread while the calling thread writes earlier pieces.
 //
-// A file up to kWholeFileLimit is one piece, deflated in one call by libdeflate and, with a
-// password, encrypted on the worker as well, so that the key derivation of many small
-// entries spreads over the threads. A larger file is cut into chunks of kChunkSize that
-// are deflated independently and joined into one stream: each chunk takes the 32 KB before
-// it as preset dictionary and ends with a sync flush (an empty stored block) that leaves
-// the stream on a byte boundary; only the last one ends the stream. ISA-L's deflate does
-// this several times faster than zlib for about 1% more output, and keeps the memory of a
-// file of any size to a few chunks.
+// A file up to kWholeFileLimit is one piece, deflated in one call and, with a password,
+// encrypted on the worker as well, so that the key derivation of many small entries
+// spreads over the threads. A larger file is cut into chunks of kChunkSize, deflated each
+// on its own and joined into one stream: every chunk but the last has the final-block flag
+// of its last block cleared and an empty stored block appended, which leaves the stream
+// on a byte boundary for the next chunk. Memory stays at a few chunks for a file of any
+// size, and a chunk that starts without the text before it costs well under 1% in size.
+//
+// libdeflate deflates; it is several times as fast as zlib for output no larger, but it
+// only deflates whole buffers and does not say where its last block starts. zlib's
+// inflate, stopping at each block boundary, finds that block.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,13 +22,11 @@
 #include <vector>
 
 struct libdeflate_compressor;
-struct isal_zstream;
 
 namespace corvane::cvbzip {
 
 inline constexpr uint64_t kWholeFileLimit = 4 << 20;
 inline constexpr uint64_t kChunkSize = 1 << 20;
-inline constexpr size_t kDictionarySize = 32 << 10;
 
 struct Piece {
   // What to read: length bytes from offset of the file.
@@ -39,7 +40,7 @@ struct Piece {
   int code = 0;                   // a result code; SQX_OK when the piece is ready
   std::vector<unsigned char> raw; // the bytes read (kept for chunks only)
   // A whole file: its stored data (compressed or not, encrypted when a password is set).
-  // A chunk: its part of the deflate stream.
+  // A chunk: its part of the deflate stream, when the entry is deflated.
   std::vector<unsigned char> data;
   bool deflated = false; // whole files: data is deflated rather than stored
   bool encrypted = false;
@@ -61,14 +62,13 @@ public:
 
 private:
   int ReadWhole(Piece& piece);
-  int ReadChunk(Piece& piece, std::vector<unsigned char>& dictionary);
-  void DeflateChunk(const std::vector<unsigned char>& dictionary, Piece& piece);
+  int ReadChunk(Piece& piece);
+  void DeflateChunk(Piece& piece);
 
   int compression_;
   std::string password_;
-  libdeflate_compressor* whole_ = nullptr;
-  std::unique_ptr<isal_zstream> stream_;
-  std::vector<uint8_t> levelBuffer_;
+  libdeflate_compressor* compressor_ = nullptr;
+  std::vector<unsigned char> sink_;
   std::vector<unsigned char> buffer_;
 };
 

@@ -11,13 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "archive/cvbzip/extracted_files.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
-#include "platform/file_io.h"
 #include "platform/text.h"
 
 namespace corvane::cvbzip {
@@ -26,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kProgressStep = 1 << 20;
+// Entries up to this size are read into memory and written by the file writer's thread.
+constexpr int64_t kInMemoryEntry = 4 << 20;
 
 struct ArchiveReadFree {
   void operator()(struct archive* a) const { archive_read_free(a); }
@@ -137,8 +142,9 @@ public:
     }
   }
 
-  // Reads the current entry's data into file (null: read and check only), with progress.
-  int ReadData(struct archive_entry* entry, std::FILE* file) {
+  // Reads the current entry's data into file or memory (both null: read and check only),
+  // with progress.
+  int ReadData(struct archive_entry* entry, std::FILE* file, std::vector<char>* memory = nullptr) {
     const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     char buffer[1 << 16];
     uint64_t done = 0;
@@ -151,6 +157,7 @@ public:
           std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
         return CodeFromErrno(errno, SQX_ERROR_IO);
       }
+      if (memory != nullptr) memory->insert(memory->end(), buffer, buffer + got);
       done += static_cast<uint64_t>(got);
       if (size > 0 && done >= nextReport && done < static_cast<uint64_t>(size)) {
         nextReport = done + kProgressStep;
@@ -175,44 +182,18 @@ private:
   std::unique_ptr<struct archive, ArchiveReadFree> archive_;
 };
 
-void SetModificationTime(const fs::path& path, struct archive_entry* entry) {
-  if (!archive_entry_mtime_is_set(entry)) return;
-  const auto system = std::chrono::system_clock::from_time_t(archive_entry_mtime(entry));
-  std::error_code ignored;
-  fs::last_write_time(path, std::chrono::file_clock::from_sys(system), ignored);
+std::optional<std::time_t> ModificationTime(struct archive_entry* entry) {
+  if (!archive_entry_mtime_is_set(entry)) return std::nullopt;
+  return archive_entry_mtime(entry);
 }
 
-// Writes the entry to destination through a temporary file beside it, so that an
-// existing file is replaced only by a whole new one.
+// Writes a large entry to destination as it is read, through a temporary file beside it.
 int ExtractTo(Reader& reader, struct archive_entry* entry, const fs::path& destination) {
-  std::error_code error;
-  fs::create_directories(destination.parent_path(), error);
-  if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
-  const fs::path temporary = TemporaryBeside(destination);
-  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-  if (file == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
-  int code = reader.ReadData(entry, file);
-  const bool flushed = std::fflush(file) == 0;
-  const int flushError = errno;
-  if (std::fclose(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
-  if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
-  if (code == SQX_OK) {
-    SetModificationTime(temporary, entry);
-    // Only a file that replaces an older one must reach the disk before the rename: a
-    // crash could otherwise leave neither the old nor the new contents. A new file has
-    // nothing to lose, and flushing each of tens of thousands of messages would make a
-    // restore many times slower.
-    std::error_code existsError;
-    const bool replaces = fs::exists(destination, existsError);
-    if (replaces && !platform::SyncFileToDisk(temporary)) {
-      code = SQX_ERROR_IO;
-    } else {
-      fs::rename(temporary, destination, error);
-      if (error) code = CodeFromErrorCode(error, SQX_ERROR_IO);
-    }
-  }
-  if (code != SQX_OK) fs::remove(temporary, error);
-  return code;
+  fs::path temporary;
+  std::FILE* file = nullptr;
+  if (const int code = OpenTemporary(destination, temporary, file); code != SQX_OK) return code;
+  const int code = reader.ReadData(entry, file);
+  return FinishTemporary(file, temporary, destination, ModificationTime(entry), code);
 }
 
 std::string FieldText(const char* field, size_t size) {
@@ -255,8 +236,22 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     if (firstFailure == SQX_OK) firstFailure = code;
     return StopsEverything(code);
   };
+  // Declared after the reader so that it ends first: every queued file is written before
+  // the call returns.
+  std::optional<ExtractedFileWriter> writer;
+  if (options != nullptr) writer.emplace();
+  DestinationPaths destinations(reader.Paths());
+  auto noteWritten = [&] {
+    bool stop = false;
+    if (writer) {
+      for (const int failure : writer->TakeFailures())
+        stop = note(failure) || stop;
+    }
+    return stop;
+  };
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
+    if (noteWritten()) return firstFailure;
     const std::string storedName = StoredName(entry);
     if (!ListMatches(&names, ProgramName(storedName))) continue;
     const std::string name = SafeProgramName(storedName);
@@ -277,9 +272,27 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       if (note(failure)) return firstFailure;
       continue;
     }
-    const fs::path host = reader.Paths().ToHost(destination);
-    const int failure = host.empty() ? SQX_ERROR_IO : ExtractTo(reader, entry, host);
+    const fs::path host = destinations.ToHost(destination);
+    int failure = SQX_ERROR_IO;
+    const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
+    if (host.empty()) {
+      // Not a path of the environment: nothing to write to.
+    } else if (size >= 0 && size <= kInMemoryEntry) {
+      std::vector<char> bytes;
+      bytes.reserve(static_cast<size_t>(size));
+      failure = reader.ReadData(entry, nullptr, &bytes);
+      if (failure == SQX_OK) writer->Write(host, std::move(bytes), ModificationTime(entry));
+    } else {
+      // Files are written in archive order, so that of two entries with one destination
+      // the later wins.
+      writer->Drain();
+      failure = ExtractTo(reader, entry, host);
+    }
     if (failure != SQX_OK && note(failure)) return firstFailure;
+  }
+  if (writer) {
+    writer->Drain();
+    if (noteWritten()) return firstFailure;
   }
   if (code != SQX_OK) note(code);
   return firstFailure;
