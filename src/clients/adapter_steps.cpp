@@ -234,23 +234,27 @@ bool AddWorkManifest(ClientContext& context, std::string_view fileName,
   return true;
 }
 
+bool FinishBackupWithManifest(ClientContext& context, archive::BackupSelection& selection,
+                              const ManifestWriter& writeManifest) {
+  // An archive without its manifest could not be restored, so none is written.
+  if (AddWorkManifest(context, archive::kClientManifestName, writeManifest))
+    context.session.CommitAdd(selection.ArchivePath);
+  context.session.EndAdd();
+  return context.session.ErrorOccurred();
+}
+
 bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
                   const ManifestWriter& ownSections) {
   const std::optional<std::string_view> emailClient =
       archive::ManifestClientName(selection.ClientCode);
-  const bool written =
-      AddWorkManifest(context, archive::kClientManifestName, [&](platform::IniFile& manifest) {
-        if (!emailClient) {
-          return platform::Status(platform::MakeError("No client has the code " +
-                                                      std::to_string(selection.ClientCode) + "."));
-        }
-        platform::Status sections = archive::WriteClientSections(manifest, *emailClient, selection);
-        return sections ? ownSections(manifest) : sections;
-      });
-  // An archive without its manifest could not be restored, so none is written.
-  if (written) context.session.CommitAdd(selection.ArchivePath);
-  context.session.EndAdd();
-  return context.session.ErrorOccurred();
+  return FinishBackupWithManifest(context, selection, [&](platform::IniFile& manifest) {
+    if (!emailClient) {
+      return platform::Status(platform::MakeError("No client has the code " +
+                                                  std::to_string(selection.ClientCode) + "."));
+    }
+    platform::Status sections = archive::WriteClientSections(manifest, *emailClient, selection);
+    return sections ? ownSections(manifest) : sections;
+  });
 }
 
 } // namespace corvane::clients
@@ -287,12 +291,6 @@ bool IsUsableFolder(std::string_view folder) {
 // ---- Clients whose archives name their own user folders ----
 
 namespace corvane::clients {
-
-bool FinishBackupWithSections(
-    ClientContext& context, archive::BackupSelection& selection,
-    const std::function<platform::Status(platform::IniFile&)>& writeOwnSections) {
-  return FinishBackup(context, selection, writeOwnSections);
-}
 
 bool IsPlainRelativeFolder(std::string_view value) {
   return IsSafeRelativeFolder(value) && value.find_first_of("*?") == std::string_view::npos;

@@ -113,6 +113,10 @@ using ManifestWriter = std::function<platform::Status(platform::IniFile& manifes
 bool AddWorkManifest(ClientContext& context, std::string_view fileName,
                      const ManifestWriter& write);
 
+// FinishBackup for a client that writes the whole of "infobak.ini" itself.
+bool FinishBackupWithManifest(ClientContext& context, archive::BackupSelection& selection,
+                              const ManifestWriter& writeManifest);
+
 // FinishBackup for a client whose "infobak.ini" holds sections of its own: ownSections
 // adds them after the common ones.
 bool FinishBackup(ClientContext& context, archive::BackupSelection& selection,
@@ -146,12 +150,6 @@ bool IsUsableFolder(std::string_view folder);
 // ---- Clients whose archives name their own user folders ----
 
 namespace corvane::clients {
-
-// FinishBackup for a client whose "infobak.ini" holds sections of its own after the
-// common ones: writeOwnSections adds them before the manifest is flushed.
-bool FinishBackupWithSections(
-    ClientContext& context, archive::BackupSelection& selection,
-    const std::function<platform::Status(platform::IniFile&)>& writeOwnSections);
 
 // Whether a name taken from an archive (an identity's caption, a folder of its own folder
 // list) may name a folder below a destination: IsSafeRelativeFolder, and no wildcard,

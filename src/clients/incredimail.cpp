@@ -148,24 +148,11 @@ void BackUpIdentity(ClientContext& context, archive::BackupSelection& selection,
 // numbering of [Identities], then the commit.
 bool FinishWithManifest(ClientContext& context, archive::BackupSelection& selection,
                         const std::vector<std::string>& keyNames) {
-  platform::Status written;
-  platform::Result<platform::IniFile> manifest = archive::StartManifest(
-      context.files, context.session.WorkFolder(), archive::kClientManifestName);
-  if (!manifest) {
-    written = manifest.error();
-  } else {
-    written = archive::WriteClientSections(*manifest, kManifestName, selection);
-    if (written) written = archive::WriteNumberedValues(*manifest, "Directory", "Item", keyNames);
-    if (written) written = manifest->Flush();
-  }
-  if (written) {
-    AddWorkFile(context, archive::kClientManifestName);
-    context.session.CommitAdd(selection.ArchivePath);
-  } else {
-    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
-  }
-  context.session.EndAdd();
-  return context.session.ErrorOccurred();
+  return FinishBackupWithManifest(context, selection, [&](platform::IniFile& manifest) {
+    platform::Status written = archive::WriteClientSections(manifest, kManifestName, selection);
+    if (written) written = archive::WriteNumberedValues(manifest, "Directory", "Item", keyNames);
+    return written;
+  });
 }
 
 bool AsciiEqualsNoCase(char a, char b) {

@@ -99,27 +99,12 @@ void BackupProfile(ClientContext& context, archive::BackupSelection& selection,
 // "infobak.ini" with the folder of each backed-up profile, added and committed.
 bool FinishProfileBackup(ClientContext& context, archive::BackupSelection& selection,
                          const std::vector<std::string>& profileFolders) {
-  archive::ArchiveSession& session = context.session;
-  platform::Status written;
-  platform::Result<platform::IniFile> manifest =
-      archive::StartManifest(context.files, session.WorkFolder(), archive::kClientManifestName);
-  if (!manifest) {
-    written = manifest.error();
-  } else {
-    written = archive::WriteClientSections(*manifest, "Netscape", selection);
+  return FinishBackupWithManifest(context, selection, [&](platform::IniFile& manifest) {
+    platform::Status written = archive::WriteClientSections(manifest, "Netscape", selection);
     if (written)
-      written = archive::WriteNumberedValues(*manifest, "Directory", "Dir", profileFolders);
-    if (written) written = manifest->Flush();
-  }
-  if (written) {
-    AddWorkFile(context, archive::kClientManifestName);
-    session.CommitAdd(selection.ArchivePath);
-  } else {
-    session.SetErrorOccurred(true);
-    context.notes.push_back({std::string(archive::kMessageWorkFolderFailed), written.message()});
-  }
-  session.EndAdd();
-  return session.ErrorOccurred();
+      written = archive::WriteNumberedValues(manifest, "Directory", "Dir", profileFolders);
+    return written;
+  });
 }
 
 struct StoredProfiles {

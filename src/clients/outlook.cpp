@@ -195,24 +195,14 @@ bool FinishOutlookBackup(ClientContext& context, archive::BackupSelection& selec
   for (const archive::selected& item : selection.Items)
     items.push_back(item.Caption);
 
-  platform::Result<platform::IniFile> manifest = archive::StartManifest(
-      context.files, context.session.WorkFolder(), archive::kClientManifestName);
-  platform::Status written = manifest ? platform::Status::Ok() : platform::Status(manifest.error());
-  if (written) written = manifest->WriteString("Backup", "EmailClient", kClientName);
-  if (written) written = archive::WriteNumberedValues(*manifest, "Identities", "Item", identities);
-  if (written) written = archive::WriteNumberedValues(*manifest, "Items", "Item", items);
-  if (written) written = manifest->WriteString(kDirectorySection, "Dir1", appData);
-  if (written) written = manifest->WriteString(kDirectorySection, "Dir2", localAppData);
-  if (written) written = manifest->Flush();
-  if (written) {
-    AddWorkFile(context, archive::kClientManifestName);
-    context.session.CommitAdd(selection.ArchivePath);
-  } else {
-    // An archive without its manifest could not be restored.
-    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
-  }
-  context.session.EndAdd();
-  return context.session.ErrorOccurred();
+  return FinishBackupWithManifest(context, selection, [&](platform::IniFile& manifest) {
+    platform::Status written = manifest.WriteString("Backup", "EmailClient", kClientName);
+    if (written) written = archive::WriteNumberedValues(manifest, "Identities", "Item", identities);
+    if (written) written = archive::WriteNumberedValues(manifest, "Items", "Item", items);
+    if (written) written = manifest.WriteString(kDirectorySection, "Dir1", appData);
+    if (written) written = manifest.WriteString(kDirectorySection, "Dir2", localAppData);
+    return written;
+  });
 }
 
 // ---- Restore ----

@@ -356,7 +356,7 @@ bool Backup(ClientContext& context, archive::BackupSelection& selection) {
     context.session.CloseGroup(selection, ItemCaption(selection, kAddressBook));
   }
 
-  return FinishBackupWithSections(context, selection, [&](platform::IniFile& manifest) {
+  return FinishBackup(context, selection, [&](platform::IniFile& manifest) {
     return archive::WriteNumberedValues(manifest, "Directory", "Item", storedFolders);
   });
 }

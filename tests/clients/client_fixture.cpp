@@ -94,4 +94,18 @@ std::map<std::string, std::string> ClientTest::FilesBelow(std::string_view windo
   return found;
 }
 
+std::vector<std::string> ClientTest::ArchiveListing(std::string_view archivePath) {
+  session_->ListArchive(archivePath);
+  return session_->ArchiveListing();
+}
+
+platform::IniFile ClientTest::ArchiveEntryAsIni(std::string_view archivePath,
+                                                std::string_view name) {
+  session_->BeginExtract();
+  session_->SelectFile(name, "C:\\check\\");
+  session_->ExtractSelected(archivePath);
+  session_->EndExtract();
+  return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
+}
+
 } // namespace corvane::clients

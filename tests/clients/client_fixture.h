@@ -22,6 +22,7 @@
 #include "archive/volume_settings.h"
 #include "clients/adapter.h"
 #include "platform/file_system.h"
+#include "platform/ini_file.h"
 #include "platform/prefix.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
@@ -64,6 +65,11 @@ protected:
                             const std::optional<std::string>& emailClient,
                             const std::vector<std::string>& identities = {},
                             const std::vector<std::string>& items = {});
+
+  // The entry names of an archive, as the session lists them.
+  std::vector<std::string> ArchiveListing(std::string_view archivePath);
+  // An entry extracted on its own into "C:\check\" and opened as an INI file.
+  platform::IniFile ArchiveEntryAsIni(std::string_view archivePath, std::string_view name);
 
   // Files below a Windows folder: relative path with "/" -> contents.
   std::map<std::string, std::string> FilesBelow(std::string_view windowsFolder) const;

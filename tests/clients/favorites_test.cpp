@@ -49,18 +49,9 @@ protected:
         << session_->LastErrorText();
   }
 
-  std::vector<std::string> Listing() {
-    session_->ListArchive(kArchive);
-    return session_->ArchiveListing();
-  }
+  std::vector<std::string> Listing() { return ArchiveListing(kArchive); }
 
-  platform::IniFile Manifest(std::string_view name) {
-    session_->BeginExtract();
-    session_->SelectFile(name, "C:\\check\\");
-    session_->ExtractSelected(kArchive);
-    session_->EndExtract();
-    return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
-  }
+  platform::IniFile Manifest(std::string_view name) { return ArchiveEntryAsIni(kArchive, name); }
 
   // The environment as a fresh one: no favorites, no browser keys.
   void EmptyTheBrowser() {

@@ -90,10 +90,7 @@ protected:
     ASSERT_FALSE(BackupClient(*context_, selection)) << session_->LastErrorText();
   }
 
-  std::vector<std::string> Listing() {
-    session_->ListArchive(kArchive);
-    return session_->ArchiveListing();
-  }
+  std::vector<std::string> Listing() { return ArchiveListing(kArchive); }
 
   // An entry extracted without its folders, read back.
   std::string Entry(std::string_view name) {

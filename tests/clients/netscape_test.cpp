@@ -35,10 +35,7 @@ protected:
     return selection;
   }
 
-  std::vector<std::string> Listing() {
-    session_->ListArchive(kArchive);
-    return session_->ArchiveListing();
-  }
+  std::vector<std::string> Listing() { return ArchiveListing(kArchive); }
 
   // An entry of the archive extracted into a folder of its own and read as an INI file.
   platform::IniFile Extracted(std::string_view entry) {

@@ -83,13 +83,7 @@ protected:
     return {session_->ArchiveListing().begin(), session_->ArchiveListing().end()};
   }
 
-  platform::IniFile Manifest(std::string_view name) {
-    session_->BeginExtract();
-    session_->SelectFile(name, "C:\\check\\");
-    session_->ExtractSelected(kArchive);
-    session_->EndExtract();
-    return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
-  }
+  platform::IniFile Manifest(std::string_view name) { return ArchiveEntryAsIni(kArchive, name); }
 
   std::string ArchivedFile(std::string_view name) {
     const std::string file(name.substr(name.rfind('\\') + 1));

@@ -83,18 +83,9 @@ protected:
     ASSERT_FALSE(BackupClient(*context_, Selection(firstProfile))) << session_->LastErrorText();
   }
 
-  std::vector<std::string> Listing() {
-    session_->ListArchive(kArchive);
-    return session_->ArchiveListing();
-  }
+  std::vector<std::string> Listing() { return ArchiveListing(kArchive); }
 
-  platform::IniFile Manifest(std::string_view name) {
-    session_->BeginExtract();
-    session_->SelectFile(name, "C:\\check\\");
-    session_->ExtractSelected(kArchive);
-    session_->EndExtract();
-    return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
-  }
+  platform::IniFile Manifest(std::string_view name) { return ArchiveEntryAsIni(kArchive, name); }
 
   RegistrySnapshot Snapshot(std::string_view keyPath) {
     RegistrySnapshot snapshot;

@@ -74,13 +74,7 @@ protected:
     return names;
   }
 
-  platform::IniFile Manifest(std::string_view name) {
-    session_->BeginExtract();
-    session_->SelectFile(name, "C:\\check\\");
-    session_->ExtractSelected(kArchive);
-    session_->EndExtract();
-    return platform::IniFile(Host(std::string("C:\\check\\") + std::string(name)));
-  }
+  platform::IniFile Manifest(std::string_view name) { return ArchiveEntryAsIni(kArchive, name); }
 
   // What a backup of everything stores, by path relative to the data folder.
   static std::map<std::string, std::string> StoredFiles(std::string_view dataFolder) {

@@ -61,10 +61,7 @@ protected:
                      identityTicks);
   }
 
-  std::vector<std::string> Listing() {
-    session_->ListArchive(kArchive);
-    return session_->ArchiveListing();
-  }
+  std::vector<std::string> Listing() { return ArchiveListing(kArchive); }
 
   // An entry extracted into a folder of its own, read back.
   platform::IniFile Extracted(std::string_view entry, std::string folder = "C:\\check\\") {

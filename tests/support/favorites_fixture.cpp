@@ -10,17 +10,6 @@ std::string Shortcut(std::string_view url) {
          "\r\n[InternetShortcut]\r\nURL=" + std::string(url) + "\r\nIconIndex=0\r\n";
 }
 
-void WriteBelow(const PrefixFiles& prefix, std::string_view folder,
-                const std::map<std::string, std::string>& files) {
-  for (const auto& [relative, contents] : files) {
-    std::string windowsPath(folder);
-    windowsPath += '\\';
-    for (const char c : relative)
-      windowsPath += c == '/' ? '\\' : c;
-    prefix.WriteFile(windowsPath, contents);
-  }
-}
-
 } // namespace
 
 const std::map<std::string, std::string>& FavoritesFiles() {
@@ -44,8 +33,8 @@ const std::map<std::string, std::string>& FavoritesOtherFiles() {
 }
 
 void WriteFavorites(const PrefixFiles& prefix, std::string_view favoritesFolder) {
-  WriteBelow(prefix, favoritesFolder, FavoritesFiles());
-  WriteBelow(prefix, favoritesFolder, FavoritesOtherFiles());
+  prefix.WriteFilesBelow(favoritesFolder, FavoritesFiles());
+  prefix.WriteFilesBelow(favoritesFolder, FavoritesOtherFiles());
 }
 
 std::vector<HiveKeyFixture> InternetExplorerUserKeys() {

@@ -12,17 +12,6 @@ std::string Id(std::string_view key, std::string_view relative) {
   return std::string(key) + "/" + std::string(relative);
 }
 
-void WriteBelow(const PrefixFiles& prefix, std::string_view folder,
-                const std::map<std::string, std::string>& files) {
-  for (const auto& [relative, contents] : files) {
-    std::string windowsPath(folder);
-    windowsPath += '\\';
-    for (const char c : relative)
-      windowsPath += c == '/' ? '\\' : c;
-    prefix.WriteFile(windowsPath, contents);
-  }
-}
-
 } // namespace
 
 const std::map<std::string, std::string>& IncrediMailIdentityFiles() {
@@ -113,8 +102,8 @@ std::vector<HiveKeyFixture> IncrediMailOldMachineKeys(std::string_view applicati
 
 void WriteIncrediMail(const PrefixFiles& prefix, std::string_view identitiesFolder,
                       std::string_view stationeryFolder) {
-  WriteBelow(prefix, identitiesFolder, IncrediMailIdentityFiles());
-  WriteBelow(prefix, stationeryFolder, IncrediMailStationeryFiles());
+  prefix.WriteFilesBelow(identitiesFolder, IncrediMailIdentityFiles());
+  prefix.WriteFilesBelow(stationeryFolder, IncrediMailStationeryFiles());
 }
 
 } // namespace corvane::testing

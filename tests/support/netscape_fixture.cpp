@@ -14,17 +14,6 @@ std::string Mbox(std::string_view subject) {
          std::string(subject) + "\r\n\r\nBody.\r\n\r\n";
 }
 
-void WriteBelow(const PrefixFiles& prefix, std::string_view folder,
-                const std::map<std::string, std::string>& files) {
-  for (const auto& [relative, contents] : files) {
-    std::string windowsPath(folder);
-    windowsPath += '\\';
-    for (const char c : relative)
-      windowsPath += c == '/' ? '\\' : c;
-    prefix.WriteFile(windowsPath, contents);
-  }
-}
-
 } // namespace
 
 const std::map<std::string, std::string>& Netscape4Files() {
@@ -62,8 +51,8 @@ std::string Netscape4RegistryBytes() {
 }
 
 void WriteNetscape4(const PrefixFiles& prefix) {
-  WriteBelow(prefix, kNetscapeUsersRoot, Netscape4Files());
-  WriteBelow(prefix, kNetscapeUsersRoot, Netscape4OtherFiles());
+  prefix.WriteFilesBelow(kNetscapeUsersRoot, Netscape4Files());
+  prefix.WriteFilesBelow(kNetscapeUsersRoot, Netscape4OtherFiles());
   prefix.WriteFile(kNetscapeRegistryFile, Netscape4RegistryBytes());
 }
 
@@ -149,8 +138,8 @@ void WriteMozilla(const PrefixFiles& prefix, std::string_view appData) {
   for (const std::string& profile : MozillaProfiles())
     folders.push_back(std::string(appData) + "\\" + profile);
   files["registry.dat"] = MozillaRegistryBytes(folders);
-  WriteBelow(prefix, mozilla, files);
-  WriteBelow(prefix, mozilla, MozillaOtherFiles());
+  prefix.WriteFilesBelow(mozilla, files);
+  prefix.WriteFilesBelow(mozilla, MozillaOtherFiles());
 }
 
 } // namespace corvane::testing

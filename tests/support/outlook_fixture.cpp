@@ -22,17 +22,6 @@ RegistryValue WidePath(std::string_view path) {
   return RegistryValue::Binary(bytes);
 }
 
-void WriteBelow(const PrefixFiles& prefix, std::string_view folder,
-                const std::map<std::string, std::string>& files) {
-  for (const auto& [relative, contents] : files) {
-    std::string path(folder);
-    path += '\\';
-    for (const char c : relative)
-      path += c == '/' ? '\\' : c;
-    prefix.WriteFile(path, contents);
-  }
-}
-
 } // namespace
 
 const std::map<std::string, std::string>& OutlookRoamingFiles() {
@@ -84,11 +73,11 @@ const std::map<std::string, std::string>& OutlookDocumentsFiles() {
 void WriteOutlook(const PrefixFiles& prefix, const OutlookFolders& folders) {
   if (!std::filesystem::exists(prefix.Root() / "dosdevices" / "d:"))
     prefix.MapDrive('d', prefix.Root() / "drive_d");
-  WriteBelow(prefix, folders.appData + "\\Microsoft\\Outlook", OutlookRoamingFiles());
-  WriteBelow(prefix, folders.localAppData + "\\Microsoft\\Outlook", OutlookLocalFiles());
-  WriteBelow(prefix, folders.appData + "\\Microsoft\\Signatures", OutlookSignatureFiles());
-  WriteBelow(prefix, kOutlookDriveDFolder, OutlookDriveDFiles());
-  WriteBelow(prefix, folders.documents + "\\" + std::string(kOutlookDocumentsFolder),
+  prefix.WriteFilesBelow(folders.appData + "\\Microsoft\\Outlook", OutlookRoamingFiles());
+  prefix.WriteFilesBelow(folders.localAppData + "\\Microsoft\\Outlook", OutlookLocalFiles());
+  prefix.WriteFilesBelow(folders.appData + "\\Microsoft\\Signatures", OutlookSignatureFiles());
+  prefix.WriteFilesBelow(kOutlookDriveDFolder, OutlookDriveDFiles());
+  prefix.WriteFilesBelow(folders.documents + "\\" + std::string(kOutlookDocumentsFolder),
              OutlookDocumentsFiles());
 }
 

@@ -69,4 +69,15 @@ fs::path PrefixFiles::MakeFolder(std::string_view windowsPath) const {
   return host;
 }
 
+void PrefixFiles::WriteFilesBelow(std::string_view windowsFolder,
+                                  const std::map<std::string, std::string>& files) const {
+  for (const auto& [relative, contents] : files) {
+    std::string windowsPath(windowsFolder);
+    windowsPath += '\\';
+    for (const char c : relative)
+      windowsPath += c == '/' ? '\\' : c;
+    WriteFile(windowsPath, contents);
+  }
+}
+
 } // namespace corvane::testing

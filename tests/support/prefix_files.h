@@ -9,6 +9,7 @@
 // that fixtures never depend on the path mapping that the tests check.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ public:
   std::filesystem::path WriteFile(std::string_view windowsPath, std::string_view bytes = {}) const;
 
   // The bytes of the file at a Windows path; empty when there is none.
+  // Writes each file below folder: relative path with "/" separators -> contents.
+  void WriteFilesBelow(std::string_view windowsFolder,
+                       const std::map<std::string, std::string>& files) const;
   std::string ReadFile(std::string_view windowsPath) const;
 
   // Makes a folder with its parents and returns its host path.
