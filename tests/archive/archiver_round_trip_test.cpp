@@ -1,6 +1,8 @@
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "archiver_fixture.h"
 #include "platform/file_io.h"
+#include "support/child_session.h"
 
 namespace corvane::archive {
 namespace {
@@ -275,6 +278,39 @@ TEST_F(ArchiverRoundTripTest, FailuresAreNeverSuccess) {
   ScriptedCallback extracting;
   EXPECT_NE(Extract("C:\\cut.cvb", {"a.txt"}, extracting, ExtractOptions("C:\\out", true)), SQX_OK);
   EXPECT_FALSE(fs::exists(Host("C:\\out\\a.txt")));
+}
+
+// Extracted files are written on a thread of their own; a full disk met there must still
+// be the result, and leave neither the file nor its temporary behind. A file-size limit
+// plays the full disk (the tests run as root).
+TEST_F(ArchiverRoundTripTest, AFullDiskWhileExtractingIsTheResult) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"small.txt", "small"}, {"large.bin", RandomBytes(300'000, 9)}, {"last.txt", "last"}};
+  std::vector<std::string> sources, names;
+  for (const auto& [name, bytes] : files) {
+    WriteFile("C:\\src\\" + name, bytes);
+    sources.push_back("C:\\src\\" + name);
+    names.push_back(name);
+  }
+  ScriptedCallback adding;
+  adding.answer = ProgramAnswers{names};
+  ASSERT_EQ(Add("C:\\a.cvb", sources, adding, AddOptions()), SQX_OK);
+
+  testing::ChildSession child(testing::ChildSession::Terminal::kNone, [&] {
+    const rlimit size{100'000, 100'000};
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("no limit");
+    std::signal(SIGXFSZ, SIG_IGN);
+    ScriptedCallback extracting;
+    return std::to_string(
+        Extract("C:\\a.cvb", {"*.*"}, extracting, ExtractOptions("C:\\out", false)));
+  });
+  EXPECT_EQ(child.Result(), std::to_string(SQX_ERROR_DISK_FULL));
+  // The file before is whole; the one after may have been written before the failure was
+  // seen, since both fit.
+  const std::vector<std::string> written = FilesBelow(Host("C:\\out"));
+  EXPECT_TRUE(written == std::vector<std::string>{"small.txt"} ||
+              written == (std::vector<std::string>{"last.txt", "small.txt"}))
+      << ::testing::PrintToString(written);
 }
 
 // An archive written by another tool with names that climb out of any folder.

@@ -121,7 +121,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
     if (!file || !ReadAt(file.get(), 0, input.data(), size)) return SQX_ERROR_SOURCE_UNREADABLE;
   }
   piece.encrypted = !password_.empty() && size > 0;
-  if (!piece.encrypted) piece.crc = libdeflate_crc32(0, input.data(), size);
+  if (!piece.encrypted && size > 0) piece.crc = libdeflate_crc32(0, input.data(), size);
 
   // The data goes after the salt and password check when it is encrypted; a file that
   // does not shrink is stored as it is.
@@ -134,7 +134,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
   }
   piece.deflated = stored > 0;
   if (!piece.deflated) {
-    std::memcpy(piece.data.data() + start, input.data(), size);
+    if (size > 0) std::memcpy(piece.data.data() + start, input.data(), size);
     stored = size;
   }
   if (piece.encrypted) {
