@@ -5,16 +5,16 @@
 
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
-#include "clients/favorites.h"
-#include "clients/netscape.h"
 #include "clients/eudora.h"
+#include "clients/favorites.h"
 #include "clients/incredimail.h"
-#include "clients/outlook_express.h"
+#include "clients/netscape.h"
 #include "clients/opera.h"
-#include "clients/poco_mail.h"
-#include "clients/pegasus_mail.h"
-#include "clients/the_bat.h"
 #include "clients/outlook.h"
+#include "clients/outlook_express.h"
+#include "clients/pegasus_mail.h"
+#include "clients/poco_mail.h"
+#include "clients/the_bat.h"
 #include "clients/thunderbird.h"
 #include "platform/text.h"
 
@@ -37,26 +37,26 @@ constexpr std::array<ClientFamily, 11> kFamilies{{
 
 // What exists for each variant. A client joins the program with its unit and one row
 // here; a missing operation stays null.
-// One row per line, in code order.
+// One row per line, by family and then variant.
 // clang-format off
 constexpr ClientVariant kVariants[] = {
-    {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
+    {kOutlookExpress, outlook_express::ListLive, true, outlook_express::Backup, outlook_express::Restore, outlook_express::RestoreToFolder},
+    {kOutlook, outlook::ListLive, false, outlook::Backup, outlook::Restore, outlook::RestoreToFolder},
     {kEudora, eudora::ListLive, true, eudora::Backup, eudora::Restore, eudora::RestoreToFolder},
     {kIncrediMail, incredimail::ListLive, true, incredimail::Backup, incredimail::Restore, incredimail::RestoreToFolder},
-    {kOutlookExpress, outlook_express::ListLive, true, outlook_express::Backup, outlook_express::Restore, outlook_express::RestoreToFolder},
     {kPegasusMail, pegasus_mail::ListLive, false, pegasus_mail::Backup, pegasus_mail::Restore, pegasus_mail::RestoreToFolder},
     {kTheBat, the_bat::ListLive, true, the_bat::Backup, the_bat::Restore, the_bat::RestoreToFolder},
-    {kOutlook, outlook::ListLive, false, outlook::Backup, outlook::Restore, outlook::RestoreToFolder},
-    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
-    {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
-    {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},
     {kPocoMail2, poco_mail::ListLive2, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
     {kPocoMail3, poco_mail::ListLive3, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
     {kPocoMail4, nullptr, false, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kPocoMail20, poco_mail::ListLive20, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
     {kOpera6, opera::ListLive6, true, opera::Backup6, opera::Restore6, opera::RestoreToFolder6},
     {kOpera7, opera::ListLiveProfile, false, opera::Backup7, opera::Restore7, opera::RestoreToFolder7},
     {kOpera9, opera::ListLiveProfile, false, opera::Backup9, opera::Restore9, opera::RestoreToFolder9},
-    {kPocoMail20, poco_mail::ListLive20, true, poco_mail::Backup, poco_mail::Restore, poco_mail::RestoreToFolder},
+    {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
+    {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},
+    {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
+    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
 };
 // clang-format on
 
@@ -90,6 +90,24 @@ archive::ClientManifest FetchClientManifest(ClientContext& context, std::string_
   platform::Result<platform::IniFile> manifest = archive::OpenManifest(context.files, path);
   if (!manifest) return {};
   return archive::ReadClientManifest(*manifest);
+}
+
+// Which of the favorites' three items ("Favorites", "TypedUrl", "IESettings") an archive
+// holds, by its entries. Its manifest names the items by the captions of the language the
+// backup ran in, which never equal those names: read by name alone, no archive of the
+// favorites would offer its typed addresses or settings for a restore.
+std::vector<bool> FavoritesItemsHeld(ClientContext& context, std::string_view archivePath) {
+  context.session.ListArchive(archivePath);
+  std::vector<bool> held(3, false);
+  for (const std::string& entry : context.session.ArchiveListing()) {
+    if (platform::EqualsNoCase(entry, "directory.ini")) held[0] = true;
+    if (platform::EqualsNoCase(entry, "Tu.reg")) held[1] = true;
+    if (platform::EqualsNoCase(entry, "IESettings1.reg") ||
+        platform::EqualsNoCase(entry, "IESettings2.reg") ||
+        platform::EqualsNoCase(entry, "IESettings3.reg"))
+      held[2] = true;
+  }
+  return held;
 }
 
 } // namespace
@@ -185,11 +203,14 @@ void ReadArchiveManifest(ClientContext& context, std::string_view archivePath,
     contents.identities.push_back(identity);
   // Thunderbird's items all stand for the one tree, so any item means all are there.
   const bool allPresent = expectedName == "Thunderbird" && !manifest.items.empty();
+  const std::vector<bool> favoritesHeld =
+      expectedName == "Favorites" ? FavoritesItemsHeld(context, archivePath) : std::vector<bool>{};
   contents.present.assign(contents.items.size() + 1, false);
   for (const std::string& item : contents.items) {
+    const auto position = static_cast<std::size_t>(contents.itemCount);
     ++contents.itemCount;
-    contents.present[static_cast<std::size_t>(contents.itemCount)] =
-        allPresent || manifest.HoldsItem(item);
+    contents.present[position + 1] = allPresent || manifest.HoldsItem(item) ||
+                                     (position < favoritesHeld.size() && favoritesHeld[position]);
   }
 }
 

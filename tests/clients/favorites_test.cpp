@@ -146,6 +146,23 @@ TEST_F(FavoritesTest, EachItemStoresOnlyItsOwnEntries) {
   }
 }
 
+// The manifest names the items by the captions of the backup's language, never by the
+// archive item names, so what the archive offers for a restore comes from its entries.
+TEST_F(FavoritesTest, ArchiveOffersTheItemsItsEntriesHold) {
+  struct Case {
+    bool favorites, typed, settings;
+  };
+  for (const Case& c :
+       {Case{true, true, true}, Case{false, true, false}, Case{true, false, true}}) {
+    BackUp(c.favorites, c.typed, c.settings);
+    ArchiveContents contents;
+    EXPECT_TRUE(ListArchiveContents(*context_, kInternetExplorer, kArchive, contents));
+    EXPECT_FALSE(contents.mismatch);
+    EXPECT_EQ(contents.items, (std::vector<std::string>{"Favorites", "TypedUrl", "IESettings"}));
+    EXPECT_EQ(contents.present, (std::vector<bool>{false, c.favorites, c.typed, c.settings}));
+  }
+}
+
 TEST_F(FavoritesTest, RestoreIntoTheBrowserBringsBackShortcutsAndKeys) {
   BackUp();
   EmptyTheBrowser();

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@
 #include "platform/prefix.h"
 #include "platform/prefix_setup.h"
 #include "platform/registry.h"
+#include "support/eudora_fixture.h"
+#include "support/favorites_fixture.h"
+#include "support/hive_builder.h"
+#include "support/outlook_express_fixture.h"
 #include "support/prefix_files.h"
+#include "support/the_bat_fixture.h"
 #include "support/thunderbird_fixture.h"
 
 namespace {
@@ -36,6 +42,7 @@ struct SampleEnvironment {
   const testing::PrefixFiles& files;
   platform::Registry& registry;
   std::string appData;
+  std::string userName;
 };
 
 struct SampleClient {
@@ -43,16 +50,57 @@ struct SampleClient {
   std::string keyword;
   std::string name;
   std::function<void(SampleEnvironment&)> write;
-  // What a restore must bring back: folders below the application data, and registry keys
+  // What a restore must bring back: folders below the user's profile, and registry keys
   // of the current user.
-  std::vector<std::string> appDataFolders;
+  std::vector<std::string> profileFolders;
   std::vector<std::string> userKeys;
+  // Files of those folders ("/" separators) and values of those keys ("key\\value") that a
+  // restore is not meant to bring back as they were.
+  std::set<std::string> notCovered = {};
 };
 
 void RegisterMailClient(platform::Registry& registry, std::string_view name) {
   (void)registry.Key(platform::RootKey::kLocalMachine, "Software\\Clients\\Mail")
       .Subkey(name)
       .Create();
+}
+
+// Writes fixture keys into the environment's registry, as the client would have.
+void ApplyKeys(platform::Registry& registry, platform::RootKey root,
+               const std::vector<testing::HiveKeyFixture>& keys) {
+  for (const testing::HiveKeyFixture& fixture : keys) {
+    const platform::RegistryKey key = registry.Key(root, fixture.path);
+    (void)key.Create();
+    for (const auto& [name, value] : fixture.values)
+      (void)key.SetValue(name, value);
+  }
+}
+
+// The identities' mail stores below the user's profile, for the sample's user name (the
+// stores' places do not depend on it).
+std::vector<std::string> OutlookExpressStores() {
+  std::vector<std::string> folders;
+  for (const testing::OutlookExpressIdentity& identity : testing::OutlookExpressIdentities("user"))
+    folders.push_back(identity.storeBelowProfile);
+  return folders;
+}
+
+// The store roots come back with their variables expanded, and the choice of the default
+// and last identity stays the restored environment's own.
+std::set<std::string> OutlookExpressValuesNotCovered() {
+  std::set<std::string> values = {"Identities\\Default User ID", "Identities\\Last User ID",
+                                  "Identities\\Last Username"};
+  for (const testing::OutlookExpressIdentity& identity : testing::OutlookExpressIdentities("user"))
+    values.insert("Identities\\" + identity.keyName +
+                  "\\Software\\Microsoft\\Outlook Express\\5.0\\Store Root");
+  return values;
+}
+
+std::set<std::string> KeysOf(const std::map<std::string, std::string>& files) {
+  std::set<std::string> keys;
+  for (const auto& entry : files)
+    keys.insert(entry.first);
+  return keys;
 }
 
 const std::vector<SampleClient>& Clients() {
@@ -66,14 +114,70 @@ const std::vector<SampleClient>& Clients() {
              .Key(platform::RootKey::kLocalMachine, "Software\\Mozilla\\Mozilla Thunderbird")
              .Create();
        },
-       {"Thunderbird"},
+       {"AppData\\Roaming\\Thunderbird"},
        {}},
+      {"thebat",
+       "The Bat!",
+       [](SampleEnvironment& sample) {
+         testing::WriteTheBat(sample.files, sample.appData);
+         ApplyKeys(sample.registry, platform::RootKey::kCurrentUser, testing::TheBatUserKeys());
+         RegisterMailClient(sample.registry, "The Bat!");
+       },
+       {"AppData\\Roaming\\The Bat!"},
+       {"Software\\RIT"},
+       {std::string(testing::kTheBatStrayFile)}},
+      {"eudora",
+       "Eudora",
+       [](SampleEnvironment& sample) {
+         const std::string dataFolder = sample.appData + "\\Qualcomm\\Eudora";
+         testing::WriteEudora(sample.files, dataFolder);
+         const std::string commandLine = testing::EudoraCommandLine(dataFolder);
+         ApplyKeys(sample.registry, platform::RootKey::kCurrentUser,
+                   testing::EudoraUserKeys(commandLine));
+         ApplyKeys(sample.registry, platform::RootKey::kLocalMachine,
+                   testing::EudoraMachineKeys(commandLine));
+         RegisterMailClient(sample.registry, "Eudora");
+       },
+       {"AppData\\Roaming\\Qualcomm\\Eudora"},
+       {},
+       testing::EudoraUncoveredFiles()},
+      {"favorites",
+       "Internet Explorer favorites",
+       [](SampleEnvironment& sample) {
+         // The favorites lie in the user's profile, two levels above the application data.
+         const std::string profile =
+             sample.appData.substr(0, sample.appData.rfind("\\AppData\\Roaming"));
+         testing::WriteFavorites(sample.files, profile + "\\Favorites");
+         ApplyKeys(sample.registry, platform::RootKey::kCurrentUser,
+                   testing::InternetExplorerUserKeys());
+       },
+       {"Favorites"},
+       {"Software\\Microsoft\\Internet Explorer\\TypedURLs"},
+       // Only the shortcuts belong to the favorites.
+       KeysOf(testing::FavoritesOtherFiles())},
+      {"oexpress",
+       "Outlook Express",
+       [](SampleEnvironment& sample) {
+         testing::WriteOutlookExpress(sample.files, sample.userName);
+         ApplyKeys(sample.registry, platform::RootKey::kCurrentUser,
+                   testing::OutlookExpressUserKeys(sample.userName));
+         ApplyKeys(sample.registry, platform::RootKey::kLocalMachine,
+                   testing::OutlookExpressMachineKeys());
+         RegisterMailClient(sample.registry, "Outlook Express");
+       },
+       OutlookExpressStores(),
+       {"Identities"},
+       OutlookExpressValuesNotCovered()},
   };
   return kClients;
 }
 
+std::string ProfileOf(const platform::Prefix& prefix) {
+  return "C:\\users\\" + prefix.UserName();
+}
+
 std::string AppDataOf(const platform::Prefix& prefix) {
-  return "C:\\users\\" + prefix.UserName() + "\\AppData\\Roaming";
+  return ProfileOf(prefix) + "\\AppData\\Roaming";
 }
 
 int Make(const fs::path& root) {
@@ -91,7 +195,7 @@ int Make(const fs::path& root) {
   fs::remove(root / "dosdevices" / "c:");
   fs::remove(root / "dosdevices" / "z:");
   const testing::PrefixFiles files(root);
-  SampleEnvironment sample{files, registry, AppDataOf(prefix)};
+  SampleEnvironment sample{files, registry, AppDataOf(prefix), prefix.UserName()};
   for (const SampleClient& client : Clients()) {
     client.write(sample);
     std::cout << "client " << client.keyword << " " << client.name << "\n";
@@ -134,13 +238,16 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
   platform::Registry restoredRegistry(restored);
   int differences = 0;
   for (const SampleClient& client : Clients()) {
-    for (const std::string& folder : client.appDataFolders) {
-      const auto from = sampleFiles.Paths().ToHostPath(AppDataOf(sample) + "\\" + folder);
-      const auto to = restoredFiles.Paths().ToHostPath(AppDataOf(restored) + "\\" + folder);
+    for (const std::string& folder : client.profileFolders) {
+      const auto from = sampleFiles.Paths().ToHostPath(ProfileOf(sample) + "\\" + folder);
+      const auto to = restoredFiles.Paths().ToHostPath(ProfileOf(restored) + "\\" + folder);
       const auto expected = from ? FilesBelow(*from) : std::map<std::string, std::string>{};
       const auto actual = to ? FilesBelow(*to) : std::map<std::string, std::string>{};
       int same = 0;
+      std::size_t covered = 0;
       for (const auto& [name, bytes] : expected) {
+        if (client.notCovered.contains(name)) continue;
+        ++covered;
         const auto found = actual.find(name);
         if (found == actual.end()) {
           std::cout << "  missing  " << client.name << ": " << folder << "/" << name << "\n";
@@ -152,8 +259,8 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
           ++same;
         }
       }
-      std::cout << client.name << ": " << same << " of " << expected.size()
-                << " files came back in " << (to ? to->string() : folder) << "\n";
+      std::cout << client.name << ": " << same << " of " << covered << " files came back in "
+                << (to ? to->string() : folder) << "\n";
     }
     for (const std::string& keyPath : client.userKeys) {
       std::map<std::string, std::string> expected;
@@ -161,7 +268,10 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
       ValuesBelow(sampleRegistry.Key(platform::RootKey::kCurrentUser, keyPath), keyPath, expected);
       ValuesBelow(restoredRegistry.Key(platform::RootKey::kCurrentUser, keyPath), keyPath, actual);
       int same = 0;
+      std::size_t covered = 0;
       for (const auto& [name, data] : expected) {
+        if (client.notCovered.contains(name)) continue;
+        ++covered;
         const auto found = actual.find(name);
         if (found == actual.end() || found->second != data) {
           std::cout << "  registry " << client.name << ": " << name << "\n";
@@ -170,7 +280,7 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
           ++same;
         }
       }
-      std::cout << client.name << ": " << same << " of " << expected.size()
+      std::cout << client.name << ": " << same << " of " << covered
                 << " registry values came back below HKEY_CURRENT_USER\\" << keyPath << "\n";
     }
   }
