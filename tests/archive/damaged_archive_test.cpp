@@ -135,6 +135,26 @@ TEST_F(DamagedArchiveTest, AFlippedByteLosesOnlyItsOwnEntry) {
   }
 }
 
+// The type bits of an entry's directory record made into a folder's: no checksum covers
+// them, but a folder carries no data, so the entry is reported instead of left out.
+TEST_F(DamagedArchiveTest, AFileDamagedIntoAFolderIsReportedAndTheOthersRestore) {
+  std::string archive = MakeArchive();
+  // The name of a directory record starts 46 bytes into it, after the external
+  // attributes, whose last byte is the high byte of the mode.
+  size_t at = archive.find("Mail/attachment.bin", archive.find(std::string("PK\x01\x02", 4)));
+  ASSERT_NE(at, std::string::npos);
+  at -= 46 - 41;
+  ASSERT_EQ(static_cast<unsigned char>(archive[at]), 0x81);
+  archive[at] = 0x41;
+  Write(Host("C:\\backup\\Mail.cvb"), archive);
+  int code = SQX_OK;
+  ListNames("C:\\backup\\Mail.cvb", code);
+  EXPECT_EQ(code, SQX_ERROR_ARCHIVE_DAMAGED);
+  EXPECT_EQ(ExtractAll(""), SQX_ERROR_ARCHIVE_DAMAGED);
+  ExpectOnlyWholeEntries();
+  EXPECT_EQ(FilesBelow(Host("C:\\out")), (std::vector<std::string>{"Mail/Inbox", "prefs.js"}));
+}
+
 TEST_F(DamagedArchiveTest, TruncatedArchivesAndWrongPasswordsRestoreNoData) {
   const std::string archive = MakeArchive("secret");
   for (size_t length : {size_t{0}, size_t{10}, archive.size() / 3, archive.size() / 2,

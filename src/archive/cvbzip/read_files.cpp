@@ -146,7 +146,9 @@ public:
       if (status == ARCHIVE_EOF) {
         // libarchive reads some damaged central directories as an empty one. An archive
         // whose data starts with an entry is not empty, and must not read as a success.
-        if (entriesSeen_ == 0 && startsWithEntry_) code = SQX_ERROR_ARCHIVE_DAMAGED;
+        if ((entriesSeen_ == 0 && startsWithEntry_) || folderWithData_) {
+          code = SQX_ERROR_ARCHIVE_DAMAGED;
+        }
         return nullptr;
       }
       if (status < ARCHIVE_WARN) {
@@ -155,6 +157,11 @@ public:
       }
       ++entriesSeen_;
       if (archive_entry_filetype(entry) != AE_IFDIR) return entry;
+      // A folder holds no data: one that does is a file whose type bits were damaged,
+      // and it must not simply go missing from a restore that reports success.
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+        folderWithData_ = true;
+      }
     }
   }
 
@@ -195,6 +202,7 @@ private:
   std::unique_ptr<VolumeReader> volumes_;
   std::unique_ptr<struct archive, ArchiveReadFree> archive_;
   bool startsWithEntry_ = false;
+  bool folderWithData_ = false;
   uint64_t entriesSeen_ = 0;
 };
 
