@@ -144,6 +144,9 @@ public:
   const std::string& LastErrorText() const { return lastErrorText_; }
   // An adapter's own failure that the job shows as the session's error text.
   void SetLastErrorText(std::string text) { lastErrorText_ = std::move(text); }
+  // Records a failure the program found itself (an archive's manifest that points out of
+  // the destination) by its message key, as the library's failures are recorded.
+  void RecordError(std::string_view messageKey);
   // The last add or extraction ended because the user asked to abort.
   bool AbortedByUser() const { return abortedByUser_; }
   void SetAbortedByUser(bool aborted) { abortedByUser_ = aborted; }
@@ -177,7 +180,6 @@ private:
   // The callback stops the library call for a reason of the program's own.
   int FailFromCallback(std::string_view messageKey);
   void HandleResult(int code);
-  void RecordError(std::string_view messageKey);
   template <class LibraryCall> void RunOverRows(std::string_view failureKey, LibraryCall call);
 
   ArchiverCalls calls_;

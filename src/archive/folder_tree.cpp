@@ -1,5 +1,6 @@
 #include "archive/folder_tree.h"
 
+#include "archive/archive_messages.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "platform/text.h"
@@ -17,6 +18,19 @@ std::string_view WithoutBackslashesAround(std::string_view path) {
   while (!path.empty() && path.front() == '\\')
     path.remove_prefix(1);
   return WithoutTrailingBackslashes(path);
+}
+
+// Whether a folder of "directory.ini" climbs above the destination root: any ".." name
+// in it. The manifest comes from the archive, which anyone may have written.
+bool ClimbsOut(std::string_view relative) {
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (relative.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 } // namespace
@@ -84,6 +98,11 @@ void ExtractFolderTree(ArchiveSession& session, std::string_view archivePath,
                        const std::vector<std::string>& relativeFolders,
                        std::string_view destinationRoot) {
   for (std::size_t k = 1; k <= relativeFolders.size(); ++k) {
+    // A number whose folder would leave the destination is not restored; the others are.
+    if (ClimbsOut(relativeFolders[k - 1])) {
+      session.RecordError(kMessageUnsafeEntryName);
+      continue;
+    }
     ExtractTree(session, archivePath, FolderPrefix(k),
                 FolderTreeDestination(destinationRoot, relativeFolders[k - 1]));
   }

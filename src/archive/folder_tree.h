@@ -54,7 +54,8 @@ AddFolderTree(ArchiveSession& session, const platform::FileSystem& files,
 // Restores a stored tree below destinationRoot: for each number, in its own reading cycle
 // that drops stored folder names, the entries under its prefix go to the folder
 // "directory.ini" names for it. relativeFolders are the manifest's values by number; the
-// session's ArchiveListing must hold the archive's entries.
+// session's ArchiveListing must hold the archive's entries. A folder with a ".." name
+// is refused with the unsafe-name error, and the other numbers still restore.
 void ExtractFolderTree(ArchiveSession& session, std::string_view archivePath,
                        const std::vector<std::string>& relativeFolders,
                        std::string_view destinationRoot);

@@ -40,24 +40,30 @@ std::string Utf16ToBytes(std::u16string_view units, bool bigEndian) {
 struct DecodedText {
   Encoding encoding = Encoding::kBytes;
   std::string text;
+  // The file starts like UTF-16 but is no whole UTF-16 text.
+  bool damagedUtf16 = false;
 };
 
 // The text of a file as the document parses it. A UTF-16 file is taken as UTF-16 only
-// when it converts to UTF-8 and back unchanged (an odd length or a stray surrogate does
-// not), since anything else could not be written back byte for byte; such a file is read
-// as bytes, which keeps it intact.
+// when it converts to UTF-8 and back unchanged, since anything else could not be written
+// back byte for byte. One that does not (an odd length, a stray surrogate) is damaged:
+// read as bytes its keys match nothing, and lines added to it as bytes could never be
+// read back, so it is reported instead.
 DecodedText Decode(std::string bytes) {
   const std::string_view view = bytes;
+  bool damagedUtf16 = false;
   for (const bool bigEndian : {false, true}) {
-    if (!view.starts_with(bigEndian ? kUtf16BeBom : kUtf16LeBom) || view.size() % 2 != 0) {
-      continue;
+    if (!view.starts_with(bigEndian ? kUtf16BeBom : kUtf16LeBom)) continue;
+    if (view.size() % 2 == 0) {
+      const std::u16string units = BytesToUtf16(view.substr(2), bigEndian);
+      std::string text = Utf16ToUtf8(units);
+      if (Utf8ToUtf16(text) == units) {
+        return {bigEndian ? Encoding::kUtf16Be : Encoding::kUtf16Le, std::move(text)};
+      }
     }
-    const std::u16string units = BytesToUtf16(view.substr(2), bigEndian);
-    std::string text = Utf16ToUtf8(units);
-    if (Utf8ToUtf16(text) == units) {
-      return {bigEndian ? Encoding::kUtf16Be : Encoding::kUtf16Le, std::move(text)};
-    }
+    damagedUtf16 = true;
   }
+  if (damagedUtf16) return {Encoding::kBytes, {}, true};
   if (view.starts_with(kUtf8Bom)) return {Encoding::kUtf8Bom, bytes.substr(kUtf8Bom.size())};
   return {Encoding::kBytes, std::move(bytes)};
 }
@@ -95,6 +101,11 @@ IniFile::IniFile(std::filesystem::path path) : state_(std::make_unique<State>())
     return;
   }
   DecodedText decoded = Decode(std::move(bytes).value());
+  if (decoded.damagedUtf16) {
+    state_->loadStatus =
+        Error{"\"" + state_->path.string() + "\" is a Unicode profile file whose text is damaged."};
+    return;
+  }
   state_->encoding = decoded.encoding;
   state_->document = IniDocument(decoded.text);
 }

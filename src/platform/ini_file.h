@@ -15,7 +15,9 @@
 // code page stays in it. A UTF-8 byte-order mark is kept and skipped when reading. A file
 // that starts with a UTF-16 byte-order mark (as Windows' Unicode profile files do) is read
 // as UTF-16 and written back as UTF-16 with the same byte order; names and values are
-// UTF-8 inside the program either way.
+// UTF-8 inside the program either way. A file with that mark whose text is no whole
+// UTF-16 (an odd length, a stray surrogate) is damaged: it reads as empty, LoadStatus
+// says so and changes are refused, as for a file that cannot be read.
 //
 // Nothing is cut short: values, lines and files of any length are read whole, unlike the
 // fixed buffers of the Windows functions.

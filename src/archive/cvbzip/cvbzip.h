@@ -69,8 +69,9 @@ extern "C" {
 /* An entry's data does not match its stored checksum or authentication code. */
 #define SQX_ERROR_CRC_MISMATCH 3011
 /* A stored or given entry name would leave its destination folder (a ".." name, an
-   absolute name, a drive letter or a ":" in a name). Such entries are neither written nor
-   extracted; the other entries still are. */
+   absolute name, a drive letter or a ":" in a name) or names a device ("CON", "NUL.txt")
+   or holds a control character, or a stored entry is no plain file (a symbolic link).
+   Such entries are neither written nor extracted; the other entries still are. */
 #define SQX_ERROR_UNSAFE_ENTRY_NAME 3012
 /* Reading or writing a file failed for a reason other than the ones above. */
 #define SQX_ERROR_IO 3013

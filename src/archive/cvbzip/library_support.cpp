@@ -1,5 +1,6 @@
 #include "archive/cvbzip/library_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -39,6 +40,32 @@ std::vector<std::string_view> SplitNames(std::string_view name) {
     start = end + 1;
   }
   return parts;
+}
+
+// Whether Windows opens a device instead of a file under this name, in any folder: the
+// part before the first dot, trailing blanks and dots removed, is a device's name
+// ("con", "NUL.txt", "Com1 .log", "lpt¹").
+bool IsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && (base.back() == ' ' || base.back() == '.'))
+    base.remove_suffix(1);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (platform::EqualsNoCase(base, device)) return true;
+  }
+  if (base.size() < 4) return false;
+  const std::string_view stem = base.substr(0, 3);
+  if (!platform::EqualsNoCase(stem, "COM") && !platform::EqualsNoCase(stem, "LPT")) return false;
+  const std::string_view number = base.substr(3);
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  // The superscript digits one to three count as well.
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+// A control character in a name: no Windows program can make such a file, and a line
+// break would split the name in every list that holds it.
+bool HoldsControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // The names of a relative entry name joined by separator, or an empty string when one
@@ -144,6 +171,9 @@ std::string StoredNameForAdding(std::string_view name) {
 
 std::string SafeProgramName(std::string_view storedName) {
   if (storedName.empty() || storedName.front() == '/' || storedName.front() == '\\') return {};
+  for (std::string_view part : SplitNames(storedName)) {
+    if (IsDeviceName(part) || HoldsControlCharacter(part)) return {};
+  }
   return JoinSafeNames(storedName, '\\');
 }
 

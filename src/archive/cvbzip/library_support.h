@@ -69,8 +69,10 @@ std::string StoredNameForAdding(std::string_view name);
 
 // The program's form ("Mail\Inbox.mbx") of a stored name, or an empty string when the
 // stored name would leave the folder it is extracted to: an absolute name, a drive
-// letter, a ":" anywhere (a drive or an alternate stream), or a ".." name. "." names and
-// repeated separators are dropped.
+// letter, a ":" anywhere (a drive or an alternate stream), or a ".." name; and when a
+// name in it is a device's ("CON", "nul.txt", "COM1") or holds a control character,
+// which no file restored on Windows could have. "." names and repeated separators are
+// dropped.
 std::string SafeProgramName(std::string_view storedName);
 
 // The stored name with "\" for "/", as listings report it even when it is unsafe.

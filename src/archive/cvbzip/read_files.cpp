@@ -100,6 +100,20 @@ int DataFailure(struct archive* a, const PasswordSource& passwords, const Volume
   return SQX_ERROR_ARCHIVE_DAMAGED;
 }
 
+// Whether the archive data starts with an entry's local header, at the start of the
+// file or after the header of a first volume. An archive without entries starts with
+// its end record instead.
+bool StartsWithEntry(const fs::path& firstVolume) {
+  std::FILE* file = std::fopen(firstVolume.c_str(), "rb");
+  if (file == nullptr) return false;
+  char bytes[kVolumeHeaderSize + 4] = {};
+  const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  constexpr char kLocalHeader[] = {'P', 'K', 3, 4};
+  return (got >= 4 && std::memcmp(bytes, kLocalHeader, 4) == 0) ||
+         (got == sizeof bytes && std::memcmp(bytes + kVolumeHeaderSize, kLocalHeader, 4) == 0);
+}
+
 std::string StoredName(struct archive_entry* entry) {
   const char* name = archive_entry_pathname_utf8(entry);
   if (name == nullptr) name = archive_entry_pathname(entry);
@@ -125,6 +139,7 @@ public:
       if (volumes_->LastError() != SQX_OK) return volumes_->LastError();
       return SQX_ERROR_ARCHIVE_DAMAGED;
     }
+    startsWithEntry_ = StartsWithEntry(paths_.ToHost(archivePath_));
     return SQX_OK;
   }
 
@@ -133,12 +148,25 @@ public:
     for (;;) {
       struct archive_entry* entry = nullptr;
       const int status = archive_read_next_header(archive_.get(), &entry);
-      if (status == ARCHIVE_EOF) return nullptr;
+      if (status == ARCHIVE_EOF) {
+        // libarchive reads some damaged central directories as an empty one. An archive
+        // whose data starts with an entry is not empty, and must not read as a success.
+        if ((entriesSeen_ == 0 && startsWithEntry_) || folderWithData_) {
+          code = SQX_ERROR_ARCHIVE_DAMAGED;
+        }
+        return nullptr;
+      }
       if (status < ARCHIVE_WARN) {
         code = volumes_->LastError() != SQX_OK ? volumes_->LastError() : SQX_ERROR_ARCHIVE_DAMAGED;
         return nullptr;
       }
+      ++entriesSeen_;
       if (archive_entry_filetype(entry) != AE_IFDIR) return entry;
+      // A folder holds no data: one that does is a file whose type bits were damaged,
+      // and it must not simply go missing from a restore that reports success.
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+        folderWithData_ = true;
+      }
     }
   }
 
@@ -180,6 +208,9 @@ private:
   PasswordSource passwords_;
   std::unique_ptr<VolumeReader> volumes_;
   std::unique_ptr<struct archive, ArchiveReadFree> archive_;
+  bool startsWithEntry_ = false;
+  bool folderWithData_ = false;
+  uint64_t entriesSeen_ = 0;
 };
 
 std::optional<std::time_t> ModificationTime(struct archive_entry* entry) {
@@ -263,6 +294,12 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       if (const int failure = reader.ReadData(entry, nullptr); failure != SQX_OK) {
         if (note(failure)) return firstFailure;
       }
+      continue;
+    }
+    // A link (or any entry that is no plain file) is never restored: as a link it could
+    // lead later entries out of the destination, as a file it would hold wrong data.
+    if (archive_entry_filetype(entry) != AE_IFREG) {
+      if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
       continue;
     }
     const std::string fileName =
