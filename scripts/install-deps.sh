@@ -9,6 +9,7 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev
   libarchive-dev p7zip-full
   nettle-dev libdeflate-dev zlib1g-dev
+  qt6-base-dev
 )
 
 missing=()
