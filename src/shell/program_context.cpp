@@ -72,7 +72,7 @@ bool ProgramContext::Create() {
                              .folderSearch = folderSearch_,
                              .registryExporter = exporter_,
                              .messages = languages_,
-                             .wizard = directRestore_,
+                             .wizard = wizardControls_,
                              .windowsVersion = clients::WindowsVersionName(files_)});
   flags_.windowCreated = true;
   return true;

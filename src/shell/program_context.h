@@ -90,6 +90,27 @@ private:
   const settings::Settings& settings_;
 };
 
+// The wizard controls the adapters see: the wizard's own while a wizard page runs a job,
+// and DirectRestore at any other time, so that a folder choice left on the wizard's
+// location page never redirects a job started elsewhere.
+class WizardControlsInUse final : public clients::WizardControls {
+public:
+  // nullptr goes back to DirectRestore. The controls must outlive their use.
+  void Use(clients::WizardControls* controls) { controls_ = controls ? controls : &direct_; }
+
+  bool RestoreInOtherDirectory() const override { return controls_->RestoreInOtherDirectory(); }
+  std::string OtherDirectory() const override { return controls_->OtherDirectory(); }
+  void SetRestoreBar(int percent) override { controls_->SetRestoreBar(percent); }
+  void SetGroupCaption(const std::string& caption) override {
+    controls_->SetGroupCaption(caption);
+  }
+  void ProcessPendingMessages() override { controls_->ProcessPendingMessages(); }
+
+private:
+  clients::DirectRestore direct_;
+  clients::WizardControls* controls_ = &direct_;
+};
+
 class ProgramContext {
 public:
   explicit ProgramContext(ProgramEnvironment environment);
@@ -121,6 +142,8 @@ public:
   TProcList& Processes() { return processes_; }
   RunningClientGuard& Guard() { return guard_; }
   const ProgramEnvironment& Environment() const { return environment_; }
+  // Which wizard controls the adapters see (WizardControlsInUse::Use).
+  WizardControlsInUse& WizardControls() { return wizardControls_; }
 
   // A text of the current language by key.
   std::string Text(std::string_view key) const { return languages_.Text(key); }
@@ -150,7 +173,7 @@ private:
   std::unique_ptr<archive::ArchiveEngine> engine_;
   archive::FolderSearch folderSearch_;
   archive::TIORegistry exporter_;
-  clients::DirectRestore directRestore_;
+  WizardControlsInUse wizardControls_;
   std::unique_ptr<clients::ClientContext> clientContext_;
   JobState job_;
   StartFlags flags_;
