@@ -73,7 +73,8 @@ JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection select
 }
 
 InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, InteractiveBackup request,
-                                               const FreeBytesSource& freeBytes) {
+                                               const FreeBytesSource& freeBytes,
+                                               const BackupJobRunner& runJob) {
   InteractiveBackupResult result;
   JobState& job = context.Job();
   const settings::Settings& settings = context.Settings();
@@ -116,7 +117,8 @@ InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, Interact
   selection.ClientCode = job.jobClientCode;
   selection.Identities = std::move(request.identities);
   selection.Items = std::move(request.items);
-  result.outcome = RunBackupJob(context, std::move(selection), PruneRuleOf(context));
+  result.outcome = runJob ? runJob(std::move(selection), PruneRuleOf(context))
+                          : RunBackupJob(context, std::move(selection), PruneRuleOf(context));
   return result;
 }
 

@@ -59,8 +59,13 @@ struct InteractiveBackupResult {
   bool cancelled = false;
   std::optional<JobOutcome> outcome;
 };
+// Runs the job once the checks and the guard have passed: the progress dialog does, with
+// its timer; unset, the job runs at once without a window.
+using BackupJobRunner =
+    std::function<JobOutcome(archive::BackupSelection selection, std::optional<PruneRule> prune)>;
 InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, InteractiveBackup request,
-                                               const FreeBytesSource& freeBytes = {});
+                                               const FreeBytesSource& freeBytes = {},
+                                               const BackupJobRunner& runJob = {});
 
 // One archive a run is to write: the client variant and the version text its name
 // carries when another version of its family is written in the same run.
