@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "archive/manifests.h"
+#include "support/host_files.h"
 
 namespace corvane::clients {
 namespace {
@@ -80,18 +81,7 @@ void ClientTest::WriteManifestArchive(const std::string& archivePath,
 }
 
 std::map<std::string, std::string> ClientTest::FilesBelow(std::string_view windowsFolder) const {
-  std::map<std::string, std::string> found;
-  const fs::path root = Host(windowsFolder);
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_regular_file()) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    found[fs::relative(it->path(), root).generic_string()] = bytes.str();
-  }
-  return found;
+  return testing::FilesBelow(Host(windowsFolder));
 }
 
 std::vector<std::string> ClientTest::ArchiveListing(std::string_view archivePath) {

@@ -26,6 +26,7 @@
 #include "support/eudora_fixture.h"
 #include "support/favorites_fixture.h"
 #include "support/hive_builder.h"
+#include "support/host_files.h"
 #include "support/outlook_express_fixture.h"
 #include "support/prefix_files.h"
 #include "support/the_bat_fixture.h"
@@ -203,18 +204,7 @@ int Make(const fs::path& root) {
   return 0;
 }
 
-std::map<std::string, std::string> FilesBelow(const fs::path& folder) {
-  std::map<std::string, std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       !error && it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_regular_file()) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    found[fs::relative(it->path(), folder).generic_string()] =
-        std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return found;
-}
+using testing::FilesBelow;
 
 // Every value below a key, by "subkey\value" path.
 void ValuesBelow(const platform::RegistryKey& key, const std::string& path,

@@ -50,20 +50,6 @@ testing::PrefixFiles EnvironmentFiles(const fs::path& root, const fs::path& serv
   return testing::PrefixFiles(root);
 }
 
-std::map<std::string, std::string> FilesBelow(const fs::path& root) {
-  std::map<std::string, std::string> found;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); ++it) {
-    if (!it->is_regular_file()) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    found[fs::relative(it->path(), root).generic_string()] = bytes.str();
-  }
-  return found;
-}
-
 ProgramTest::ProgramTest()
     : prefixRoot_(temp_.path() / "prefix"), winePrefix_("WINEPREFIX", prefixRoot_.string()),
       configHome_("XDG_CONFIG_HOME", (temp_.path() / "config").string()),

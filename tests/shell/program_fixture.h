@@ -20,6 +20,7 @@
 #include "platform/top_level_windows.h"
 #include "shell/program_context.h"
 #include "support/hive_builder.h"
+#include "support/host_files.h"
 #include "support/prefix_files.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_prompts.h"
@@ -36,8 +37,7 @@ void MakeEnvironment(const std::filesystem::path& root, const std::filesystem::p
 testing::PrefixFiles EnvironmentFiles(const std::filesystem::path& root,
                                       const std::filesystem::path& serverFolder);
 
-// Files below a host folder: relative path with "/" -> contents.
-std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
+using testing::FilesBelow;
 
 class ProgramTest : public ::testing::Test {
 protected:

@@ -1,0 +1,24 @@
+#include "support/host_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace corvane::testing {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> FilesBelow(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    found[fs::relative(it->path(), root).generic_string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return found;
+}
+
+} // namespace corvane::testing

@@ -1,0 +1,15 @@
+#pragma once
+
+// What a host folder holds, for comparing a restore with what was backed up.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace corvane::testing {
+
+// Every file below a host folder: its path relative to the folder, with "/", to its bytes.
+// A missing folder holds nothing.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
+
+} // namespace corvane::testing
