@@ -1,0 +1,92 @@
+#include "shell/ui/client_tree.h"
+
+#include <array>
+#include <string_view>
+
+#include "clients/client_codes.h"
+#include "clients/detection.h"
+#include "shell/program_context.h"
+#include "shell/ui/pictures.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+struct FamilyNode {
+  archive::ClientCode code;
+  std::string_view text;
+};
+
+// The children of "Email Client" in their order; their design texts are the tree's own
+// and have no caption keys.
+constexpr std::array kFamilyNodes = {
+    FamilyNode{1, "Outlook Express"},   FamilyNode{2, "MS Outlook"},
+    FamilyNode{3, "Eudora"},            FamilyNode{4, "IncrediMail"},
+    FamilyNode{5, "PegasusMail"},       FamilyNode{6, "The Bat"},
+    FamilyNode{7, "Poco Mail"},         FamilyNode{8, "Opera Mail"},
+    FamilyNode{9, "Netscape Messenger"}, FamilyNode{11, "Thunderbird"},
+};
+
+QTreeWidgetItem* MakeNode(archive::ClientCode code, std::string_view text) {
+  auto* node = new QTreeWidgetItem;
+  node->setText(0, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  node->setData(0, Qt::UserRole, code);
+  node->setIcon(0, ClientPicture(code));
+  return node;
+}
+
+bool HasVersions(archive::ClientCode code) { return code == 7 || code == 8 || code == 9; }
+
+} // namespace
+
+void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
+  tree.clear();
+  tree.setHeaderHidden(true);
+  QTreeWidgetItem* root = MakeNode(0, context.Text("Message56"));
+  tree.addTopLevelItem(root);
+  for (const FamilyNode& family : kFamilyNodes) {
+    std::string_view text = family.text;
+    if (family.code == 1 && context.WindowsVersion() == clients::kWindowsVista) {
+      text = "Windows Mail";
+    }
+    QTreeWidgetItem* node = MakeNode(family.code, text);
+    root->addChild(node);
+    if (!HasVersions(family.code)) {
+      continue;
+    }
+    for (const clients::VersionEntry& version :
+         clients::DetectClientVersions(context.Registry(), context.Files(),
+                                       context.ShellFolders(), family.code)) {
+      if (version.VariantCode == 0) {
+        continue; // a version the program does not know cannot be backed up
+      }
+      QTreeWidgetItem* child = MakeNode(version.VariantCode, version.VersionText);
+      child->setIcon(0, node->icon(0));
+      node->addChild(child);
+    }
+  }
+  tree.addTopLevelItem(MakeNode(10, "Internet Explorer Favorites"));
+  tree.expandAll();
+}
+
+archive::ClientCode CodeOf(const QTreeWidgetItem& node) {
+  return node.data(0, Qt::UserRole).toInt();
+}
+
+QList<QTreeWidgetItem*> AllNodes(const QTreeWidget& tree) {
+  QList<QTreeWidgetItem*> nodes;
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it != nullptr; ++it) {
+    nodes.append(*it);
+  }
+  return nodes;
+}
+
+QTreeWidgetItem* FindNode(const QTreeWidget& tree, archive::ClientCode code) {
+  for (QTreeWidgetItem* node : AllNodes(tree)) {
+    if (CodeOf(*node) == code) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace corvane::shell::ui

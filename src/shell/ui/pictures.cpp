@@ -1,0 +1,120 @@
+#include "shell/ui/pictures.h"
+
+#include <array>
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "clients/client_codes.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+constexpr int kTileSize = 32;
+
+// One colour per family (1 to 11, by position), chosen only to tell the families apart in
+// a list; the family's number stands on the tile for those who cannot tell colours apart.
+constexpr std::array<QRgb, 11> kFamilyColours = {
+    qRgb(0x2f, 0x6d, 0xb5), qRgb(0x1f, 0x4e, 0x8c), qRgb(0x8a, 0x5a, 0x2b), qRgb(0xc2, 0x3b, 0x7a),
+    qRgb(0x3f, 0x8f, 0x4f), qRgb(0x6b, 0x4c, 0x9a), qRgb(0xd0, 0x7a, 0x1e), qRgb(0xb8, 0x2c, 0x2c),
+    qRgb(0x1e, 0x7f, 0x86), qRgb(0x4a, 0x78, 0xc8), qRgb(0x2a, 0x5f, 0x9e),
+};
+
+void DrawEnvelope(QPainter& painter, const QRectF& area) {
+  painter.setPen(QPen(Qt::white, 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area);
+  QPainterPath flap;
+  flap.moveTo(area.topLeft());
+  flap.lineTo(area.center().x(), area.top() + area.height() * 0.55);
+  flap.lineTo(area.topRight());
+  painter.drawPath(flap);
+}
+
+QPixmap Tile(QRgb colour, int number) {
+  QPixmap pixmap(kTileSize, kTileSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(colour));
+  painter.drawRoundedRect(QRectF(1, 1, kTileSize - 2, kTileSize - 2), 6, 6);
+  DrawEnvelope(painter, QRectF(6, 8, 20, 13));
+  if (number != 0) {
+    QFont font = painter.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 21, kTileSize, 10), Qt::AlignCenter, QString::number(number));
+  }
+  return pixmap;
+}
+
+QPixmap TickBox(bool ticked) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRectF(2.5, 2.5, 11, 11));
+  if (ticked) {
+    painter.setPen(QPen(QColor(0x1a, 0x7f, 0x2a), 2));
+    QPainterPath tick;
+    tick.moveTo(4.5, 8);
+    tick.lineTo(7, 11);
+    tick.lineTo(12, 4.5);
+    painter.drawPath(tick);
+  }
+  return pixmap;
+}
+
+} // namespace
+
+QPixmap BannerPicture(QSize size) {
+  QPixmap pixmap(size);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, size.width(), 0);
+  sky.setColorAt(0, QColor(0x1d, 0x3b, 0x5e));
+  sky.setColorAt(1, QColor(0x3f, 0x7c, 0xb0));
+  painter.fillRect(pixmap.rect(), sky);
+  // A few envelopes drifting to the right, as mail carried off to safety.
+  for (int i = 0; i < 4; ++i) {
+    const double width = 26 - i * 4;
+    const QRectF envelope(size.width() - 60 - i * 46.0, size.height() * 0.25 + (i % 2) * 12,
+                          width, width * 0.65);
+    painter.setOpacity(1.0 - i * 0.2);
+    DrawEnvelope(painter, envelope);
+  }
+  painter.setOpacity(1.0);
+  QFont font = painter.font();
+  font.setPixelSize(size.height() / 2);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRectF(16, 0, size.width() / 2.0, size.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, "Corvane");
+  return pixmap;
+}
+
+QIcon ClientPicture(archive::ClientCode code) {
+  if (code == 0) {
+    return QIcon(Tile(qRgb(0x55, 0x60, 0x6b), 0));
+  }
+  const archive::ClientCode family = clients::FamilyOf(code);
+  if (family < 1 || family > static_cast<archive::ClientCode>(kFamilyColours.size())) {
+    return QIcon(Tile(qRgb(0x80, 0x80, 0x80), 0));
+  }
+  return QIcon(Tile(kFamilyColours[family - 1], family));
+}
+
+QIcon TickImage(int index) {
+  if (index == 2) {
+    return ClientPicture(0);
+  }
+  return QIcon(TickBox(index == 1));
+}
+
+} // namespace corvane::shell::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+// The program's pictures, drawn here rather than shipped as files: the banner across the
+// top of the main window, one neutral picture per client family (a coloured tile with an
+// envelope and the family's initial, never a client's own logo), and the images by which
+// the schedule's client trees show their ticks.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+#include "archive/backup_selection.h"
+
+namespace corvane::shell::ui {
+
+QPixmap BannerPicture(QSize size);
+
+// The picture of a client family (variant codes show their family's); code 0, the trees'
+// root, shows a stack of envelopes.
+QIcon ClientPicture(archive::ClientCode code);
+
+// The schedule trees' tick images by index: 0 not ticked, 1 ticked, 2 the root.
+QIcon TickImage(int index);
+
+} // namespace corvane::shell::ui
