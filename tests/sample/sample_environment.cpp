@@ -66,16 +66,7 @@ void RegisterMailClient(platform::Registry& registry, std::string_view name) {
       .Create();
 }
 
-// Writes fixture keys into the environment's registry, as the client would have.
-void ApplyKeys(platform::Registry& registry, platform::RootKey root,
-               const std::vector<testing::HiveKeyFixture>& keys) {
-  for (const testing::HiveKeyFixture& fixture : keys) {
-    const platform::RegistryKey key = registry.Key(root, fixture.path);
-    (void)key.Create();
-    for (const auto& [name, value] : fixture.values)
-      (void)key.SetValue(name, value);
-  }
-}
+using testing::ApplyKeys;
 
 // The identities' mail stores below the user's profile, for the sample's user name (the
 // stores' places do not depend on it).

@@ -43,6 +43,18 @@ void WriteHive(const platform::Prefix& prefix, platform::Hive hive,
   WriteHive(prefix.HivePath(hive), keys, hive);
 }
 
+void ApplyKeys(platform::Registry& registry, platform::RootKey root,
+               const std::vector<HiveKeyFixture>& keys) {
+  for (const HiveKeyFixture& fixture : keys) {
+    const platform::RegistryKey key = registry.Key(root, fixture.path);
+    if (!key.Create().ok()) throw std::runtime_error("cannot create key " + fixture.path);
+    for (const auto& [name, value] : fixture.values) {
+      if (!key.SetValue(name, value).ok())
+        throw std::runtime_error("cannot write value " + fixture.path + "\\" + name);
+    }
+  }
+}
+
 platform::RegistryOptions IsolatedRegistryOptions(const std::filesystem::path& folder) {
   platform::RegistryOptions options;
   options.wineServer.userFolder = folder / "wine-user";

@@ -42,6 +42,10 @@ void WriteHive(const std::filesystem::path& file, const std::vector<HiveKeyFixtu
 void WriteHive(const platform::Prefix& prefix, platform::Hive hive,
                const std::vector<HiveKeyFixture>& keys);
 
+// Writes fixture keys through a running environment's registry, as the client would have.
+void ApplyKeys(platform::Registry& registry, platform::RootKey root,
+               const std::vector<HiveKeyFixture>& keys);
+
 // Registry options that look for a running Wine only below `folder`, never in the real
 // /tmp; every test that makes a Registry uses them.
 platform::RegistryOptions IsolatedRegistryOptions(const std::filesystem::path& folder);

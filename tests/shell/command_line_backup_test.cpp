@@ -1,0 +1,80 @@
+// "/b" with several clients in one run: each client, and each installed version of a
+// family keyword, is written into an archive of its own, and no archive of the run
+// overwrites another.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "clients/client_codes.h"
+#include "shell/backup_job.h"
+#include "shell/program_fixture.h"
+#include "shell/restore_job.h"
+#include "support/netscape_fixture.h"
+#include "support/outlook_express_fixture.h"
+#include "support/the_bat_fixture.h"
+
+namespace corvane::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLineBackupTest : public ProgramTest {
+protected:
+  std::string UserName() const { return platform::Prefix(prefixRoot_).UserName(); }
+
+  std::vector<std::string> ArchivesIn(std::string_view folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(prefix_.HostPath(folder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CommandLineBackupTest, TwoClientsGoIntoTwoArchivesThatEachRestoreTheirClient) {
+  testing::WriteOutlookExpress(prefix_, UserName());
+  testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser,
+                     testing::OutlookExpressUserKeys(UserName()));
+  testing::ApplyKeys(registry_, platform::RootKey::kLocalMachine,
+                     testing::OutlookExpressMachineKeys());
+  testing::WriteTheBat(prefix_, AppData());
+  testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser, testing::TheBatUserKeys());
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Out");
+
+  EXPECT_TRUE(BackupClientsFromCommandLine(context, {clients::kOutlookExpress, clients::kTheBat},
+                                           "C:\\Out\\"));
+
+  const std::vector<std::string> expected = {"OExpressBackup31-12-2008.cvb",
+                                             "TheBatBackup 31-12-2008.cvb"};
+  EXPECT_EQ(ArchivesIn("C:\\Out"), expected);
+  // Each archive is its own client's, with that client's identities.
+  EXPECT_EQ(ReadArchiveForRestore(context, "C:\\Out\\" + expected[0]).clientCode,
+            clients::kOutlookExpress);
+  const ArchiveForRestore bat = ReadArchiveForRestore(context, "C:\\Out\\" + expected[1]);
+  EXPECT_EQ(bat.clientCode, clients::kTheBat);
+  EXPECT_EQ(bat.identities, testing::TheBatUsers());
+}
+
+TEST_F(CommandLineBackupTest, AFamilyKeywordBacksUpEachInstalledVersionUnderItsOwnName) {
+  testing::WriteNetscape4(prefix_);
+  testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser, testing::Netscape4UserKeys());
+  testing::WriteMozilla(prefix_, AppData());
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Out");
+
+  EXPECT_TRUE(BackupClientsFromCommandLine(context, {clients::kNetscape}, "C:\\Out\\"));
+
+  // Both versions share the name stem; the version text keeps the two apart.
+  const std::vector<std::string> expected = {"NetscapeBackup 4.x 31-12-2008.cvb",
+                                             "NetscapeBackup 6.x-7.x 31-12-2008.cvb"};
+  EXPECT_EQ(ArchivesIn("C:\\Out"), expected);
+  EXPECT_EQ(ReadArchiveForRestore(context, "C:\\Out\\" + expected[0]).clientCode,
+            clients::kNetscape4);
+  EXPECT_EQ(ReadArchiveForRestore(context, "C:\\Out\\" + expected[1]).clientCode,
+            clients::kNetscape6);
+}
+
+} // namespace
+} // namespace corvane::shell
