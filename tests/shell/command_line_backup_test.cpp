@@ -1,6 +1,6 @@
-// "/b" with several clients in one run: each client, and each installed version of a
-// family keyword, is written into an archive of its own, and no archive of the run
-// overwrites another.
+// "/b" and the scheduled run with several clients: each client, and each installed version
+// of a family, is written into an archive of its own, and no archive of a run overwrites
+// another.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "shell/backup_job.h"
 #include "shell/program_fixture.h"
 #include "shell/restore_job.h"
+#include "shell/scheduled_run.h"
 #include "support/netscape_fixture.h"
 #include "support/outlook_express_fixture.h"
 #include "support/the_bat_fixture.h"
@@ -22,6 +23,12 @@ namespace fs = std::filesystem;
 class CommandLineBackupTest : public ProgramTest {
 protected:
   std::string UserName() const { return platform::Prefix(prefixRoot_).UserName(); }
+
+  void InstallBothNetscapeVersions() {
+    testing::WriteNetscape4(prefix_);
+    testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser, testing::Netscape4UserKeys());
+    testing::WriteMozilla(prefix_, AppData());
+  }
 
   std::vector<std::string> ArchivesIn(std::string_view folder) const {
     std::vector<std::string> names;
@@ -58,9 +65,7 @@ TEST_F(CommandLineBackupTest, TwoClientsGoIntoTwoArchivesThatEachRestoreTheirCli
 }
 
 TEST_F(CommandLineBackupTest, AFamilyKeywordBacksUpEachInstalledVersionUnderItsOwnName) {
-  testing::WriteNetscape4(prefix_);
-  testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser, testing::Netscape4UserKeys());
-  testing::WriteMozilla(prefix_, AppData());
+  InstallBothNetscapeVersions();
   ProgramContext& context = Context();
   prefix_.MakeFolder("C:\\Out");
 
@@ -74,6 +79,23 @@ TEST_F(CommandLineBackupTest, AFamilyKeywordBacksUpEachInstalledVersionUnderItsO
             clients::kNetscape4);
   EXPECT_EQ(ReadArchiveForRestore(context, "C:\\Out\\" + expected[1]).clientCode,
             clients::kNetscape6);
+}
+
+TEST_F(CommandLineBackupTest, TheScheduledRunNamesTwoTickedVersionsOfOneClientApart) {
+  InstallBothNetscapeVersions();
+  const platform::RegistryKey corvane =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
+  ASSERT_TRUE(corvane.SetString("AutoBackupDir", "C:\\Auto").ok());
+  for (const char* code : {"94", "967"})
+    ASSERT_TRUE(corvane.Subkey("AutoBackup").Subkey(code).SetDword("Selected", 1).ok());
+  ProgramContext& context = Context();
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+
+  RunScheduledBackups(context);
+
+  const std::vector<std::string> expected = {"NetscapeBackup 4.x 31-12-2008.cvb",
+                                             "NetscapeBackup 6.x-7.x 31-12-2008.cvb"};
+  EXPECT_EQ(ArchivesIn("C:\\Auto"), expected);
 }
 
 } // namespace
