@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Corvane twice (a normal build in build/, and one with address and
-# undefined-behaviour sanitizers in build-asan/) and runs every test in both.
+# Builds Corvane three times (a normal build in build/, one with address and
+# undefined-behaviour sanitizers in build-asan/, and the fuzzers with clang in
+# build-fuzz/) and runs every test in the first two and the fuzzers' corpora in the third.
 # Installs what a fresh Debian machine lacks first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+# The fuzzers only replay their corpora here; fuzzing for longer is done by hand
+# (tests/fuzz/README.md).
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_FUZZ=ON
+cmake --build build-fuzz -j "$jobs" --target corvane-fuzzers
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 300

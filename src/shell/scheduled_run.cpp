@@ -111,11 +111,13 @@ bool RunScheduledBackups(ProgramContext& context) {
     std::vector<std::string> liveIdentities;
     std::vector<std::string> liveItems;
     clients::ListLiveClient(context.Clients(), code, liveIdentities, liveItems);
-    for (const auto& [name, ticked] : StoredTicks(scheduled[i].key.Subkey("Identity"))) {
+    for (const auto& stored : StoredTicks(scheduled[i].key.Subkey("Identity"))) {
+      const std::string& name = stored.first;
       const bool live = std::any_of(
           liveIdentities.begin(), liveIdentities.end(),
           [&](const std::string& caption) { return platform::EqualsNoCase(caption, name); });
-      selection.Identities.push_back(live ? archive::selected{ticked, name} : archive::selected{});
+      selection.Identities.push_back(live ? archive::selected{stored.second, name}
+                                          : archive::selected{});
     }
     selection.Items = ItemsInListingOrder(StoredTicks(scheduled[i].key.Subkey("Items")), liveItems);
 
