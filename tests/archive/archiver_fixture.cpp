@@ -1,5 +1,8 @@
 #include "archiver_fixture.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -137,6 +140,25 @@ std::string RandomBytes(size_t size, unsigned seed) {
   for (char& c : bytes)
     c = static_cast<char>(random());
   return bytes;
+}
+
+void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std::string>& names) {
+  std::filesystem::create_directories(path.parent_path());
+  struct archive* a = archive_write_new();
+  archive_write_set_format_zip(a);
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const std::string& name : names) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, 4);
+    archive_write_header(a, entry);
+    archive_write_data(a, "data", 4);
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
 }
 
 } // namespace corvane::archive

@@ -91,4 +91,8 @@ protected:
 
 std::string RandomBytes(size_t size, unsigned seed);
 
+// A ZIP archive written by another tool (libarchive) with the given entry names, each
+// holding "data": names that our own writer would never store.
+void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std::string>& names);
+
 } // namespace corvane::archive

@@ -315,22 +315,8 @@ TEST_F(ArchiverRoundTripTest, AFullDiskWhileExtractingIsTheResult) {
 
 // An archive written by another tool with names that climb out of any folder.
 void WriteHostileArchive(const fs::path& path) {
-  struct archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const char* name : {"../x.txt", "/tmp/absolute.txt", "C:/windows/drive.txt", "ok/good.txt",
-                           "dir/../../up.txt", "last.txt"}) {
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name);
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, 4);
-    archive_write_header(a, entry);
-    archive_write_data(a, "data", 4);
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
+  WriteNamedArchive(path, {"../x.txt", "/tmp/absolute.txt", "C:/windows/drive.txt", "ok/good.txt",
+                           "dir/../../up.txt", "last.txt"});
 }
 
 TEST_F(ArchiverRoundTripTest, RefusesNamesThatClimbOutAndExtractsTheRest) {

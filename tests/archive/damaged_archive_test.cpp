@@ -226,25 +226,6 @@ TEST_F(DamagedArchiveTest, RandomDamageNeverRestoresWrongData) {
 
 // An archive from another tool whose names would leave the destination or name a
 // device: each is refused, the others restore.
-void WriteNamedArchive(const fs::path& path, const std::vector<std::string>& names) {
-  fs::create_directories(path.parent_path());
-  struct archive* a = archive_write_new();
-  archive_write_set_format_zip(a);
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const std::string& name : names) {
-    struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_entry_set_perm(entry, 0644);
-    archive_entry_set_size(entry, 4);
-    archive_write_header(a, entry);
-    archive_write_data(a, "data", 4);
-    archive_entry_free(entry);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-}
-
 TEST_F(DamagedArchiveTest, RefusesNamesThatLeaveTheDestinationOrNameADevice) {
   const std::vector<std::string> hostile = {
       "..\\up.txt",
