@@ -73,6 +73,7 @@ RunningClientGuard::RunningClientGuard(TWinList& windows, platform::Prompts& pro
 
 bool RunningClientGuard::GuardJob(archive::ClientCode code, JobKind kind,
                                   std::string_view windowsVersion) {
+  closedAll_ = false;
   for (const std::string& executable : WatchedExecutables(code, kind, windowsVersion)) {
     if (GuardExecutable(executable)) return true;
   }
@@ -100,6 +101,7 @@ bool RunningClientGuard::GuardExecutable(std::string_view executable) {
     switch (choice) {
     case platform::RunningProgramsChoice::kCloseAll:
       CloseAll(titles);
+      closedAll_ = true;
       return false;
     case platform::RunningProgramsChoice::kCheckAgain:
       // Nobody is there to close the windows by hand: asking again would ask forever.

@@ -45,6 +45,9 @@ public:
 
   // True when the job is cancelled and must not start.
   bool GuardJob(archive::ClientCode code, JobKind kind, std::string_view windowsVersion);
+  // Whether the last GuardJob had the client's programs terminated through "Close all": the
+  // wizard then keeps its page, so that the user sees them gone before the job starts.
+  bool ClosedAll() const { return closedAll_; }
   // The loop for one executable name; true when the job is cancelled.
   bool GuardExecutable(std::string_view executable);
 
@@ -57,6 +60,7 @@ private:
   platform::Prompts& prompts_;
   std::function<std::optional<CaptionSource>()> captions_;
   TerminateProcess terminate_;
+  bool closedAll_ = false;
 };
 
 } // namespace corvane::shell

@@ -5,9 +5,23 @@
 // confirmation, progress, result) or a restore (archive, items, location, confirmation,
 // progress, result). Its jobs show progress on its own pages, and a restore reads the
 // location page's choice through the wizard controls the adapters see.
+//
+// The jobs run on the window thread: the archive engine and the adapters call back here
+// between files, and those calls process the window's pending events, so that the page
+// stays painted and closing the window (which asks the session to abort) reaches the job.
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+
+#include "archive/progress.h"
+#include "clients/adapter.h"
+#include "shell/job_outcome.h"
+#include "shell/ui/wizard_layout.h"
 
 namespace corvane::shell {
 class ProgramContext;
@@ -22,10 +36,13 @@ struct WizardButtons {
   QPushButton* home = nullptr; // Button22
 };
 
-class WizardPages : public QStackedWidget {
+class WizardPages : public QStackedWidget,
+                    public archive::ArchiveProgress,
+                    public clients::WizardControls {
   Q_OBJECT
 public:
   WizardPages(ProgramContext& context, WizardButtons buttons, QWidget* parent = nullptr);
+  ~WizardPages() override;
 
   // The welcome page, which hides "< Back" and "Next >".
   void ShowWelcome();
@@ -33,14 +50,89 @@ public:
   // shown: how the window opens for "/o".
   void OpenArchive();
 
+  // The bottom panel's buttons; the constructor connects them.
+  void Next();
+  void Back();
+  void Home();
+
+  // The archive page's list for a host folder, as when the folder is chosen in its tree.
+  void ShowArchiveFolder(const QString& hostFolder);
+
+  const WizardWidgets& Widgets() const { return widgets_; }
+
+  // The archive engine's progress on the backing-up and restoring pages.
+  void SetWizardOverallBar(int percent) override;
+  void SetWizardGroupBar(int percent) override;
+  void SetWizardGroupCaption(const std::string& caption) override;
+  void SetRestoreBar(int percent) override;
+  void ProcessPendingMessages() override;
+
+  // The location page as the adapters read it during a wizard restore.
+  bool RestoreInOtherDirectory() const override;
+  std::string OtherDirectory() const override;
+  void SetGroupCaption(const std::string& caption) override;
+
+protected:
+  // Clicking a client's label or picture selects the client.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
   void standardModeRequested();
   void scheduleRequested();
   void optionsRequested();
 
 private:
+  void ShowPage(int index);
+  void EnterPage(int index);
+  void LeavePage(int index);
+  // The "Next >" check of a page; false keeps the page (its message was shown).
+  bool PageAllowsNext(int index);
+  void ShowNavigation(bool visible);
+  void PageTimerTick();
+
+  void EnterClientPage();
+  void ChooseClient(archive::ClientCode code);
+  void EnterBackupItemsPage();
+  void ChooseVersion(int index);
+  void ListBackupItems();
+  void EnterFileNamePage();
+  void CompleteFileName();
+  void PasswordLeft();
+  void RetypeLeft();
+  void UsePasswordToggled(bool on);
+  void BrowseBackupFile();
+  void TakeFileNamePage();
+  void RunBackup();
+  void ShowBackupResult();
+  void GoToFolder();
+  void EnterArchivePage();
+  // Selects the folder in the tree and lists its archives.
+  void ListArchives(const QString& hostFolder);
+  void FolderChosen();
+  void ArchiveChosen(bool goOn);
+  void SetArchiveColumnWidths(int name, int size, int type, int modified);
+  void EnterRestoreItemsPage();
+  void EnterLocationPage();
+  void LocationChosen();
+  void BrowseRestoreFolder();
+  void RunRestore();
+  void ShowRestoreResult();
+
+  std::string DefaultName() const;
+  std::string Caption(const char* control) const;
+
   ProgramContext& context_;
   WizardButtons buttons_;
+  WizardWidgets widgets_;
+  QTimer pageTimer_;
+  // Set by "Next >" and the welcome page's "Backup", cleared by "< Back": the client, items
+  // and file name pages refill only when entered forward.
+  bool forward_ = false;
+  // The variant codes of the version list's entries.
+  std::vector<archive::ClientCode> versionCodes_;
+  bool checkingRetype_ = false;
+  std::optional<JobOutcome> backupOutcome_;
+  std::optional<JobOutcome> restoreOutcome_;
 };
 
 } // namespace corvane::shell::ui

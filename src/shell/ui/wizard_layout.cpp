@@ -1,0 +1,314 @@
+#include "shell/ui/wizard_layout.h"
+
+#include <QButtonGroup>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "shell/ui/pictures.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+// The object names of the headings, by page.
+constexpr std::array<const char*, kWizardPageCount> kHeadingNames = {
+    "Label19", "Label21", "Label33", "Label36", "Label39", "Label42", "Label47",
+    "Label49", "Label50", "Label53", "Label54", "Label57", "Label59"};
+
+// The labels of the client page, in the order of kClientChoiceCodes.
+constexpr std::array<const char*, kClientChoiceCodes.size()> kClientLabelNames = {
+    "Label22", "Label23", "Label24", "Label25", "Label26", "Label27",
+    "Label28", "Label29", "Label30", "Label31", "Label32"};
+
+template <class Widget> Widget* Make(const char* name, QWidget* parent) {
+  auto* widget = new Widget(parent);
+  widget->setObjectName(name);
+  return widget;
+}
+
+QLabel* Text(const char* name, QWidget* parent) {
+  QLabel* label = Make<QLabel>(name, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QListWidget* CheckList(const char* name, QWidget* parent) {
+  QListWidget* list = Make<QListWidget>(name, parent);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  return list;
+}
+
+QProgressBar* Bar(const char* name, QWidget* parent) {
+  QProgressBar* bar = Make<QProgressBar>(name, parent);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
+QLineEdit* PasswordField(const char* name, QWidget* parent) {
+  QLineEdit* field = Make<QLineEdit>(name, parent);
+  field->setEchoMode(QLineEdit::Password);
+  field->setMaxLength(50);
+  return field;
+}
+
+// A page with its heading on top; the page's own controls go into the answered layout.
+QVBoxLayout* AddPage(QStackedWidget& stack, WizardWidgets& widgets, int index) {
+  auto* page = new QWidget(&stack);
+  page->setObjectName(QStringLiteral("TabSheet%1").arg(10 + index));
+  auto* layout = new QVBoxLayout(page);
+  QLabel* heading = Text(kHeadingNames[static_cast<std::size_t>(index)], page);
+  QFont font = heading->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 4);
+  heading->setFont(font);
+  layout->addWidget(heading);
+  widgets.headings[static_cast<std::size_t>(index)] = heading;
+  stack.addWidget(page);
+  return layout;
+}
+
+QWidget* PageOf(QVBoxLayout* layout) {
+  return layout->parentWidget();
+}
+
+void BuildWelcome(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kWelcomePage);
+  QWidget* page = PageOf(layout);
+  layout->addWidget(Text("Label20", page));
+  auto* buttons = new QGridLayout;
+  w.backup = Make<QPushButton>("Button12", page);
+  w.restore = Make<QPushButton>("Button13", page);
+  w.schedule = Make<QPushButton>("Button14", page);
+  w.options = Make<QPushButton>("Button15", page);
+  w.standardMode = Make<QPushButton>("Button16", page);
+  const std::array large = {w.backup, w.restore, w.schedule, w.options, w.standardMode};
+  for (std::size_t i = 0; i < large.size(); ++i) {
+    large[i]->setMinimumHeight(48);
+    large[i]->setIconSize(QSize(32, 32));
+    buttons->addWidget(large[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
+  }
+  w.backup->setIcon(ClientPicture(0));
+  layout->addLayout(buttons);
+  layout->addStretch();
+}
+
+void BuildClientPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kClientPage);
+  QWidget* page = PageOf(layout);
+  auto* grid = new QGridLayout;
+  auto* group = new QButtonGroup(page);
+  constexpr std::size_t kLeftColumn = 6;
+  for (std::size_t i = 0; i < kClientChoiceCodes.size(); ++i) {
+    ClientChoice& choice = w.clients[i];
+    choice.code = kClientChoiceCodes[i];
+    choice.button = Make<QRadioButton>("", page);
+    choice.button->setObjectName(QStringLiteral("RadioButton%1").arg(30 + i));
+    group->addButton(choice.button, choice.code);
+    choice.picture = Make<QLabel>("", page);
+    choice.picture->setObjectName(QStringLiteral("Image%1").arg(20 + i));
+    choice.picture->setPixmap(ClientPicture(choice.code).pixmap(24, 24));
+    choice.label = Text(kClientLabelNames[i], page);
+    const int row = static_cast<int>(i < kLeftColumn ? i : i - kLeftColumn);
+    const int column = i < kLeftColumn ? 0 : 3;
+    grid->addWidget(choice.button, row, column);
+    grid->addWidget(choice.picture, row, column + 1);
+    grid->addWidget(choice.label, row, column + 2);
+  }
+  grid->setColumnStretch(2, 1);
+  grid->setColumnStretch(5, 1);
+  layout->addLayout(grid);
+  layout->addStretch();
+}
+
+void BuildBackupItemsPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kBackupItemsPage);
+  QWidget* page = PageOf(layout);
+  w.versions = Make<QComboBox>("ComboBox5", page);
+  layout->addWidget(w.versions);
+  auto* lists = new QGridLayout;
+  lists->addWidget(Text("Label34", page), 0, 0);
+  lists->addWidget(Text("Label35", page), 0, 1);
+  w.backupIdentities = CheckList("CheckListBox8", page);
+  w.backupItems = CheckList("CheckListBox9", page);
+  lists->addWidget(w.backupIdentities, 1, 0);
+  lists->addWidget(w.backupItems, 1, 1);
+  layout->addLayout(lists);
+}
+
+void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kFileNamePage);
+  QWidget* page = PageOf(layout);
+  auto* nameRow = new QHBoxLayout;
+  w.fileName = Make<QLineEdit>("Edit8", page);
+  w.browseFile = Make<QPushButton>("Button17", page);
+  nameRow->addWidget(w.fileName, 1);
+  nameRow->addWidget(w.browseFile);
+  layout->addLayout(nameRow);
+
+  auto* security = Make<QGroupBox>("GroupBox5", page);
+  auto* securityLayout = new QGridLayout(security);
+  w.usePassword = Make<QCheckBox>("CheckBox6", security);
+  w.passwordLabel = Text("Label37", security);
+  w.retypeLabel = Text("Label38", security);
+  w.password = PasswordField("Edit9", security);
+  w.retype = PasswordField("Edit10", security);
+  securityLayout->addWidget(w.usePassword, 0, 0, 1, 2);
+  securityLayout->addWidget(w.passwordLabel, 1, 0);
+  securityLayout->addWidget(w.password, 1, 1);
+  securityLayout->addWidget(w.retypeLabel, 2, 0);
+  securityLayout->addWidget(w.retype, 2, 1);
+  layout->addWidget(security);
+
+  auto* files = Make<QGroupBox>("GroupBox6", page);
+  auto* filesLayout = new QGridLayout(files);
+  w.oneFile = Make<QRadioButton>("RadioButton18", files);
+  w.multipleFiles = Make<QRadioButton>("RadioButton19", files);
+  w.volumeSize = Make<QComboBox>("ComboBox6", files);
+  filesLayout->addWidget(w.oneFile, 0, 0);
+  filesLayout->addWidget(w.multipleFiles, 1, 0);
+  filesLayout->addWidget(w.volumeSize, 1, 1);
+  layout->addWidget(files);
+  layout->addStretch();
+}
+
+void BuildReadyPage(QStackedWidget& stack, WizardWidgets& w, int index, const char* first,
+                    const char* second) {
+  QVBoxLayout* layout = AddPage(stack, w, index);
+  layout->addWidget(Text(first, PageOf(layout)));
+  layout->addWidget(Text(second, PageOf(layout)));
+  layout->addStretch();
+}
+
+void BuildBackingUpPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kBackingUpPage);
+  QWidget* page = PageOf(layout);
+  layout->addWidget(Text("Label43", page));
+  w.backupPath = Text("Label44", page);
+  w.progressLine = Text("Label46", page);
+  w.overallBar = Bar("ProgressBar1", page);
+  w.groupBar = Bar("ProgressBar2", page);
+  layout->addWidget(w.backupPath);
+  layout->addWidget(w.progressLine);
+  layout->addWidget(w.groupBar);
+  layout->addWidget(w.overallBar);
+  layout->addStretch();
+}
+
+void BuildBackupResultPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kBackupResultPage);
+  QWidget* page = PageOf(layout);
+  w.backupOutcome = w.headings[kBackupResultPage];
+  w.backupSentence = Text("Label70", page);
+  w.backupResultPath = Text("Label71", page);
+  w.backupResultPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  w.goToFolder = Make<QPushButton>("Button18", page);
+  layout->addWidget(w.backupSentence);
+  layout->addWidget(w.backupResultPath);
+  layout->addWidget(w.goToFolder, 0, Qt::AlignLeft);
+  layout->addStretch();
+  layout->addWidget(Text("Label48", page));
+}
+
+void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kArchivePage);
+  QWidget* page = PageOf(layout);
+  auto* row = new QHBoxLayout;
+  w.folderTree = Make<QTreeView>("TreeView3", page);
+  auto* model = new QFileSystemModel(w.folderTree);
+  model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  model->setReadOnly(true);
+  model->setRootPath(QString());
+  w.folderTree->setModel(model);
+  for (int column = 1; column < model->columnCount(); ++column)
+    w.folderTree->hideColumn(column);
+  w.folderTree->setHeaderHidden(true);
+  w.folderTree->setContextMenuPolicy(Qt::NoContextMenu);
+
+  w.archiveList = Make<QTableWidget>("ListView1", page);
+  w.archiveList->setColumnCount(4);
+  w.archiveList->setShowGrid(true);
+  w.archiveList->setSortingEnabled(true);
+  w.archiveList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  w.archiveList->setSelectionMode(QAbstractItemView::SingleSelection);
+  w.archiveList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  w.archiveList->verticalHeader()->hide();
+  w.archiveList->setContextMenuPolicy(Qt::NoContextMenu);
+  row->addWidget(w.folderTree, 2);
+  row->addWidget(w.archiveList, 3);
+  layout->addLayout(row);
+}
+
+void BuildRestoreItemsPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kRestoreItemsPage);
+  QWidget* page = PageOf(layout);
+  auto* lists = new QGridLayout;
+  lists->addWidget(Text("Label51", page), 0, 0);
+  lists->addWidget(Text("Label52", page), 0, 1);
+  w.restoreIdentities = CheckList("CheckListBox10", page);
+  w.restoreItems = CheckList("CheckListBox11", page);
+  lists->addWidget(w.restoreIdentities, 1, 0);
+  lists->addWidget(w.restoreItems, 1, 1);
+  layout->addLayout(lists);
+}
+
+void BuildLocationPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kLocationPage);
+  QWidget* page = PageOf(layout);
+  w.restoreDirect = Make<QRadioButton>("RadioButton21", page);
+  w.restoreOther = Make<QRadioButton>("RadioButton20", page);
+  w.otherFolder = Make<QLineEdit>("Edit11", page);
+  w.browseFolder = Make<QPushButton>("Button19", page);
+  layout->addWidget(w.restoreDirect);
+  layout->addWidget(w.restoreOther);
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addSpacing(20);
+  folderRow->addWidget(w.otherFolder, 1);
+  folderRow->addWidget(w.browseFolder);
+  layout->addLayout(folderRow);
+  layout->addStretch();
+}
+
+void BuildRestoringPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kRestoringPage);
+  QWidget* page = PageOf(layout);
+  layout->addWidget(Text("Label58", page));
+  w.restorePath = Text("Label72", page);
+  w.restoreBar = Bar("ProgressBar3", page);
+  layout->addWidget(w.restorePath);
+  layout->addWidget(w.restoreBar);
+  layout->addStretch();
+}
+
+void BuildRestoreResultPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout = AddPage(stack, w, kRestoreResultPage);
+  w.restoreOutcome = w.headings[kRestoreResultPage];
+  w.restoreSentence = Text("Label73", PageOf(layout));
+  layout->addWidget(w.restoreSentence);
+  layout->addStretch();
+}
+
+} // namespace
+
+WizardWidgets BuildWizardPages(QStackedWidget& stack) {
+  WizardWidgets widgets;
+  BuildWelcome(stack, widgets);
+  BuildClientPage(stack, widgets);
+  BuildBackupItemsPage(stack, widgets);
+  BuildFileNamePage(stack, widgets);
+  BuildReadyPage(stack, widgets, kReadyToBackUpPage, "Label40", "Label41");
+  BuildBackingUpPage(stack, widgets);
+  BuildBackupResultPage(stack, widgets);
+  BuildArchivePage(stack, widgets);
+  BuildRestoreItemsPage(stack, widgets);
+  BuildLocationPage(stack, widgets);
+  BuildReadyPage(stack, widgets, kReadyToRestorePage, "Label55", "Label56");
+  BuildRestoringPage(stack, widgets);
+  BuildRestoreResultPage(stack, widgets);
+  return widgets;
+}
+
+} // namespace corvane::shell::ui

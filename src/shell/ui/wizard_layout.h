@@ -1,0 +1,124 @@
+#pragma once
+
+// The widgets of the wizard's thirteen pages, laid out on a stacked widget. Every control
+// carries the object name its caption is found by in the language file's "Form1" section;
+// the texts themselves are put on later by the caption applier and by the pages' logic.
+
+#include <array>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTreeView>
+
+#include "archive/backup_selection.h"
+
+namespace corvane::shell::ui {
+
+// The pages by index.
+enum WizardPage : int {
+  kWelcomePage = 0,
+  kClientPage,
+  kBackupItemsPage,
+  kFileNamePage,
+  kReadyToBackUpPage,
+  kBackingUpPage,
+  kBackupResultPage,
+  kArchivePage,
+  kRestoreItemsPage,
+  kLocationPage,
+  kReadyToRestorePage,
+  kRestoringPage,
+  kRestoreResultPage,
+  kWizardPageCount
+};
+
+// One client of the client page: its radio button, the label beside it (which selects it
+// too) and its picture.
+struct ClientChoice {
+  archive::ClientCode code = 0;
+  QRadioButton* button = nullptr;
+  QLabel* label = nullptr;
+  QLabel* picture = nullptr;
+};
+
+// The clients in screen order: the left column, then the right one.
+inline constexpr std::array<archive::ClientCode, 11> kClientChoiceCodes = {1, 2, 3, 8, 9, 11,
+                                                                           6, 7, 4, 5, 10};
+
+struct WizardWidgets {
+  std::array<QLabel*, kWizardPageCount> headings{};
+
+  // Welcome page.
+  QPushButton* backup = nullptr;       // Button12
+  QPushButton* restore = nullptr;      // Button13
+  QPushButton* schedule = nullptr;     // Button14
+  QPushButton* options = nullptr;      // Button15
+  QPushButton* standardMode = nullptr; // Button16
+
+  // Client page.
+  std::array<ClientChoice, kClientChoiceCodes.size()> clients{};
+
+  // Backup items page.
+  QListWidget* backupIdentities = nullptr; // CheckListBox8
+  QListWidget* backupItems = nullptr;      // CheckListBox9
+  QComboBox* versions = nullptr;           // ComboBox5
+
+  // File name page.
+  QLineEdit* fileName = nullptr;         // Edit8
+  QPushButton* browseFile = nullptr;     // Button17
+  QCheckBox* usePassword = nullptr;      // CheckBox6
+  QLabel* passwordLabel = nullptr;       // Label37
+  QLabel* retypeLabel = nullptr;         // Label38
+  QLineEdit* password = nullptr;         // Edit9
+  QLineEdit* retype = nullptr;           // Edit10
+  QRadioButton* oneFile = nullptr;       // RadioButton18
+  QRadioButton* multipleFiles = nullptr; // RadioButton19
+  QComboBox* volumeSize = nullptr;       // ComboBox6
+
+  // Backing-up page.
+  QLabel* backupPath = nullptr;       // Label44
+  QLabel* progressLine = nullptr;     // Label46
+  QProgressBar* overallBar = nullptr; // ProgressBar1
+  QProgressBar* groupBar = nullptr;   // ProgressBar2
+
+  // Backup result page.
+  QLabel* backupOutcome = nullptr;    // the heading, Label47
+  QLabel* backupSentence = nullptr;   // Label70
+  QLabel* backupResultPath = nullptr; // Label71
+  QPushButton* goToFolder = nullptr;  // Button18
+
+  // Archive page.
+  QTreeView* folderTree = nullptr;     // TreeView3
+  QTableWidget* archiveList = nullptr; // ListView1
+
+  // Restore items page.
+  QListWidget* restoreIdentities = nullptr; // CheckListBox10
+  QListWidget* restoreItems = nullptr;      // CheckListBox11
+
+  // Location page.
+  QRadioButton* restoreDirect = nullptr; // RadioButton21
+  QRadioButton* restoreOther = nullptr;  // RadioButton20
+  QLineEdit* otherFolder = nullptr;      // Edit11
+  QPushButton* browseFolder = nullptr;   // Button19
+
+  // Restoring page.
+  QLabel* restorePath = nullptr;      // Label72
+  QProgressBar* restoreBar = nullptr; // ProgressBar3
+
+  // Restore result page.
+  QLabel* restoreOutcome = nullptr;  // the heading, Label59
+  QLabel* restoreSentence = nullptr; // Label73
+};
+
+// Adds the thirteen pages to an empty stack and answers their widgets.
+WizardWidgets BuildWizardPages(QStackedWidget& stack);
+
+} // namespace corvane::shell::ui

@@ -1,0 +1,438 @@
+#include "shell/ui/wizard_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "clients/client_codes.h"
+#include "platform/text.h"
+#include "program_fixture.h"
+#include "shell/backup_job.h"
+#include "support/netscape_fixture.h"
+#include "support/thunderbird_fixture.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RootKey;
+
+constexpr char kArchive[] = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+constexpr char kMailClients[] = "\\software\\clients\\mail";
+
+// Runs the event loop until the condition holds or a generous time has passed.
+bool WaitFor(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > 60000) return false;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void ClickOn(QWidget& widget) {
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &release);
+}
+
+std::vector<std::string> Captions(const QListWidget& list, bool tickedOnly = false) {
+  std::vector<std::string> captions;
+  for (int row = 0; row < list.count(); ++row) {
+    if (!tickedOnly || list.item(row)->checkState() == Qt::Checked)
+      captions.push_back(list.item(row)->text().toStdString());
+  }
+  return captions;
+}
+
+void TickAll(QListWidget& list, bool ticked) {
+  for (int row = 0; row < list.count(); ++row)
+    list.item(row)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+class WizardTest : public ProgramTest {
+protected:
+  WizardTest() {
+    testing::WriteThunderbird(prefix_, ThunderbirdFolder());
+    MailClientKey("Mozilla Thunderbird");
+  }
+
+  void MailClientKey(const std::string& name) {
+    EXPECT_TRUE(registry_.Key(RootKey::kLocalMachine, std::string(kMailClients) + "\\" + name)
+                    .Create()
+                    .ok());
+  }
+
+  // The wizard in a window named like the main window, with the bottom panel's buttons.
+  WizardPages& Wizard() {
+    if (wizard_ != nullptr) return *wizard_;
+    Context().Settings().BackupDir = "C:\\Backups\\";
+    Context().Job().currentBackupFolder = "C:\\Backups\\";
+    form_ = std::make_unique<QWidget>();
+    form_->setObjectName("Form1");
+    back_ = new QPushButton(form_.get());
+    next_ = new QPushButton(form_.get());
+    home_ = new QPushButton(form_.get());
+    back_->setObjectName("Button20");
+    next_->setObjectName("Button21");
+    home_->setObjectName("Button22");
+    wizard_ = new WizardPages(Context(), {back_, next_, home_}, form_.get());
+    wizard_->ShowWelcome();
+    return *wizard_;
+  }
+  const WizardWidgets& W() { return Wizard().Widgets(); }
+  int Page() { return Wizard().currentIndex(); }
+
+  const ClientChoice& Client(archive::ClientCode code) {
+    for (const ClientChoice& choice : W().clients)
+      if (choice.code == code) return choice;
+    throw std::logic_error("no such client");
+  }
+
+  // From the welcome page to the ready-to-back-up page with Thunderbird and everything.
+  void WalkToReadyToBackUp() {
+    W().backup->click();
+    ClickOn(*Client(clients::kThunderbird).label);
+    for (int page = kClientPage; page < kReadyToBackUpPage; ++page)
+      next_->click();
+    ASSERT_EQ(Page(), kReadyToBackUpPage);
+  }
+
+  void MakeArchive() {
+    ProgramContext& context = Context();
+    prefix_.MakeFolder("C:\\Backups");
+    archive::BackupSelection selection;
+    selection.ArchivePath = kArchive;
+    selection.ClientCode = clients::kThunderbird;
+    selection.Identities = {{true, "Identities"}};
+    selection.Items = {{true, "Settings"}, {true, "Emails"}};
+    ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
+  }
+
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const testing::AskedQuestion& asked : prompts_->Asked())
+      if (const auto* message = std::get_if<platform::MessageRequest>(&asked))
+        texts.push_back(message->text);
+    return texts;
+  }
+  std::string Text(const char* key) { return Context().Text(key); }
+
+  std::unique_ptr<QWidget> form_;
+  QPushButton* back_ = nullptr;
+  QPushButton* next_ = nullptr;
+  QPushButton* home_ = nullptr;
+  WizardPages* wizard_ = nullptr;
+};
+
+TEST_F(WizardTest, ClientPageGreysWhatIsNotInstalledAndStartsOnTheDefaultClient) {
+  platform::Registry& registry = registry_;
+  ASSERT_TRUE(registry.Key(RootKey::kLocalMachine, kMailClients).SetString("", "Eudora").ok());
+  W().backup->click();
+  ASSERT_EQ(Page(), kClientPage);
+  EXPECT_FALSE(back_->isHidden());
+  EXPECT_FALSE(next_->isHidden());
+
+  for (const ClientChoice& choice : W().clients) {
+    const bool installed =
+        choice.code == clients::kThunderbird || choice.code == clients::kInternetExplorer;
+    EXPECT_EQ(choice.button->isEnabled(), installed) << choice.code;
+    EXPECT_EQ(choice.label->isEnabled(), installed) << choice.code;
+  }
+  // The default client is chosen even when it is not installed; the lists then stay empty.
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kEudora);
+  EXPECT_TRUE(Client(clients::kEudora).button->isChecked());
+
+  ClickOn(*Client(clients::kOutlook).label);
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kEudora);
+  ClickOn(*Client(clients::kThunderbird).label);
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
+  EXPECT_TRUE(Client(clients::kThunderbird).button->isChecked());
+  EXPECT_FALSE(Client(clients::kEudora).button->isChecked());
+}
+
+TEST_F(WizardTest, VersionListOffersEachInstalledVersionOfTheFamily) {
+  testing::WriteMozilla(prefix_, AppData());
+  ASSERT_TRUE(registry_.Key(RootKey::kCurrentUser, "\\Software\\Netscape\\Netscape Navigator")
+                  .Create()
+                  .ok());
+  MailClientKey("Netscape Messenger");
+  W().backup->click();
+  ClickOn(*Client(clients::kNetscape).label);
+  next_->click();
+  ASSERT_EQ(Page(), kBackupItemsPage);
+
+  QComboBox& versions = *W().versions;
+  EXPECT_FALSE(versions.isHidden());
+  ASSERT_EQ(versions.count(), 2);
+  EXPECT_EQ(versions.itemText(0), "6.x/7.x");
+  EXPECT_EQ(versions.itemText(1), "4.x");
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kNetscape6);
+  EXPECT_FALSE(Captions(*W().backupIdentities).empty());
+  EXPECT_EQ(Captions(*W().backupIdentities, true), Captions(*W().backupIdentities));
+
+  emit versions.activated(1);
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kNetscape4);
+
+  // A family without versions hides the list.
+  back_->click();
+  ClickOn(*Client(clients::kThunderbird).label);
+  next_->click();
+  EXPECT_TRUE(versions.isHidden());
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
+}
+
+TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
+  W().backup->click();
+  ClickOn(*Client(clients::kThunderbird).label);
+  next_->click();
+  ASSERT_EQ(Page(), kBackupItemsPage);
+  ASSERT_FALSE(Captions(*W().backupIdentities).empty());
+  ASSERT_FALSE(Captions(*W().backupItems).empty());
+
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk)
+      .AnswerMessage(platform::MessageAnswer::kOk)
+      .AnswerMessage(platform::MessageAnswer::kOk);
+  TickAll(*W().backupIdentities, false);
+  next_->click();
+  EXPECT_EQ(Page(), kBackupItemsPage);
+  TickAll(*W().backupIdentities, true);
+  TickAll(*W().backupItems, false);
+  next_->click();
+  EXPECT_EQ(Page(), kBackupItemsPage);
+  W().backupItems->item(0)->setCheckState(Qt::Checked);
+  next_->click();
+  ASSERT_EQ(Page(), kFileNamePage);
+
+  W().fileName->clear();
+  next_->click();
+  EXPECT_EQ(Page(), kFileNamePage);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{Text("Message34"), Text("Message35"), Text("Message15")}));
+
+  // Coming back to a page does not refill it: the user's ticks stay.
+  back_->click();
+  EXPECT_EQ(Captions(*W().backupItems, true),
+            std::vector<std::string>{Captions(*W().backupItems)[0]});
+}
+
+TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
+  W().backup->click();
+  ClickOn(*Client(clients::kThunderbird).label);
+  next_->click();
+  next_->click();
+  ASSERT_EQ(Page(), kFileNamePage);
+  const WizardWidgets& w = W();
+  EXPECT_EQ(w.fileName->text().toStdString(), kArchive);
+  EXPECT_FALSE(w.password->isEnabled());
+
+  const std::string name = "ThunderbirdBackup 31-12-2008.cvb";
+  const std::vector<std::pair<std::string, std::string>> completions = {
+      {"D:\\Backup", "D:\\Backup\\" + name},
+      {"C:\\Backups\\", "C:\\Backups\\" + name},
+      {"C:\\My.Folder\\Sub", "C:\\My.Folder\\Sub\\" + name},
+      {"C:\\Mine.cvb", "C:\\Mine.cvb"},
+      {"", ""},
+  };
+  for (const auto& [typed, completed] : completions) {
+    w.fileName->setText(QString::fromStdString(typed));
+    emit w.fileName->editingFinished();
+    EXPECT_EQ(w.fileName->text().toStdString(), completed) << typed;
+  }
+  w.fileName->setText(kArchive);
+
+  w.usePassword->setChecked(true);
+  EXPECT_TRUE(w.password->isEnabled());
+  EXPECT_TRUE(w.retype->isEnabled());
+  EXPECT_EQ(w.password->maxLength(), 50);
+  EXPECT_EQ(w.password->echoMode(), QLineEdit::Password);
+  w.password->setText("secret");
+  w.retype->setText("secreT");
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  emit w.retype->editingFinished();
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message6")});
+  EXPECT_TRUE(w.retype->text().isEmpty());
+  EXPECT_EQ(w.password->text(), "secret");
+  w.retype->setText("secret");
+  emit w.retype->editingFinished();
+  EXPECT_EQ(Messages().size(), 1u);
+
+  w.multipleFiles->setChecked(true);
+  EXPECT_TRUE(w.volumeSize->isEnabled());
+  w.volumeSize->setCurrentIndex(1);
+
+  // Leaving the page puts its choices into the run's settings, not into the registry.
+  back_->click();
+  const settings::Settings& settings = Context().Settings();
+  EXPECT_TRUE(settings.BackupUsePsw);
+  EXPECT_EQ(settings.StoredPassword, "secret");
+  EXPECT_TRUE(settings.MultipleVolumes);
+  EXPECT_EQ(settings.Volumes, 1);
+  EXPECT_EQ(Context().Job().currentArchivePath, kArchive);
+
+  next_->click();
+  w.usePassword->setChecked(false);
+  EXPECT_TRUE(w.password->text().isEmpty());
+  EXPECT_TRUE(w.retype->text().isEmpty());
+  EXPECT_FALSE(w.retype->isEnabled());
+}
+
+TEST_F(WizardTest, BacksUpOnceTheRunningClientIsClosedAndShowsTheOutcome) {
+  prefix_.WriteFile("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb", "older");
+  Context().Settings().BackupMode = 1;
+  WalkToReadyToBackUp();
+
+  // "Close all" keeps the page; the next "Next >" finds the client gone and goes on.
+  windows_ = {{7, "Inbox - Mozilla Thunderbird", 70, "thunderbird.exe", true}};
+  prompts_->AnswerRunningPrograms(platform::RunningProgramsChoice::kCloseAll);
+  next_->click();
+  EXPECT_EQ(Page(), kReadyToBackUpPage);
+  EXPECT_EQ(terminated_, std::vector<platform::ProcessId>{70});
+  windows_.clear();
+  next_->click();
+
+  ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
+  const WizardWidgets& w = W();
+  EXPECT_EQ(w.backupOutcome->text().toStdString(), Text("Message37"));
+  EXPECT_EQ(w.backupSentence->text().toStdString(), Text("Message40"));
+  EXPECT_EQ(w.backupResultPath->text().toStdString(), kArchive);
+  EXPECT_EQ(w.backupPath->text().toStdString(), kArchive);
+  EXPECT_EQ(w.overallBar->value(), 100);
+  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kArchive)));
+  EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
+  EXPECT_TRUE(back_->isHidden());
+  EXPECT_TRUE(next_->isHidden());
+  EXPECT_FALSE(home_->isHidden());
+
+  // The wizard's controls are lent to the adapters only while its job runs.
+  EXPECT_FALSE(Context().WizardControls().RestoreInOtherDirectory());
+
+  home_->click();
+  EXPECT_EQ(Page(), kWelcomePage);
+  EXPECT_TRUE(home_->isHidden());
+  EXPECT_TRUE(next_->isEnabled());
+}
+
+TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
+  // Enough incompressible mail that the engine comes back to the window many times.
+  std::string bytes(1 << 20, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  for (int i = 0; i < 12; ++i) {
+    prefix_.WriteFile(ThunderbirdFolder() + "\\Profiles\\k3x9.default\\Mail\\Local Folders\\Big" +
+                          std::to_string(i),
+                      bytes);
+  }
+  WalkToReadyToBackUp();
+
+  // The job clears an earlier request when it starts; this one comes from the first
+  // pending events the engine lets through, as a click on Abort or a closed window does.
+  QTimer::singleShot(0, [this] { Context().Session().SetAbortRequested(true); });
+  next_->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
+  const WizardWidgets& w = W();
+  EXPECT_EQ(w.backupOutcome->text().toStdString(), Text("Message38"));
+  EXPECT_EQ(w.backupSentence->text().toStdString(), Text("Message41"));
+  EXPECT_TRUE(w.backupResultPath->text().isEmpty());
+
+  home_->click();
+  EXPECT_FALSE(Context().Session().AbortRequested());
+}
+
+TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
+  MakeArchive();
+  fs::remove_all(prefix_.HostPath(ThunderbirdFolder()));
+  const settings::ColumnWidths widths;
+
+  W().restore->click();
+  ASSERT_EQ(Page(), kArchivePage);
+  QTableWidget& list = *W().archiveList;
+  EXPECT_EQ(list.columnWidth(0), widths.Col1);
+  EXPECT_EQ(list.columnWidth(3), widths.Col4);
+  prefix_.WriteFile("C:\\Backups\\notes.txt", "x");
+  prefix_.WriteFile("C:\\Backups\\OTHER.CVB", "not ours");
+  Wizard().ShowArchiveFolder(QString::fromStdString(prefix_.HostPath("C:\\Backups").string()));
+  ASSERT_EQ(list.rowCount(), 2);
+  EXPECT_EQ(list.item(0, 0)->text(), "OTHER.CVB");
+  EXPECT_EQ(list.columnWidth(0), 160);
+  EXPECT_EQ(list.columnWidth(2), 80);
+
+  // Double-clicking the archive chooses it and goes on.
+  list.setCurrentCell(1, 0);
+  EXPECT_TRUE(platform::EqualsNoCase(Context().Job().currentArchivePath, kArchive))
+      << Context().Job().currentArchivePath;
+  emit list.cellDoubleClicked(1, 0);
+  ASSERT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
+  EXPECT_EQ(Captions(*W().restoreIdentities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreItems, true), Captions(*W().restoreItems));
+
+  next_->click();
+  ASSERT_EQ(Page(), kLocationPage);
+  const WizardWidgets& w = W();
+  EXPECT_TRUE(w.restoreDirect->isChecked());
+  EXPECT_FALSE(w.otherFolder->isEnabled());
+  w.restoreOther->setChecked(true);
+  EXPECT_TRUE(w.otherFolder->isEnabled());
+  EXPECT_TRUE(w.browseFolder->isEnabled());
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  next_->click();
+  EXPECT_EQ(Page(), kLocationPage);
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message3")});
+
+  w.otherFolder->setText("C:\\Restored");
+  next_->click();
+  ASSERT_EQ(Page(), kReadyToRestorePage);
+  next_->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == kRestoreResultPage; }));
+  EXPECT_EQ(w.restoreOutcome->text().toStdString(), Text("Message43"));
+  EXPECT_EQ(w.restoreSentence->text().toStdString(), Text("Message46"));
+  EXPECT_EQ(w.restoreBar->value(), 100);
+  EXPECT_EQ(FilesBelow(prefix_.HostPath("C:\\Restored")), testing::ThunderbirdFiles());
+  EXPECT_FALSE(fs::exists(prefix_.HostPath(ThunderbirdFolder())));
+  EXPECT_FALSE(home_->isHidden());
+}
+
+TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNothing) {
+  MakeArchive();
+  Context().Job().currentArchivePath = kArchive;
+  Wizard().OpenArchive();
+  ASSERT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_FALSE(back_->isHidden());
+  EXPECT_FALSE(next_->isHidden());
+  EXPECT_EQ(Captions(*W().restoreIdentities, true), std::vector<std::string>{"Identities"});
+
+  back_->click();
+  EXPECT_EQ(Page(), kArchivePage);
+  Context().Job().currentArchivePath = "C:\\Backups\\Missing.cvb";
+  next_->click();
+  ASSERT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_EQ(W().restoreIdentities->count(), 0);
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  next_->click();
+  EXPECT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message34")});
+
+  back_->click();
+  back_->click();
+  EXPECT_EQ(Page(), kWelcomePage);
+  EXPECT_TRUE(back_->isHidden());
+  EXPECT_TRUE(next_->isHidden());
+}
+
+} // namespace
+} // namespace corvane::shell::ui
