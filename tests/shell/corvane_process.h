@@ -29,4 +29,16 @@ CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
                       CorvaneTerminal terminal = CorvaneTerminal::kNone,
                       std::chrono::seconds patience = std::chrono::seconds(60));
 
+struct KilledCorvaneRun {
+  // True when the program still ran when the kill came; otherwise it had ended before.
+  bool killed = false;
+  CorvaneRun run;
+};
+
+// Runs the program without a terminal and kills its session with SIGKILL once `delay`
+// has passed, unless it has ended by then.
+KilledCorvaneRun RunCorvaneKilledAfter(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       std::chrono::microseconds delay);
+
 } // namespace corvane::shell
