@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,10 +39,12 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   return variables;
 }
 
-// Starts the program with its streams going to outPath and errPath; -1 when it cannot.
+// Starts the program with its streams going to outPath and errPath, and a file-size
+// limit unless fileSizeLimit is 0; -1 when it cannot.
 pid_t StartCorvane(const std::vector<std::string>& parameters,
                    const std::map<std::string, std::string>& environment, CorvaneTerminal terminal,
-                   const std::string& outPath, const std::string& errPath) {
+                   const std::string& outPath, const std::string& errPath,
+                   uint64_t fileSizeLimit = 0) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> arguments = {kCorvanePath};
   arguments.insert(arguments.end(), parameters.begin(), parameters.end());
@@ -65,6 +68,13 @@ pid_t StartCorvane(const std::vector<std::string>& parameters,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileSizeLimit > 0) {
+      // Without the signal ignored, the first write past the limit would kill the program
+      // instead of failing; the ignored signal stays ignored across execve.
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -104,6 +114,27 @@ CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
   int status = 0;
   if (!WaitOrKill(child, std::chrono::steady_clock::now() + patience,
                   terminal == CorvaneTerminal::kNone, status)) {
+    run.standardError = "corvane did not end in time\n";
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  run.standardOutput = ReadAll(outPath);
+  run.standardError += ReadAll(errPath);
+  return run;
+}
+
+CorvaneRun RunCorvaneWithFileSizeLimit(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       uint64_t fileSizeLimit) {
+  testing::TempFolder streams;
+  const std::string outPath = (streams.path() / "out").string();
+  const std::string errPath = (streams.path() / "err").string();
+  CorvaneRun run;
+  const pid_t child = StartCorvane(parameters, environment, CorvaneTerminal::kNone, outPath,
+                                   errPath, fileSizeLimit);
+  if (child < 0) return run;
+  int status = 0;
+  if (!WaitOrKill(child, std::chrono::steady_clock::now() + std::chrono::seconds(60), true,
+                  status)) {
     run.standardError = "corvane did not end in time\n";
   }
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "platform/prefix.h"
@@ -99,6 +100,15 @@ CrashTest::Files CrashTest::RestoredFiles(const fs::path& archive) {
   std::error_code ignored;
   fs::remove_all(fresh, ignored);
   return restored;
+}
+
+std::map<std::string, std::string> CrashTest::Summary(const Files& files) {
+  std::map<std::string, std::string> summary;
+  for (const auto& [name, contents] : files) {
+    summary[name] = std::to_string(contents.size()) + " bytes, hash " +
+                    std::to_string(std::hash<std::string>()(contents));
+  }
+  return summary;
 }
 
 std::vector<std::string> CrashTest::NamesIn(const fs::path& folder) {

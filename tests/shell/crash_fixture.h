@@ -41,6 +41,10 @@ protected:
   // Thunderbird files it put back.
   Files RestoredFiles(const std::filesystem::path& archive);
 
+  // Names with sizes and a short fingerprint of the contents: what a failed comparison
+  // prints instead of megabytes of mail.
+  static std::map<std::string, std::string> Summary(const Files& files);
+
   // The names in a host folder, sorted.
   static std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 

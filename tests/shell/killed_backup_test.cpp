@@ -33,7 +33,7 @@ TEST_F(KilledBackupTest, EarlierArchiveSurvivesEveryKillAndLeftoversGoWithTheNex
   const fs::path archive = BackUp(folder, &took);
   ASSERT_FALSE(archive.empty());
   const std::string earlier = Bytes(archive);
-  ASSERT_EQ(RestoredFiles(archive), files);
+  ASSERT_EQ(Summary(RestoredFiles(archive)), Summary(files));
 
   testing::KillSchedule schedule;
   const int runs = testing::KillSchedule::RunCount(4);
@@ -52,7 +52,7 @@ TEST_F(KilledBackupTest, EarlierArchiveSurvivesEveryKillAndLeftoversGoWithTheNex
     // The archive is the earlier one, byte for byte, or a whole new one.
     const std::string now = Bytes(archive);
     if (now != earlier) {
-      EXPECT_EQ(RestoredFiles(archive), files);
+      EXPECT_EQ(Summary(RestoredFiles(archive)), Summary(files));
     }
   }
   // Most kills must land while the program runs, or the test shows nothing.
@@ -75,7 +75,7 @@ TEST_F(KilledBackupTest, EarlierArchiveSurvivesEveryKillAndLeftoversGoWithTheNex
   expected.push_back(archive.filename().string());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(folder), expected);
-  EXPECT_EQ(RestoredFiles(again), files);
+  EXPECT_EQ(Summary(RestoredFiles(again)), Summary(files));
 }
 
 } // namespace

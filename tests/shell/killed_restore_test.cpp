@@ -18,7 +18,7 @@ TEST_F(KilledRestoreTest, EveryClientFileIsItsOldOrItsNewContents) {
   const fs::path archive = BackUp(temp_.path() / "backups");
   ASSERT_FALSE(archive.empty());
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RestoredFiles(archive), restoring);
+  ASSERT_EQ(Summary(RestoredFiles(archive)), Summary(restoring));
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - start);
 

@@ -111,8 +111,8 @@ int CodeFromErrorCode(const std::error_code& error, int fallback) {
 }
 
 bool StopsEverything(int code) {
-  return code == SQX_ERROR_ABORTED || code == SQX_ERROR_DISK_FULL ||
-         code == SQX_ERROR_WRITE_PROTECTED || code == SQX_ERROR_INTERNAL;
+  return code == SQX_ERROR_ABORTED || code == SQX_ERROR_WRITE_PROTECTED ||
+         code == SQX_ERROR_INTERNAL;
 }
 
 int CallbackChannel::Send(SqxCallbackInfo& record) {

@@ -24,7 +24,10 @@ namespace corvane::cvbzip {
 int CodeFromErrno(int error, int fallback);
 int CodeFromErrorCode(const std::error_code& error, int fallback);
 
-// True for the codes after which nothing more can be written.
+// True for the codes after which an extraction cannot go on: an abort, a write-protected
+// drive, an internal failure. A full disk is not one of them: a file too large for the
+// room that is left fails alone, the smaller files after it may still fit, and no file is
+// replaced by one that was not written whole.
 bool StopsEverything(int code);
 
 // The callback of one library call, with the record it fills. Without a callback every

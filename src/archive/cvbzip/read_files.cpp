@@ -260,7 +260,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   if (const int code = reader.Open(); code != SQX_OK) return code;
 
   // An entry that fails leaves the others to be extracted; the first failure is the
-  // result. Only an abort, a full or write-protected disk stop at once.
+  // result. Only an abort or a write-protected drive stops at once.
   int firstFailure = SQX_OK;
   auto note = [&firstFailure](int code) {
     if (firstFailure == SQX_OK) firstFailure = code;
