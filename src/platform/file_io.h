@@ -23,4 +23,31 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 // over an older file afterwards cannot leave an empty file behind after a crash.
 Status SyncFileToDisk(const std::filesystem::path& path);
 
+// Marks a file that this process is still writing, so that another process cleaning up
+// the leftovers of interrupted writes leaves it alone. The mark is an exclusive lock
+// (flock) on the file, which the kernel drops when the process ends, however it ends: a
+// leftover that nobody marks belongs to a writer that is gone.
+class FileInUseMark {
+public:
+  // Marks a file that the caller has just created under `path`. Fails when the file is no
+  // longer there (a cleaner took it between its creation and the mark); the caller then
+  // starts again under a new name.
+  static Result<FileInUseMark> Take(const std::filesystem::path& path);
+
+  FileInUseMark(FileInUseMark&& other) noexcept;
+  FileInUseMark& operator=(FileInUseMark&& other) noexcept;
+  FileInUseMark(const FileInUseMark&) = delete;
+  FileInUseMark& operator=(const FileInUseMark&) = delete;
+  ~FileInUseMark(); // drops the mark
+
+private:
+  explicit FileInUseMark(int descriptor) : descriptor_(descriptor) {}
+
+  int descriptor_ = -1;
+};
+
+// Removes a regular file that no process marks as in use. False when it is marked, gone,
+// not a regular file (a link is never followed) or cannot be removed.
+bool RemoveUnusedFile(const std::filesystem::path& path);
+
 } // namespace corvane::platform

@@ -283,7 +283,7 @@ TEST_F(ArchiverRoundTripTest, FailuresAreNeverSuccess) {
 // Extracted files are written on a thread of their own; a full disk met there must still
 // be the result, and leave neither the file nor its temporary behind. A file-size limit
 // plays the full disk (the tests run as root).
-TEST_F(ArchiverRoundTripTest, AFullDiskWhileExtractingIsTheResult) {
+TEST_F(ArchiverRoundTripTest, AFullDiskWhileExtractingIsTheResultAndTheRestIsWritten) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"small.txt", "small"}, {"large.bin", RandomBytes(300'000, 9)}, {"last.txt", "last"}};
   std::vector<std::string> sources, names;
@@ -305,12 +305,9 @@ TEST_F(ArchiverRoundTripTest, AFullDiskWhileExtractingIsTheResult) {
         Extract("C:\\a.cvb", {"*.*"}, extracting, ExtractOptions("C:\\out", false)));
   });
   EXPECT_EQ(child.Result(), std::to_string(SQX_ERROR_DISK_FULL));
-  // The file before is whole; the one after may have been written before the failure was
-  // seen, since both fit.
-  const std::vector<std::string> written = FilesBelow(Host("C:\\out"));
-  EXPECT_TRUE(written == std::vector<std::string>{"small.txt"} ||
-              written == (std::vector<std::string>{"last.txt", "small.txt"}))
-      << ::testing::PrintToString(written);
+  // The files that fit are written, the one after the failure too; the one that does not
+  // fit leaves nothing behind.
+  EXPECT_EQ(FilesBelow(Host("C:\\out")), (std::vector<std::string>{"last.txt", "small.txt"}));
 }
 
 // An archive written by another tool with names that climb out of any folder.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -37,15 +39,12 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   return variables;
 }
 
-} // namespace
-
-CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
-                      const std::map<std::string, std::string>& environment,
-                      CorvaneTerminal terminal, std::chrono::seconds patience) {
-  testing::TempFolder streams;
-  const std::string outPath = (streams.path() / "out").string();
-  const std::string errPath = (streams.path() / "err").string();
-
+// Starts the program with its streams going to outPath and errPath, and a file-size
+// limit unless fileSizeLimit is 0; -1 when it cannot.
+pid_t StartCorvane(const std::vector<std::string>& parameters,
+                   const std::map<std::string, std::string>& environment, CorvaneTerminal terminal,
+                   const std::string& outPath, const std::string& errPath,
+                   uint64_t fileSizeLimit = 0) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> arguments = {kCorvanePath};
   arguments.insert(arguments.end(), parameters.begin(), parameters.end());
@@ -69,29 +68,98 @@ CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (fileSizeLimit > 0) {
+      // Without the signal ignored, the first write past the limit would kill the program
+      // instead of failing; the ignored signal stays ignored across execve.
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  CorvaneRun run;
-  if (child < 0) return run;
+  return child;
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  int status = 0;
+// Waits for the child until deadline; then kills it (and its session, when it has one of
+// its own) and collects it. True when the child ended by itself.
+bool WaitOrKill(pid_t child, std::chrono::steady_clock::time_point deadline, bool ownSession,
+                int& status) {
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      run.standardError = "corvane did not end in time\n";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == child) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        deadline - now, std::chrono::milliseconds(1)));
+  }
+  if (ownSession) kill(-child, SIGKILL);
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return false;
+}
+
+} // namespace
+
+CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
+                      const std::map<std::string, std::string>& environment,
+                      CorvaneTerminal terminal, std::chrono::seconds patience) {
+  testing::TempFolder streams;
+  const std::string outPath = (streams.path() / "out").string();
+  const std::string errPath = (streams.path() / "err").string();
+  CorvaneRun run;
+  const pid_t child = StartCorvane(parameters, environment, terminal, outPath, errPath);
+  if (child < 0) return run;
+
+  int status = 0;
+  if (!WaitOrKill(child, std::chrono::steady_clock::now() + patience,
+                  terminal == CorvaneTerminal::kNone, status)) {
+    run.standardError = "corvane did not end in time\n";
   }
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   run.standardOutput = ReadAll(outPath);
   run.standardError += ReadAll(errPath);
   return run;
+}
+
+CorvaneRun RunCorvaneWithFileSizeLimit(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       uint64_t fileSizeLimit) {
+  testing::TempFolder streams;
+  const std::string outPath = (streams.path() / "out").string();
+  const std::string errPath = (streams.path() / "err").string();
+  CorvaneRun run;
+  const pid_t child = StartCorvane(parameters, environment, CorvaneTerminal::kNone, outPath,
+                                   errPath, fileSizeLimit);
+  if (child < 0) return run;
+  int status = 0;
+  if (!WaitOrKill(child, std::chrono::steady_clock::now() + std::chrono::seconds(60), true,
+                  status)) {
+    run.standardError = "corvane did not end in time\n";
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  run.standardOutput = ReadAll(outPath);
+  run.standardError += ReadAll(errPath);
+  return run;
+}
+
+KilledCorvaneRun RunCorvaneKilledAfter(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       std::chrono::microseconds delay) {
+  testing::TempFolder streams;
+  const std::string outPath = (streams.path() / "out").string();
+  const std::string errPath = (streams.path() / "err").string();
+  KilledCorvaneRun result;
+  const pid_t child =
+      StartCorvane(parameters, environment, CorvaneTerminal::kNone, outPath, errPath);
+  if (child < 0) return result;
+
+  int status = 0;
+  result.killed = !WaitOrKill(child, std::chrono::steady_clock::now() + delay, true, status);
+  if (WIFEXITED(status)) result.run.exitStatus = WEXITSTATUS(status);
+  result.run.standardOutput = ReadAll(outPath);
+  result.run.standardError = ReadAll(errPath);
+  return result;
 }
 
 } // namespace corvane::shell

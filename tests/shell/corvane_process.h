@@ -7,6 +7,7 @@
 // not end in time is killed and reported.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,5 +29,23 @@ CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
                       const std::map<std::string, std::string>& environment,
                       CorvaneTerminal terminal = CorvaneTerminal::kNone,
                       std::chrono::seconds patience = std::chrono::seconds(60));
+
+// Runs the program without a terminal with no file of its own allowed to grow past
+// `fileSizeLimit` bytes (RLIMIT_FSIZE): a write beyond it fails as a full disk would.
+CorvaneRun RunCorvaneWithFileSizeLimit(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       uint64_t fileSizeLimit);
+
+struct KilledCorvaneRun {
+  // True when the program still ran when the kill came; otherwise it had ended before.
+  bool killed = false;
+  CorvaneRun run;
+};
+
+// Runs the program without a terminal and kills its session with SIGKILL once `delay`
+// has passed, unless it has ended by then.
+KilledCorvaneRun RunCorvaneKilledAfter(const std::vector<std::string>& parameters,
+                                       const std::map<std::string, std::string>& environment,
+                                       std::chrono::microseconds delay);
 
 } // namespace corvane::shell

@@ -78,9 +78,9 @@ std::vector<std::string> ProgramMessageKeys() {
   for (const archive::MessageText& text : clients::ClientMessageTexts()) {
     keys.emplace_back(text.key);
   }
-  for (std::string_view key : {settings::kMessageSettingUnreadable,
-                               settings::kMessageSettingsNotSaved,
-                               settings::kMessagePasswordUnreadable}) {
+  for (std::string_view key :
+       {settings::kMessageSettingUnreadable, settings::kMessageSettingsNotSaved,
+        settings::kMessagePasswordUnreadable}) {
     keys.emplace_back(key);
   }
   return keys;
@@ -171,5 +171,5 @@ TEST(ShippedLanguageFilesTest, ShippedEnglishKeepsTheBuiltInWording) {
   }
 }
 
-}  // namespace
-}  // namespace corvane::shell
+} // namespace
+} // namespace corvane::shell

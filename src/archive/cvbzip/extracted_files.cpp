@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/library_support.h"
@@ -19,30 +20,29 @@ constexpr uint64_t kQueueBytes = 64 << 20;
 
 int WriteBytes(const fs::path& destination, const std::vector<char>& bytes,
                std::optional<std::time_t> modified) {
-  fs::path temporary;
-  std::FILE* file = nullptr;
-  if (const int code = OpenTemporary(destination, temporary, file); code != SQX_OK) return code;
+  TemporaryFile temporary;
+  if (const int code = OpenTemporary(destination, temporary); code != SQX_OK) return code;
   int code = SQX_OK;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+  if (!bytes.empty() &&
+      std::fwrite(bytes.data(), 1, bytes.size(), temporary.stream) != bytes.size()) {
     code = CodeFromErrno(errno, SQX_ERROR_IO);
   }
-  return FinishTemporary(file, temporary, destination, modified, code);
+  return FinishTemporary(temporary, destination, modified, code);
 }
 
 } // namespace
 
-int OpenTemporary(const fs::path& destination, fs::path& temporary, std::FILE*& file) {
+int OpenTemporary(const fs::path& destination, TemporaryFile& temporary) {
   std::error_code error;
   fs::create_directories(destination.parent_path(), error);
   if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
-  temporary = TemporaryBeside(destination);
-  file = std::fopen(temporary.c_str(), "wbx");
-  if (file == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
-  return SQX_OK;
+  return CreateMarkedTemporary(destination, temporary.path, temporary.stream, temporary.mark);
 }
 
-int FinishTemporary(std::FILE* file, const fs::path& temporary, const fs::path& destination,
+int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
                     std::optional<std::time_t> modified, int code) {
+  std::FILE* file = std::exchange(temporaryFile.stream, nullptr);
+  const fs::path& temporary = temporaryFile.path;
   const bool flushed = std::fflush(file) == 0;
   const int flushError = errno;
   if (std::fclose(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
@@ -66,6 +66,7 @@ int FinishTemporary(std::FILE* file, const fs::path& temporary, const fs::path& 
     }
   }
   if (code != SQX_OK) fs::remove(temporary, error);
+  temporaryFile.mark.reset();
   return code;
 }
 

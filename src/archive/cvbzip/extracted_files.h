@@ -23,14 +23,20 @@
 
 namespace corvane::cvbzip {
 
+// A file being written beside its destination, marked in use until it is renamed into
+// place or removed.
+struct TemporaryFile {
+  std::filesystem::path path;
+  std::FILE* stream = nullptr;
+  std::optional<platform::FileInUseMark> mark;
+};
+
 // Starts a temporary file beside destination (its folders made); a result code.
-int OpenTemporary(const std::filesystem::path& destination, std::filesystem::path& temporary,
-                  std::FILE*& file);
+int OpenTemporary(const std::filesystem::path& destination, TemporaryFile& temporary);
 // Closes the temporary file and, when code is SQX_OK and the file was written whole, gives
 // it the time and renames it over destination; otherwise removes it. The result code.
-int FinishTemporary(std::FILE* file, const std::filesystem::path& temporary,
-                    const std::filesystem::path& destination, std::optional<std::time_t> modified,
-                    int code);
+int FinishTemporary(TemporaryFile& temporary, const std::filesystem::path& destination,
+                    std::optional<std::time_t> modified, int code);
 
 // Host paths of the files one extraction writes. Mapping a Windows name that does not
 // exist yet makes the path mapper list its folder for a match without regard to case; a

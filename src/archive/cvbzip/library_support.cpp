@@ -14,6 +14,10 @@ namespace {
 
 constexpr size_t kFieldSize = 272;
 
+// What TemporaryBeside puts after the target's name: the mark and a random token.
+constexpr std::string_view kTemporaryMark = ".part-";
+constexpr size_t kTemporaryTokenLength = 32;
+
 bool CopyToField(std::string_view text, char (&field)[kFieldSize]) {
   if (text.size() >= kFieldSize) return false;
   std::memcpy(field, text.data(), text.size());
@@ -107,8 +111,8 @@ int CodeFromErrorCode(const std::error_code& error, int fallback) {
 }
 
 bool StopsEverything(int code) {
-  return code == SQX_ERROR_ABORTED || code == SQX_ERROR_DISK_FULL ||
-         code == SQX_ERROR_WRITE_PROTECTED || code == SQX_ERROR_INTERNAL;
+  return code == SQX_ERROR_ABORTED || code == SQX_ERROR_WRITE_PROTECTED ||
+         code == SQX_ERROR_INTERNAL;
 }
 
 int CallbackChannel::Send(SqxCallbackInfo& record) {
@@ -207,8 +211,45 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
       token += kDigits[(value >> shift) & 15];
   }
   std::filesystem::path temporary = target;
-  temporary += ".part-" + token;
+  temporary += std::string(kTemporaryMark) + token;
   return temporary;
+}
+
+int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark) {
+  // Another process cleaning the folder may take the new file in the moment before it is
+  // marked; then a new name.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    temporary = TemporaryBeside(target);
+    stream = std::fopen(temporary.c_str(), "wbx");
+    if (stream == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
+    platform::Result<platform::FileInUseMark> taken = platform::FileInUseMark::Take(temporary);
+    if (taken) {
+      mark.emplace(std::move(taken).value());
+      return SQX_OK;
+    }
+    std::fclose(stream);
+    stream = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+  }
+  return SQX_ERROR_IO;
+}
+
+bool IsTemporaryName(std::string_view fileName) {
+  const size_t mark = fileName.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view token = fileName.substr(mark + kTemporaryMark.size());
+  return token.size() == kTemporaryTokenLength &&
+         token.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (IsTemporaryName(it->path().filename().string())) platform::RemoveUnusedFile(it->path());
+  }
 }
 
 } // namespace corvane::cvbzip

@@ -5,12 +5,15 @@
 // translation of host failures into result codes.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "archive/cvbzip/cvbzip.h"
+#include "platform/file_io.h"
 #include "platform/path_mapper.h"
 #include "platform/prefix.h"
 
@@ -21,7 +24,10 @@ namespace corvane::cvbzip {
 int CodeFromErrno(int error, int fallback);
 int CodeFromErrorCode(const std::error_code& error, int fallback);
 
-// True for the codes after which nothing more can be written.
+// True for the codes after which an extraction cannot go on: an abort, a write-protected
+// drive, an internal failure. A full disk is not one of them: a file too large for the
+// room that is left fails alone, the smaller files after it may still fit, and no file is
+// replaced by one that was not written whole.
 bool StopsEverything(int code);
 
 // The callback of one library call, with the record it fills. Without a callback every
@@ -82,7 +88,22 @@ std::string ProgramName(std::string_view storedName);
 // without regard to case.
 bool ListMatches(const SqxFileList* list, std::string_view name);
 
-// A name for a temporary file beside target that no other writer will pick.
+// A name for a temporary file beside target that no other writer will pick:
+// "<target>.part-" and 32 lower-case hexadecimal digits.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target);
+
+// Creates a new file under a TemporaryBeside name, opened for writing and marked in use
+// (platform/file_io.h) until mark goes, which must outlast its rename into place. A
+// result code; on failure nothing is left behind.
+int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark);
+
+// True for a file name that TemporaryBeside makes.
+bool IsTemporaryName(std::string_view fileName);
+
+// Removes the temporary files that interrupted writers (a killed backup) left in folder:
+// only names of TemporaryBeside's pattern, only regular files, and only those that no
+// living writer marks as in use.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 
 } // namespace corvane::cvbzip

@@ -220,11 +220,10 @@ std::optional<std::time_t> ModificationTime(struct archive_entry* entry) {
 
 // Writes a large entry to destination as it is read, through a temporary file beside it.
 int ExtractTo(Reader& reader, struct archive_entry* entry, const fs::path& destination) {
-  fs::path temporary;
-  std::FILE* file = nullptr;
-  if (const int code = OpenTemporary(destination, temporary, file); code != SQX_OK) return code;
-  const int code = reader.ReadData(entry, file);
-  return FinishTemporary(file, temporary, destination, ModificationTime(entry), code);
+  TemporaryFile temporary;
+  if (const int code = OpenTemporary(destination, temporary); code != SQX_OK) return code;
+  const int code = reader.ReadData(entry, temporary.stream);
+  return FinishTemporary(temporary, destination, ModificationTime(entry), code);
 }
 
 std::string FieldText(const char* field, size_t size) {
@@ -261,7 +260,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   if (const int code = reader.Open(); code != SQX_OK) return code;
 
   // An entry that fails leaves the others to be extracted; the first failure is the
-  // result. Only an abort, a full or write-protected disk stop at once.
+  // result. Only an abort or a write-protected drive stops at once.
   int firstFailure = SQX_OK;
   auto note = [&firstFailure](int code) {
     if (firstFailure == SQX_OK) firstFailure = code;

@@ -124,9 +124,14 @@ int VolumeWriter::StartVolume() {
   }
   const fs::path target = paths_.ToHost(windowsPath);
   if (target.empty()) return lastError_ = SQX_ERROR_IO;
-  Volume volume{TemporaryBeside(target), target};
-  current_ = std::fopen(volume.temporary.c_str(), "wbx");
-  if (current_ == nullptr) return lastError_ = CodeFromErrno(errno, SQX_ERROR_IO);
+  // A backup that was killed leaves its temporary volumes behind, and nothing else ever
+  // would remove them; the next backup into the same folder does.
+  if (number == 1) RemoveLeftoverTemporaries(target.parent_path());
+  Volume volume{{}, target, std::nullopt};
+  if (const int code = CreateMarkedTemporary(target, volume.temporary, current_, volume.mark);
+      code != SQX_OK) {
+    return lastError_ = code;
+  }
   // Small entries come as many short writes; a large buffer makes them few system calls.
   std::setvbuf(current_, nullptr, _IOFBF, 1 << 20);
   volumes_.push_back(std::move(volume));

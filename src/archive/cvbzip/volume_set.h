@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ std::string VolumeName(const std::string& archivePath, int number);
 
 // Writes the stream to temporary files beside the archive. Commit puts further volumes in
 // place first and volume 1 last, so that an archive path never shows a new volume 1 with
-// old further volumes; the destructor removes whatever was not committed.
+// old further volumes; the destructor removes whatever was not committed. Opening first
+// removes the temporary files that killed writers left in the archive's folder.
 class VolumeWriter {
 public:
   // volumeBytes 0 writes one plain file.
@@ -59,6 +61,8 @@ private:
   struct Volume {
     std::filesystem::path temporary;
     std::filesystem::path target;
+    // Held until the volume is renamed into place or removed.
+    std::optional<platform::FileInUseMark> mark;
   };
 
   int StartVolume();
