@@ -6,13 +6,17 @@
 #include <memory>
 #include <thread>
 
+#include "agent/error_box_prompts.h"
 #include "agent/error_stream_prompts.h"
 #include "agent/idle_monitor.h"
+#include "platform/display.h"
 #include "platform/named_mutex.h"
 #include "platform/prefix.h"
 #include "platform/program_files.h"
 #include "platform/registry.h"
 #include "settings/date_time.h"
+#include "settings/settings_store.h"
+#include "shell/language_files.h"
 
 namespace corvane::agent {
 namespace {
@@ -30,6 +34,15 @@ std::chrono::milliseconds TickLength() {
     return std::chrono::milliseconds(1000);
   }
   return std::chrono::milliseconds(milliseconds);
+}
+
+// The language setting of the main program, "English" when it cannot be read.
+std::string StoredLanguage(platform::Registry& registry) {
+  const platform::RegistryKey key =
+      registry.Key(platform::RootKey::kCurrentUser, settings::SettingsStore::kKeyPath);
+  platform::Result<std::optional<std::string>> language = key.ReadString("Language");
+  if (!language || !*language || (*language)->empty()) return "English";
+  return **language;
 }
 
 } // namespace
@@ -58,12 +71,17 @@ int RunAgent(const AgentOptions& options) {
   if (!mutex) return 0;
 
   // A box the user closes comes again at every check while the failure lasts; a line on
-  // standard error is written once, or the log would grow by a line a second.
+  // standard error is written once, or the log would grow by a line a second. The box is
+  // the desktop's while a display can be reached, else the terminal's.
+  ErrorStreamPrompts errorLines(std::cerr);
   std::unique_ptr<platform::Prompts> prompts;
   ErrorRepeat repeat = ErrorRepeat::kEveryCheck;
-  if (platform::Result<std::unique_ptr<platform::Prompts>> terminal =
-          platform::MakeTerminalPrompts();
-      terminal) {
+  if (platform::DisplayReachable()) {
+    prompts =
+        std::make_unique<ErrorBoxPrompts>([] { return platform::DisplayReachable(); }, errorLines);
+  } else if (platform::Result<std::unique_ptr<platform::Prompts>> terminal =
+                 platform::MakeTerminalPrompts();
+             terminal) {
     prompts = std::move(terminal).value();
   } else {
     prompts = std::make_unique<ErrorStreamPrompts>(std::cerr);
@@ -71,12 +89,17 @@ int RunAgent(const AgentOptions& options) {
   }
 
   platform::Registry registry(platform::Prefix::FromEnvironment());
+  // The texts come from the language the user chose in the main program; a file that
+  // is missing never stops the agent, which then says it in English.
+  shell::LanguageFiles languages(options.programFolder);
+  languages.ChangeLanguage(StoredLanguage(registry));
   IdleMonitor monitor(
       registry, platform::ProgramFiles(options.programFolder), *prompts, repeat,
       [] { return settings::NowDateTime(); },
       [](const std::filesystem::path& program, std::string_view parameters) {
         return platform::StartProgram(program, parameters);
-      });
+      },
+      &languages);
 
   // The first timer's tick only starts the timer that counts.
   std::this_thread::sleep_for(options.tick);

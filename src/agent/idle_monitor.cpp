@@ -14,11 +14,11 @@ constexpr std::string_view kAutoParameters = "\"/auto\"";
 
 IdleMonitor::IdleMonitor(platform::Registry& registry, platform::ProgramFiles programFiles,
                          platform::Prompts& prompts, ErrorRepeat repeat, Clock clock,
-                         Starter starter)
+                         Starter starter, const archive::MessageSource* messages)
     : registry_(registry), settingsKey_(registry.Key(platform::RootKey::kCurrentUser,
                                                      settings::SettingsStore::kKeyPath)),
       programFiles_(std::move(programFiles)), prompts_(prompts), repeat_(repeat),
-      clock_(std::move(clock)), starter_(std::move(starter)) {}
+      clock_(std::move(clock)), starter_(std::move(starter)), messages_(messages) {}
 
 IdleMonitor::Outcome IdleMonitor::OnTimer() {
   if (ticks_ < kWaitingTicks) {
@@ -47,10 +47,7 @@ platform::Result<std::optional<IdleMonitor::Schedule>> IdleMonitor::ReadSchedule
 IdleMonitor::Outcome IdleMonitor::Check() {
   if (pendingLast_) {
     if (platform::Status recorded = RecordPending(); !recorded) {
-      return Fail(Outcome::kNotRecorded,
-                  "Auto Backup: the last backup's time cannot be recorded, so no further "
-                  "backup is started until it is: " +
-                      recorded.message());
+      return Fail(Outcome::kNotRecorded, NotRecordedText(kPendingNotRecorded, recorded.error()));
     }
   }
   platform::Result<std::optional<Schedule>> schedule = ReadSchedule();
@@ -76,10 +73,7 @@ IdleMonitor::Outcome IdleMonitor::StartDueBackup(double now) {
     // go before any error box, which may wait for the user.
     platform::Result<platform::RegistryBatch> batch = registry_.BeginBatch();
     if (!batch) {
-      return Fail(Outcome::kNotRecorded,
-                  "Auto Backup: a backup is due but is not started, since the time of the "
-                  "next one cannot be recorded now: " +
-                      batch.message());
+      return Fail(Outcome::kNotRecorded, NotRecordedText(kDueNotStarted, batch.error()));
     }
     // The main program may have saved a new schedule since the values were read.
     platform::Result<std::optional<Schedule>> schedule = ReadSchedule();
@@ -103,9 +97,7 @@ IdleMonitor::Outcome IdleMonitor::StartDueBackup(double now) {
       if (written) written = batch->Commit();
       if (!written) {
         pendingLast_ = due.nextLast;
-        failure = "Auto Backup: the backup was started, but the time of the next one cannot "
-                  "be recorded: " +
-                  written.message();
+        failure = NotRecordedText(kStartedNotRecorded, written.error());
       }
     }
   }
@@ -131,6 +123,20 @@ platform::Status IdleMonitor::RecordPending() {
   if (platform::Status committed = batch->Commit(); !committed) return committed;
   pendingLast_.reset();
   return platform::Status::Ok();
+}
+
+std::string IdleMonitor::Text(std::string_view key, std::string_view english) const {
+  std::string text = messages_ != nullptr ? messages_->Text(key) : std::string();
+  // A language file older than the key says "ERROR" for it.
+  if (text.empty() || text == "ERROR") text = english;
+  return text;
+}
+
+std::string IdleMonitor::NotRecordedText(const AgentMessage& message,
+                                         const platform::Error& error) const {
+  std::string reason = error.message;
+  if (registry_.WineRunning()) reason = Text("MessageWineRunning", reason);
+  return Text(message.key, message.english) + reason;
 }
 
 IdleMonitor::Outcome IdleMonitor::Fail(Outcome outcome, std::string text) {

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "agent/due_check.h"
+#include "archive/message_source.h"
 #include "platform/program_files.h"
 #include "platform/program_start.h"
 #include "platform/prompts.h"
@@ -38,6 +39,22 @@ inline constexpr int kWaitingTicks = 12;
 inline constexpr std::string_view kErrorCaption = "Error!";
 inline constexpr std::string_view kHourlyStartFailed = "Auto Backup: Brindle not found!";
 inline constexpr std::string_view kStartFailed = "Auto Backup: Corvane File not found!";
+
+// The failures to record a backup's moment, by message key with the English wording for a
+// language file that lacks the key; the reason follows the text.
+struct AgentMessage {
+  std::string_view key;
+  std::string_view english;
+};
+inline constexpr AgentMessage kPendingNotRecorded{
+    "MessageAgentNotRecorded", "Auto Backup: the last backup's time cannot be recorded, so no "
+                               "further backup is started until it is: "};
+inline constexpr AgentMessage kDueNotStarted{
+    "MessageAgentDueNotStarted", "Auto Backup: a backup is due but is not started, since the "
+                                 "time of the next one cannot be recorded now: "};
+inline constexpr AgentMessage kStartedNotRecorded{
+    "MessageAgentStartedNotRecorded",
+    "Auto Backup: the backup was started, but the time of the next one cannot be recorded: "};
 
 class IdleMonitor {
 public:
@@ -57,9 +74,11 @@ public:
     kUnreadable,  // a schedule value could not be read
   };
 
-  // The registry and prompts must outlive the monitor.
+  // The registry, prompts and messages must outlive the monitor. Without messages (the
+  // language files) the texts are the English ones.
   IdleMonitor(platform::Registry& registry, platform::ProgramFiles programFiles,
-              platform::Prompts& prompts, ErrorRepeat repeat, Clock clock, Starter starter);
+              platform::Prompts& prompts, ErrorRepeat repeat, Clock clock, Starter starter,
+              const archive::MessageSource* messages = nullptr);
 
   // One timer tick.
   Outcome OnTimer();
@@ -82,6 +101,10 @@ private:
   // Writes a moment that a start already used but that could not be written then.
   platform::Status RecordPending();
   Outcome Fail(Outcome outcome, std::string text);
+  // A failure to record a moment: the message, then why (Wine holding the hives, in the
+  // language's words, or the registry's own error).
+  std::string NotRecordedText(const AgentMessage& message, const platform::Error& error) const;
+  std::string Text(std::string_view key, std::string_view english) const;
 
   platform::Registry& registry_;
   platform::RegistryKey settingsKey_;
@@ -90,6 +113,7 @@ private:
   ErrorRepeat repeat_;
   Clock clock_;
   Starter starter_;
+  const archive::MessageSource* messages_;
 
   int ticks_ = 0;
   bool stopped_ = false;

@@ -78,6 +78,8 @@ protected:
   testing::ScopedEnvironment runtime_{"XDG_RUNTIME_DIR", (temp_.path() / "run").string()};
   testing::ScopedEnvironment config_{"XDG_CONFIG_HOME", (temp_.path() / "config").string()};
   testing::ScopedEnvironment tick_{"CORVANE_AGENT_TICK_MS", "10"};
+  // An agent with a display would show its error boxes there.
+  testing::ScopedEnvironment display_{"DISPLAY", std::nullopt};
   platform::Prefix prefix_{root_};
   platform::Registry registry_{prefix_, testing::IsolatedRegistryOptions(temp_.path())};
 };

@@ -53,14 +53,16 @@ protected:
   IdleMonitor MakeMonitor(ErrorRepeat repeat = ErrorRepeat::kOncePerFailure) {
     return MakeMonitor(prompts_, repeat);
   }
-  IdleMonitor MakeMonitor(platform::Prompts& prompts, ErrorRepeat repeat) {
+  IdleMonitor MakeMonitor(platform::Prompts& prompts, ErrorRepeat repeat,
+                          const archive::MessageSource* messages = nullptr) {
     return IdleMonitor(
         registry_, platform::ProgramFiles(programFolder_), prompts, repeat,
         [this] { return EncodeDateTime(now_); },
         [this](const std::filesystem::path& program, std::string_view parameters) {
           starts_.push_back({program, std::string(parameters)});
           return platform::StartOutcome{startCode_, 4242, startCode_ >= 32 ? "" : "no such file"};
-        });
+        },
+        messages);
   }
   std::vector<std::string> ShownTexts() const { return ShownTexts(prompts_); }
   static std::vector<std::string> ShownTexts(const testing::ScriptedPrompts& prompts) {
@@ -219,6 +221,28 @@ TEST_F(IdleMonitorTest, StartsNothingWhileTheScheduleCannotBeRecorded) {
   EXPECT_EQ(monitor.Check(), Outcome::kStarted);
   EXPECT_EQ(starts_.size(), 1u);
   EXPECT_EQ(StoredLast(), (CalendarDateTime{2024, 3, 3, 9, 30}));
+}
+
+// Wine holding the hives is said in the language's words; a language file without the
+// agent's keys still gives a sentence, in English.
+TEST_F(IdleMonitorTest, WineHoldingTheHivesIsSaidInTheLanguage) {
+  WriteSchedule(1, 1, {2024, 1, 1, 9, 30});
+  const archive::MapMessageSource german(
+      {{"MessageAgentDueNotStarted", "Nicht gestartet: "}, {"MessageWineRunning", "Wine läuft."}});
+  const archive::MapMessageSource old(
+      std::map<std::string, std::string, std::less<>>{{"MessageWineRunning", "Wine runs."}});
+  testing::FakeWineServer wine(root_, options_);
+  ASSERT_TRUE(wine.locked());
+  const std::pair<const archive::MessageSource*, std::string> cases[] = {
+      {&german, "Nicht gestartet: Wine läuft."},
+      {&old, std::string(kDueNotStarted.english) + "Wine runs."}};
+  for (const auto& [messages, expected] : cases) {
+    testing::ScriptedPrompts prompts;
+    prompts.AnswerMessage(platform::MessageAnswer::kOk);
+    IdleMonitor monitor = MakeMonitor(prompts, ErrorRepeat::kOncePerFailure, messages);
+    EXPECT_EQ(monitor.Check(), Outcome::kNotRecorded);
+    EXPECT_EQ(ShownTexts(prompts), std::vector<std::string>{expected});
+  }
 }
 
 TEST_F(IdleMonitorTest, UnchangedHiveIsNotReadAgain) {

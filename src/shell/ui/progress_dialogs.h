@@ -6,43 +6,70 @@
 // events between files (so that Abort works), and the outcome stays on screen until the
 // user closes the dialog.
 
+#include <filesystem>
+#include <functional>
 #include <optional>
-
-#include <QDialog>
 
 #include "archive/backup_selection.h"
 #include "shell/archive_naming.h"
 #include "shell/job_outcome.h"
 #include "shell/restore_job.h"
+#include "shell/ui/job_dialog.h"
 
-namespace corvane::shell {
-class ProgramContext;
-}
+class QPlainTextEdit;
 
 namespace corvane::shell::ui {
 
-class TForm2 : public QDialog {
+class TForm2 : public JobDialog {
   Q_OBJECT
 public:
   // Shows the dialog and runs the backup; returns its outcome once the user closed it.
   static JobOutcome RunBackup(ProgramContext& context, archive::BackupSelection selection,
                               std::optional<PruneRule> prune, QWidget* parent);
 
+  // Opens a host folder for "Go to Folder"; the desktop's opener unless replaced.
+  using FolderOpener = std::function<void(const std::filesystem::path& folder)>;
+  void SetFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
+
+  void SetBackupBar(int percent) override { SetBar(percent); }
+
 private:
-  TForm2(ProgramContext& context, QWidget* parent);
-  ProgramContext& context_;
+  TForm2(ProgramContext& context, archive::BackupSelection selection,
+         std::optional<PruneRule> prune, QWidget* parent);
+
+  void ShowRunningState() override;
+  JobOutcome RunJob() override;
+  void ShowOutcome() override;
+  bool AbortAlsoCloses() const override { return false; }
+  void OnGoToFolder();
+
+  archive::BackupSelection selection_;
+  std::optional<PruneRule> prune_;
+  QPushButton* button2_ = nullptr;
+  FolderOpener openFolder_;
 };
 
-class TForm3 : public QDialog {
+class TForm3 : public JobDialog {
   Q_OBJECT
 public:
   // Shows the dialog and runs the restore; returns its outcome once the user closed it.
   static JobOutcome RunRestore(ProgramContext& context, archive::BackupSelection selection,
                                RestoreTarget target, QWidget* parent);
 
+  void SetRestoreBar(int percent) override { SetBar(percent); }
+
 private:
-  TForm3(ProgramContext& context, QWidget* parent);
-  ProgramContext& context_;
+  TForm3(ProgramContext& context, archive::BackupSelection selection, RestoreTarget target,
+         QWidget* parent);
+
+  void ShowRunningState() override;
+  JobOutcome RunJob() override;
+  void ShowOutcome() override;
+  bool AbortAlsoCloses() const override { return true; }
+
+  archive::BackupSelection selection_;
+  RestoreTarget target_;
+  QPlainTextEdit* memo1_ = nullptr;
 };
 
 } // namespace corvane::shell::ui
