@@ -288,11 +288,10 @@ void SchedulePanel::Browse() {
 bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
   QTreeWidget& tree = *ui_->TreeView2;
   if (watched == tree.viewport()) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress) {
       SaveScheduleSelection();
     } else if (event->type() == QEvent::MouseButtonRelease) {
-      const QPoint at = mouse->position().toPoint();
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       QTreeWidgetItem* node = tree.itemAt(at);
       const bool onImage = node != nullptr && TickImageRect(tree, *node).contains(at);
       ChooseNode(node != nullptr ? node : tree.currentItem(), onImage);
