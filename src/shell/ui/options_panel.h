@@ -4,8 +4,16 @@
 // main window's Options tab and in the options dialog `TForm9` (which adds "Cancel").
 // Choices take effect in memory at once; "Save" writes them.
 
+#include <memory>
+
 #include <QDialog>
 #include <QWidget>
+
+class QPushButton;
+
+namespace Ui {
+class OptionsPanelForm;
+}
 
 namespace corvane::shell {
 class ProgramContext;
@@ -19,20 +27,49 @@ public:
   enum class Place { kTab, kDialog };
 
   OptionsPanel(ProgramContext& context, Place place, QWidget* parent = nullptr);
+  ~OptionsPanel() override;
 
   // Puts the options in force into the controls: each time the tab or the dialog shows,
   // and after each "Save".
   void ShowOptions();
+
+  // "Save": refused with "Message23" when protection is ticked and the password is shorter
+  // than five characters; otherwise the options are written. The controls show the
+  // options in force afterwards either way.
+  void Save();
+  // "Restore to default": the default options in memory and in the controls, the
+  // language kept; nothing is written.
+  void RestoreDefaults();
 
 signals:
   // The language changed: every window takes the new captions.
   void languageChanged();
   // "Save" ran (refused by the password rule or not); the dialog then closes.
   void saveFinished();
+  // The dialog's "Cancel" was pressed.
+  void cancelled();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  void FillLanguageList();
+  void UpdateEnabled();
+  void ChooseLanguage(int index);
+  void LeaveKeepField();
+  void LeaveRetypeField();
+  // The mode the controls choose: 1 overwrite, 3 new file keeping some, 2 new file.
+  int ChosenMode() const;
+
   ProgramContext& context_;
   Place place_;
+  std::unique_ptr<Ui::OptionsPanelForm> ui_;
+  // The dialog's "Cancel"; the tab has none.
+  QPushButton* cancelButton_ = nullptr;
+  // Set while a mismatch message is up, so that the focus moving to the message box does
+  // not check the retyped password a second time.
+  bool checkingRetype_ = false;
 };
 
 // The options dialog that the wizard's welcome page opens.
