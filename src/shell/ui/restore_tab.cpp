@@ -85,6 +85,13 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   // A press of either mouse button makes a row current, so a right click chooses too.
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { ChooseArchive(model_->filePath(current)); });
+  // The folders above the one to open are read in the background: the view goes to it
+  // again once each has been read, so that it ends up in sight.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    if (openingFolder_.isEmpty()) return;
+    tree_->scrollTo(model_->index(openingFolder_), QAbstractItemView::PositionAtTop);
+    if (QDir(loaded) == QDir(openingFolder_)) openingFolder_.clear();
+  });
   connect(browse_, &QPushButton::clicked, this, &RestoreTab::BrowseForFolder);
   connect(restore_, &QPushButton::clicked, this, &RestoreTab::Restore);
 }
@@ -95,10 +102,12 @@ void RestoreTab::OpenAtRestoreFolder() {
     settings.RestoreDir = context_.SettingsStore().defaults().RestoreDir;
   const QModelIndex folder = model_->index(HostPathOf(context_.Files(), settings.RestoreDir));
   if (folder.isValid()) {
+    openingFolder_ = model_->filePath(folder);
     for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent())
       tree_->expand(above);
     tree_->expand(folder);
-    tree_->scrollTo(folder);
+    tree_->setCurrentIndex(folder);
+    tree_->scrollTo(folder, QAbstractItemView::PositionAtTop);
   }
   restore_->setEnabled(false);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include <QString>
 #include <QWidget>
 
 #include "shell/job_outcome.h"
@@ -57,6 +58,8 @@ private:
   QLineEdit* folderField_;
   QPushButton* browse_;
   QPushButton* restore_;
+  // The host folder the tree is opening at, until it has been read.
+  QString openingFolder_;
   // The Windows path last chosen in the tree, if any.
   std::optional<std::string> chosenPath_;
   std::optional<JobOutcome> lastRestore_;
