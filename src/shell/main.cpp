@@ -2,15 +2,23 @@
 // it runs that command and ends; without one it opens its main window.
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/desktop_opener.h"
 #include "platform/program_files.h"
 #include "shell/start_sequence.h"
+#include "shell/ui/desktop_session.h"
 
 int main(int argc, char** argv) {
   using namespace corvane;
+
+  // On a desktop the application comes first: the dialogs that ask the user need it, and
+  // Qt takes its own options out of the arguments. Without a display nothing of Qt is
+  // made, so that commands run on a server or from a service as well.
+  std::unique_ptr<shell::ui::DesktopSession> desktop;
+  if (shell::ui::DisplayInUse()) desktop = std::make_unique<shell::ui::DesktopSession>(argc, argv);
   std::vector<std::string> parameters(argv + 1, argv + argc);
 
   shell::ProgramEnvironment environment;
@@ -18,8 +26,8 @@ int main(int argc, char** argv) {
       running) {
     environment.programFolder = running->Folder();
   }
-  // Dialogs when the user interface has a display, else the terminal, else nobody.
-  environment.prompts = platform::MakePrompts();
+  // Dialogs when there is a display, else the terminal, else nobody.
+  environment.prompts = platform::MakePrompts(desktop ? desktop->MakePrompts() : nullptr);
   environment.diagnostics = &std::cerr;
 
   shell::StartHooks hooks;
@@ -27,5 +35,15 @@ int main(int argc, char** argv) {
   hooks.uninstall.open = [](const std::filesystem::path& target) {
     (void)platform::OpenWithAssociatedProgram(target.string());
   };
+  if (desktop) {
+    desktop->AddHooks(hooks);
+  } else {
+    hooks.showMainWindow = [](shell::ProgramContext& context) {
+      context.Diagnostics() << "Corvane: the main window needs a display (none is set in "
+                               "DISPLAY or WAYLAND_DISPLAY). Run \"corvane --help\" for the "
+                               "commands.\n";
+      return shell::kExitJobFailed;
+    };
+  }
   return shell::RunMainProgram(std::move(environment), parameters, hooks);
 }

@@ -31,7 +31,9 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable(*entry);
     const std::string name = variable.substr(0, variable.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || given.contains(name)) continue;
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" ||
+        given.contains(name))
+      continue;
     variables.push_back(variable);
   }
   for (const auto& [name, value] : given)

@@ -3,8 +3,8 @@
 // Runs the built program "corvane" as a user's command line would, in a session of its
 // own without a terminal (so every prompt takes its cancel answer) or, from inside a
 // ChildSession, on that session's terminal. The environment variables given replace the
-// test's own; $DISPLAY is removed, so that the program sees no desktop. A run that does
-// not end in time is killed and reported.
+// test's own; $DISPLAY, $WAYLAND_DISPLAY and $QT_QPA_PLATFORM are removed, so that the
+// program sees no desktop. A run that does not end in time is killed and reported.
 
 #include <chrono>
 #include <cstdint>

@@ -97,8 +97,8 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
       {{"/r", "/f:" + missing, "/pC:\\out"}, 1, ""},
       {{"/r", "/f:" + missing, "/p:C:\\out"}, 1, "The backup file does not exist!"},
       {{"/frobnicate"}, 2, "--help"},
-      {{"/o", missing}, 0, "not part of this build"},
-      {{}, 0, "not part of this build"},
+      {{"/o", missing}, 1, "needs a display"},
+      {{}, 1, "needs a display"},
   };
   for (const Case& c : cases) {
     std::string label;

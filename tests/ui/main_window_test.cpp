@@ -2,16 +2,324 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "clients/client_codes.h"
 #include "program_fixture.h"
+#include "shell/backup_job.h"
+#include "shell/ui/about_box.h"
+#include "shell/ui/backup_tab.h"
+#include "shell/ui/client_tree.h"
+#include "shell/ui/options_panel.h"
+#include "shell/ui/restore_tab.h"
+#include "shell/ui/wizard_pages.h"
+#include "support/pe_writer.h"
+#include "support/thunderbird_fixture.h"
 
 namespace corvane::shell::ui {
 namespace {
 
-class MainWindowTest : public ProgramTest {};
+namespace fs = std::filesystem;
 
-TEST_F(MainWindowTest, TheWindowIsNamedAfterItsLanguageSection) {
+constexpr char kArchive[] = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+
+// Closes the job dialogs once their job is over, as a user who has read the outcome
+// does: their button then reads "Close". A job dialog that never opens is fine too.
+class JobDialogCloser {
+public:
+  explicit JobDialogCloser(ProgramContext& context)
+      : closeCaption_(QString::fromStdString(context.Text("Message8"))) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      if (dialog->objectName() != "Form2" && dialog->objectName() != "Form3") return;
+      auto* button = dialog->findChild<QPushButton*>("Button1");
+      if (button != nullptr && button->text() == closeCaption_) button->click();
+    });
+    timer_.start(20);
+  }
+
+private:
+  QString closeCaption_;
+  QTimer timer_;
+};
+
+template <class Control> Control& Find(QWidget& window, const char* name) {
+  auto* control = window.findChild<Control*>(name);
+  if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
+  return *control;
+}
+
+std::vector<std::pair<std::string, bool>> Rows(QListWidget& list) {
+  std::vector<std::pair<std::string, bool>> rows;
+  for (int i = 0; i < list.count(); ++i)
+    rows.emplace_back(list.item(i)->text().toStdString(),
+                      list.item(i)->checkState() == Qt::Checked);
+  return rows;
+}
+
+class MainWindowTest : public ProgramTest {
+protected:
+  MainWindowTest() { testing::WriteThunderbird(prefix_, ThunderbirdFolder()); }
+
+  // A fresh context over the same environment, as the next start of the program makes.
+  ProgramContext& NextStart() {
+    context_.reset();
+    return Context();
+  }
+
+  void ClickNode(TForm1& window, archive::ClientCode code) {
+    auto& tree = Find<QTreeWidget>(window, "TreeView1");
+    QTreeWidgetItem* node = FindNode(tree, code);
+    ASSERT_NE(node, nullptr) << code;
+    emit tree.itemClicked(node, 0);
+  }
+
+  void BackUpThunderbird() {
+    prefix_.MakeFolder("C:\\Backups");
+    archive::BackupSelection selection;
+    selection.ArchivePath = kArchive;
+    selection.ClientCode = clients::kThunderbird;
+    selection.Identities = {{true, "Identities"}};
+    selection.Items = {{true, "Settings"}, {true, "Emails"}};
+    const JobOutcome outcome = RunBackupJob(Context(), selection, std::nullopt);
+    ASSERT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
+  }
+};
+
+TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
+  ProgramContext& context = Context();
+  context.Settings().BackupDir = "C:\\Backups\\";
+  context.Job().currentBackupFolder.clear();
+  TForm1 window(context);
+  window.show();
+  ClickNode(window, clients::kThunderbird);
+
+  EXPECT_EQ(Find<QLineEdit>(window, "Edit1").text().toStdString(), kArchive);
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
+            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
+            (std::vector<std::pair<std::string, bool>>{{"Settings", true}, {"Emails", true}}));
+  EXPECT_TRUE(Find<QLabel>(window, "Label66").isHidden());
+
+  JobDialogCloser closer(context);
+  Find<QPushButton>(window, "Button2").click();
+  const auto& started = window.Backup().LastBackup();
+  ASSERT_TRUE(started.has_value());
+  ASSERT_TRUE(started->outcome.has_value()) << started->refusedWith;
+  EXPECT_EQ(started->outcome->statusLine, context.Text("Message18"));
+  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kArchive)));
+  EXPECT_TRUE(prompts_->Asked().empty());
+}
+
+TEST_F(MainWindowTest, NotInstalledLabelAndTheVistaName) {
+  // A system library of Windows Vista's age, by the functions it exports.
+  testing::WritePe(prefix_.HostPath("C:\\windows\\system32\\kernel32.dll"),
+                   {.pe32Plus = false, .exports = {"GetLocaleInfoEx"}, .version = std::nullopt});
   TForm1 window(Context());
-  EXPECT_EQ(window.objectName(), "Form1");
+  window.show();
+  auto& tree = Find<QTreeWidget>(window, "TreeView1");
+  EXPECT_EQ(FindNode(tree, 1)->text(0), "Windows Mail");
+  EXPECT_EQ(FindNode(tree, 0)->text(0).toStdString(), Context().Text("Message56"));
+
+  const QLabel& notInstalled = Find<QLabel>(window, "Label66");
+  const struct {
+    archive::ClientCode node;
+    bool labelShown;
+  } cases[] = {{clients::kPocoMail, true},
+               {clients::kThunderbird, false},
+               {0, false},
+               {clients::kNetscape, true}};
+  for (const auto& c : cases) {
+    ClickNode(window, c.node);
+    EXPECT_EQ(!notInstalled.isHidden(), c.labelShown) << c.node;
+    EXPECT_EQ(Find<QListWidget>(window, "CheckListBox2").count() > 0,
+              c.node == clients::kThunderbird)
+        << c.node;
+  }
+}
+
+TEST_F(MainWindowTest, PathFieldFollowsItsFolderAndEndsFoldersWithABackslash) {
+  ProgramContext& context = Context();
+  TForm1 window(context);
+  window.show();
+  auto& field = Find<QLineEdit>(window, "Edit1");
+  QFocusEvent leave(QEvent::FocusOut);
+
+  const struct {
+    const char* text;
+    const char* afterLeaving;
+    const char* folder;
+  } cases[] = {{"C:\\Backups", "C:\\Backups\\", "C:\\Backups\\"},
+               {"C:\\Backups\\Mail.cvb", "C:\\Backups\\Mail.cvb", "C:\\Backups\\"},
+               {"", "", ""}};
+  for (const auto& c : cases) {
+    field.setText(c.text);
+    QApplication::sendEvent(&field, &leave);
+    EXPECT_EQ(field.text().toStdString(), c.afterLeaving) << c.text;
+    EXPECT_EQ(context.Job().currentBackupFolder, c.folder) << c.text;
+  }
+
+  // The save dialog starts at drive C:'s folder, and its choice reads as a Windows path.
+  EXPECT_TRUE(
+      fs::equivalent(window.Backup().BrowseStartFolder().toStdString(), prefix_.HostPath("C:\\")));
+  window.Backup().TakeChosenFile(
+      QString::fromStdString(prefix_.HostPath("C:\\Saved\\Mine.cvb").string()));
+  EXPECT_EQ(field.text().toStdString(), "C:\\Saved\\Mine.cvb");
+}
+
+TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
+  BackUpThunderbird();
+  prefix_.WriteFile("C:\\Backups\\notes.txt", "not an archive");
+  ProgramContext& context = Context();
+  auto owned = std::make_unique<TForm1>(context);
+  TForm1& window = *owned;
+  window.show();
+  window.Tabs().setCurrentIndex(1);
+  auto& tree = Find<QTreeView>(window, "ShellTreeView1");
+  auto& model = *qobject_cast<QFileSystemModel*>(tree.model());
+  auto& restore = Find<QPushButton>(window, "Button5");
+  auto& identities = Find<QListWidget>(window, "CheckListBox3");
+  auto& items = Find<QListWidget>(window, "CheckListBox4");
+  const auto choose = [&](const char* path) {
+    tree.setCurrentIndex(model.index(QString::fromStdString(prefix_.HostPath(path).string())));
+  };
+
+  for (const char* notAnArchive : {"C:\\Backups\\notes.txt", "C:\\Backups"}) {
+    choose(notAnArchive);
+    EXPECT_FALSE(restore.isEnabled()) << notAnArchive;
+    EXPECT_EQ(identities.count(), 0) << notAnArchive;
+  }
+
+  JobDialogCloser closer(context);
+  const fs::path clientFolder = prefix_.HostPath(ThunderbirdFolder());
+  fs::remove_all(clientFolder);
+  choose(kArchive);
+  ASSERT_TRUE(restore.isEnabled());
+  EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+  EXPECT_EQ(items.count(), 2);
+  restore.click();
+  ASSERT_TRUE(window.Restore().LastRestore().has_value());
+  EXPECT_EQ(window.Restore().LastRestore()->state, OutcomeState::kSucceeded)
+      << window.Restore().LastRestore()->statusLine;
+  EXPECT_EQ(FilesBelow(clientFolder), testing::ThunderbirdFiles());
+
+  // Into a folder of the user's choice, which need not exist yet.
+  fs::remove_all(clientFolder);
+  choose("C:\\Backups");
+  choose(kArchive);
+  window.Restore().TakeChosenFolder(
+      QString::fromStdString(prefix_.HostPath("C:\\Restored").string()));
+  EXPECT_TRUE(Find<QRadioButton>(window, "RadioButton2").isChecked());
+  restore.click();
+  EXPECT_EQ(window.Restore().LastRestore()->state, OutcomeState::kSucceeded);
+  EXPECT_FALSE(fs::exists(clientFolder));
+  EXPECT_FALSE(FilesBelow(prefix_.HostPath("C:\\Restored")).empty());
+
+  // The folder of the archive chosen last is where the tab opens next time.
+  window.close();
+  owned.reset();
+  EXPECT_EQ(NextStart().Settings().RestoreDir, "C:\\Backups\\");
+}
+
+TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
+  {
+    TForm1 window(Context());
+    window.show();
+    EXPECT_FALSE(window.InWizardMode());
+    ClickNode(window, clients::kThunderbird);
+    Find<QListWidget>(window, "CheckListBox2").item(0)->setCheckState(Qt::Unchecked);
+    Find<QPushButton>(window, "Button10").click();
+    EXPECT_TRUE(window.InWizardMode());
+    EXPECT_TRUE(Find<QPushButton>(window, "Button10").isHidden());
+    window.close();
+  }
+  auto owned = std::make_unique<TForm1>(NextStart());
+  TForm1& window = *owned;
+  window.show();
+  EXPECT_TRUE(window.InWizardMode());
+  EXPECT_EQ(CodeOf(*Find<QTreeWidget>(window, "TreeView1").currentItem()), clients::kThunderbird);
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
+            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
+            (std::vector<std::pair<std::string, bool>>{{"Settings", false}, {"Emails", true}}));
+
+  // The wizard's way back to the tabs clears the mode for the next start.
+  emit window.Wizard().standardModeRequested();
+  EXPECT_FALSE(window.InWizardMode());
+  EXPECT_EQ(window.Tabs().currentIndex(), 0);
+  EXPECT_EQ(window.height(), kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4);
+  window.close();
+  owned.reset();
+  EXPECT_FALSE(NextStart().Settings().WizardMode);
+}
+
+TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {
+  ProgramContext& context = Context();
+  TForm1 window(context);
+  window.show();
+  // Another window open beside the main one, with a caption of its own section.
+  QDialog progress(&window);
+  progress.setObjectName("Form2");
+  auto* abort = new QPushButton(&progress);
+  abort->setObjectName("Button1");
+  progress.show();
+  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Create Backup!");
+
+  context.Languages().ChangeLanguage("Deutsch");
+  emit window.findChild<OptionsPanel*>()->languageChanged();
+
+  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Sicherung erstellen!");
+  EXPECT_EQ(window.Tabs().tabText(0), "Sichern");
+  EXPECT_EQ(abort->text().toStdString(),
+            *context.Languages().Captions()->Caption("Form2", "Button1"));
+  EXPECT_EQ(Find<QTreeWidget>(window, "TreeView1").topLevelItem(0)->text(0).toStdString(),
+            context.Text("Message56"));
+}
+
+TEST_F(MainWindowTest, AboutBoxAndHelp) {
+  TForm1 window(Context());
+  window.show();
+  QString title;
+  QString version;
+  bool closedByEscape = false;
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<TForm4*>(QApplication::activeModalWidget());
+    if (about == nullptr) return;
+    title = about->windowTitle();
+    version = Find<QLabel>(*about, "Label2").text();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(about, &escape);
+    closedByEscape = about->isHidden();
+  });
+  Find<QPushButton>(window, "Button11").click();
+  EXPECT_EQ(title, "About...");
+  EXPECT_EQ(version, "Version 2.0");
+  EXPECT_TRUE(closedByEscape);
+
+  fs::path opened;
+  window.SetHelpOpener([&](const fs::path& file) { opened = file; });
+  Find<QPushButton>(window, "Button9").click();
+  EXPECT_EQ(opened.filename(), "Corvane.html");
+  EXPECT_TRUE(fs::is_regular_file(opened)) << opened;
+}
+
+TEST(WindowPlaceTest, SavedPlacesStayOnTheScreen) {
+  const QSize screen(1024, 768);
+  EXPECT_EQ(ClampedWindowPlace(394, 287, screen), QPoint(394, 287));
+  EXPECT_EQ(ClampedWindowPlace(2000, 900, screen), QPoint(974, 618));
+  EXPECT_EQ(ClampedWindowPlace(-300, -20, screen), QPoint(-300, -20));
 }
 
 } // namespace

@@ -1,11 +1,261 @@
 #include "shell/ui/main_window.h"
 
-namespace corvane::shell::ui {
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
-TForm1::TForm1(ProgramContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-  setObjectName("Form1");
+#include "platform/desktop_opener.h"
+#include "shell/program_context.h"
+#include "shell/ui/about_box.h"
+#include "shell/ui/backup_tab.h"
+#include "shell/ui/caption_applier.h"
+#include "shell/ui/options_panel.h"
+#include "shell/ui/pictures.h"
+#include "shell/ui/restore_tab.h"
+#include "shell/ui/schedule_panel.h"
+#include "shell/ui/wizard_pages.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+// The help lies beside the program as a page any browser shows.
+constexpr const char* kHelpFileName = "Corvane.html";
+
+QPushButton* NamedButton(const char* name) {
+  auto* button = new QPushButton;
+  button->setObjectName(name);
+  return button;
 }
 
-int ShowMainWindow(ProgramContext&) { return 0; }
+// A tab page holding one panel.
+QWidget* TabPage(const char* name, QWidget* panel) {
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel);
+  return page;
+}
+
+// The height a page set takes: its own fixed height, or the design's page area.
+int PageHeight(const QWidget& pages) {
+  return pages.maximumHeight() < QWIDGETSIZE_MAX ? pages.maximumHeight() : kPageAreaHeight;
+}
+
+} // namespace
+
+QPoint ClampedWindowPlace(int x, int y, QSize screen) {
+  return {std::min(x, screen.width() - 50), std::min(y, screen.height() - 150)};
+}
+
+TForm1::TForm1(ProgramContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), pageControl_(new QTabWidget),
+      backup_(new BackupTab(context)), restore_(new RestoreTab(context)),
+      schedule_(new SchedulePanel(context, SchedulePanel::Place::kTab)),
+      options_(new OptionsPanel(context, OptionsPanel::Place::kTab)),
+      about_(NamedButton("Button11")), wizardMode_(NamedButton("Button10")),
+      back_(NamedButton("Button20")), next_(NamedButton("Button21")),
+      home_(NamedButton("Button22")), helpOpener_([](const std::filesystem::path& file) {
+        (void)platform::OpenWithAssociatedProgram(file.string());
+      }) {
+  setObjectName("Form1");
+  setWindowTitle(QString::fromUtf8(kApplicationTitle.data(),
+                                   static_cast<qsizetype>(kApplicationTitle.size())));
+  setWindowIcon(ClientPicture(0));
+
+  auto* banner = new QLabel;
+  banner->setObjectName("Image1");
+  banner->setPixmap(BannerPicture(QSize(kWindowWidth, kBannerHeight)));
+  banner->setFixedHeight(kBannerHeight);
+
+  pageControl_->setObjectName("PageControl1");
+  pageControl_->addTab(backup_, {});
+  pageControl_->addTab(restore_, {});
+  pageControl_->addTab(TabPage("TabSheet4", schedule_), {});
+  pageControl_->addTab(TabPage("TabSheet3", options_), {});
+  pageControl_->setFixedHeight(kPageAreaHeight);
+
+  wizard_ = new WizardPages(context, WizardButtons{back_, next_, home_});
+  if (wizard_->maximumHeight() == QWIDGETSIZE_MAX) wizard_->setFixedHeight(kPageAreaHeight);
+
+  auto* bottom = new QWidget;
+  bottom->setObjectName("Panel1");
+  bottom->setFixedHeight(kBottomPanelHeight);
+  auto* buttons = new QHBoxLayout(bottom);
+  buttons->setContentsMargins(8, 4, 8, 4);
+  auto* help = NamedButton("Button9");
+  auto* exit = NamedButton("Button8");
+  buttons->addWidget(about_);
+  buttons->addWidget(help);
+  buttons->addWidget(wizardMode_);
+  buttons->addStretch(1);
+  buttons->addWidget(home_);
+  buttons->addWidget(back_);
+  buttons->addWidget(next_);
+  buttons->addWidget(exit);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(banner);
+  layout->addWidget(pageControl_);
+  layout->addWidget(wizard_);
+  layout->addStretch(1);
+  layout->addWidget(bottom);
+
+  connect(about_, &QPushButton::clicked, this, &TForm1::ShowAbout);
+  connect(help, &QPushButton::clicked, this, &TForm1::OpenHelp);
+  connect(exit, &QPushButton::clicked, this, &QWidget::close);
+  connect(wizardMode_, &QPushButton::clicked, this, [this] {
+    context_.Settings().WizardMode = true;
+    SwitchMode(true);
+  });
+  connect(wizard_, &WizardPages::standardModeRequested, this, [this] {
+    context_.Settings().WizardMode = false;
+    SwitchMode(false);
+  });
+  connect(wizard_, &WizardPages::scheduleRequested, this, &TForm1::OpenScheduleDialog);
+  connect(wizard_, &WizardPages::optionsRequested, this, &TForm1::OpenOptionsDialog);
+  connect(options_, &OptionsPanel::languageChanged, this, &TForm1::LanguageChanged);
+  connect(pageControl_, &QTabWidget::currentChanged, this, &TForm1::TabChanged);
+
+  // The first pages of both sets, and the place the last run left the window in.
+  pageControl_->setCurrentIndex(0);
+  wizard_->ShowWelcome();
+  SwitchMode(false);
+  const settings::Settings& settings = context_.Settings();
+  QSize screen(settings.X + 50, settings.Y + 150);
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
+  move(ClampedWindowPlace(settings.X, settings.Y, screen));
+}
+
+void TForm1::SwitchMode(bool wizard) {
+  pageControl_->setVisible(!wizard);
+  wizard_->setVisible(wizard);
+  wizardMode_->setVisible(!wizard);
+  if (wizard) {
+    wizard_->ShowWelcome();
+  } else {
+    for (QPushButton* button : {back_, next_, home_})
+      button->hide();
+    pageControl_->setCurrentIndex(0);
+  }
+  const QWidget& pages = wizard ? static_cast<QWidget&>(*wizard_) : *pageControl_;
+  setFixedSize(kWindowWidth, kBannerHeight + PageHeight(pages) + kBottomPanelHeight + 4);
+}
+
+bool TForm1::InWizardMode() const {
+  return !wizard_->isHidden();
+}
+
+void TForm1::ApplyLanguage() {
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptions(*this, *captions);
+  backup_->ShowBackupFolder();
+  settings::Settings& settings = context_.Settings();
+  if (!context_.Files().FolderExists(settings.RestoreDir))
+    settings.RestoreDir = context_.SettingsStore().defaults().RestoreDir;
+  schedule_->FillFields();
+}
+
+void TForm1::LanguageChanged() {
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptionsToAllWindows(*captions);
+  backup_->ShowRootText();
+}
+
+void TForm1::ShowSteps() {
+  ApplyLanguage();
+  backup_->FillTree();
+  backup_->RestoreLastClient();
+  SwitchMode(context_.Settings().WizardMode);
+  if (context_.Flags().openArchiveRequest) wizard_->OpenArchive();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (!shown_) {
+    shown_ = true;
+    ShowSteps();
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::TabChanged(int index) {
+  // Leaving the Schedule tab keeps what was set there.
+  if (currentTab_ == 2 && index != 2) schedule_->ScheduleMyBackup();
+  currentTab_ = index;
+  switch (index) {
+  case 1:
+    restore_->OpenAtRestoreFolder();
+    break;
+  case 2:
+    schedule_->ShowSchedule();
+    break;
+  case 3:
+    options_->ShowOptions();
+    break;
+  default:
+    break;
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A wizard job still running stops at its next progress call.
+  context_.Session().SetAbortRequested(true);
+  settings::Settings& settings = context_.Settings();
+  settings.X = x();
+  settings.Y = y();
+  settings.BackupDir = context_.Job().currentBackupFolder;
+  settings.RestoreDir = restore_->RestoreFolderOnClose();
+  if (platform::Status saved =
+          context_.SettingsStore().SaveOnClose(settings, backup_->LastClientChoice());
+      !saved) {
+    context_.Diagnostics() << "Corvane: " << saved.message() << "\n";
+  }
+  event->accept();
+}
+
+void TForm1::ShowAbout() {
+  TForm4 about(this);
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptions(about, *captions);
+  about.TitleAfter(about_->text());
+  about.exec();
+}
+
+void TForm1::OpenHelp() {
+  helpOpener_(context_.ProgramFolder() / kHelpFileName);
+}
+
+void TForm1::OpenScheduleDialog() {
+  TForm10 dialog(context_, this);
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptions(dialog, *captions);
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The dialog may have changed what the tab shows, and with the language step it is
+  // shown again in the language in force.
+  ApplyLanguage();
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptionsToAllWindows(*captions);
+}
+
+void TForm1::OpenOptionsDialog() {
+  TForm9 dialog(context_, this);
+  connect(&dialog, &TForm9::languageChanged, this, &TForm1::LanguageChanged);
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions())
+    ApplyCaptions(dialog, *captions);
+  dialog.exec();
+}
+
+int ShowMainWindow(ProgramContext& context) {
+  TForm1 window(context);
+  window.show();
+  return QApplication::exec();
+}
 
 } // namespace corvane::shell::ui

@@ -3,7 +3,15 @@
 // The main window `TForm1`: the banner, the standard mode's tabs (Backup, Restore,
 // Schedule, Options) and the wizard's pages in the same place, and the bottom panel.
 
+#include <filesystem>
+#include <functional>
+
+#include <QPoint>
+#include <QSize>
 #include <QWidget>
+
+class QPushButton;
+class QTabWidget;
 
 namespace corvane::shell {
 class ProgramContext;
@@ -11,16 +19,82 @@ class ProgramContext;
 
 namespace corvane::shell::ui {
 
+class BackupTab;
+class OptionsPanel;
+class RestoreTab;
+class SchedulePanel;
+class WizardPages;
+
+// The window's design sizes: the banner, the page area and the bottom panel.
+inline constexpr int kWindowWidth = 550;
+inline constexpr int kBannerHeight = 70;
+inline constexpr int kPageAreaHeight = 323;
+inline constexpr int kBottomPanelHeight = 41;
+
+// Where a window saved at (x, y) is placed on a screen of that size: never so far right
+// or down that too little of it is left to grab. There is no lower bound.
+QPoint ClampedWindowPlace(int x, int y, QSize screen);
+
 class TForm1 : public QWidget {
   Q_OBJECT
 public:
   explicit TForm1(ProgramContext& context, QWidget* parent = nullptr);
 
+  // Shows the standard tabs (false) or the wizard (true) on their first page, and sizes
+  // the window to the pages shown.
+  void SwitchMode(bool wizard);
+  bool InWizardMode() const;
+
+  // The language step: captions applied, the path field and the schedule fields filled.
+  void ApplyLanguage();
+  // A language chosen in the options: every open window takes its captions.
+  void LanguageChanged();
+
+  // The bottom panel's commands.
+  void ShowAbout();
+  void OpenHelp();
+  // How the help file is opened; the desktop's opener unless replaced.
+  void SetHelpOpener(std::function<void(const std::filesystem::path&)> opener) {
+    helpOpener_ = std::move(opener);
+  }
+
+  // The wizard's "Schedule" and "Options": their dialogs, modal.
+  void OpenScheduleDialog();
+  void OpenOptionsDialog();
+
+  BackupTab& Backup() { return *backup_; }
+  RestoreTab& Restore() { return *restore_; }
+  WizardPages& Wizard() { return *wizard_; }
+  QTabWidget& Tabs() { return *pageControl_; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
 private:
+  // The steps of the window's first show.
+  void ShowSteps();
+  void TabChanged(int index);
+
   ProgramContext& context_;
+  QTabWidget* pageControl_;
+  BackupTab* backup_;
+  RestoreTab* restore_;
+  SchedulePanel* schedule_;
+  OptionsPanel* options_;
+  WizardPages* wizard_;
+  QPushButton* about_;
+  QPushButton* wizardMode_;
+  QPushButton* back_;
+  QPushButton* next_;
+  QPushButton* home_;
+  int currentTab_ = 0;
+  bool shown_ = false;
+  std::function<void(const std::filesystem::path&)> helpOpener_;
 };
 
-// Shows the main window and runs until it closes; the exit status.
+// Shows the main window and runs until it closes; the exit status. A QApplication must
+// exist.
 int ShowMainWindow(ProgramContext& context);
 
 } // namespace corvane::shell::ui

@@ -1,0 +1,212 @@
+#include "shell/ui/backup_tab.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "clients/catalogue.h"
+#include "shell/archive_naming.h"
+#include "shell/program_context.h"
+#include "shell/ui/check_list.h"
+#include "shell/ui/client_tree.h"
+#include "shell/ui/host_windows_paths.h"
+#include "shell/ui/progress_dialogs.h"
+
+namespace corvane::shell::ui {
+namespace {
+
+template <class Control> Control* Named(Control* control, const char* name) {
+  control->setObjectName(name);
+  return control;
+}
+
+// Whether the last name of a path has an extension.
+bool HasExtension(const QString& path) {
+  const qsizetype slash = path.lastIndexOf('\\');
+  return path.indexOf('.', slash + 1) >= 0;
+}
+
+} // namespace
+
+BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), tree_(Named(new QTreeWidget, "TreeView1")),
+      identities_(Named(new QListWidget, "CheckListBox1")),
+      items_(Named(new QListWidget, "CheckListBox2")), pathField_(Named(new QLineEdit, "Edit1")),
+      browse_(Named(new QPushButton, "Button3")), createBackup_(Named(new QPushButton, "Button2")),
+      notInstalled_(Named(new QLabel, "Label66")) {
+  setObjectName("TabSheet1");
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(Named(new QLabel, "Label1"), 0, 0);
+  layout->addWidget(tree_, 1, 0, 6, 1);
+  layout->addWidget(Named(new QLabel, "Label2"), 0, 1);
+  layout->addWidget(identities_, 1, 1);
+  layout->addWidget(Named(new QLabel, "Label3"), 0, 2);
+  layout->addWidget(items_, 1, 2);
+  layout->addWidget(Named(new QLabel, "Label4"), 2, 1, 1, 2);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(pathField_, 1);
+  pathRow->addWidget(browse_);
+  layout->addLayout(pathRow, 3, 1, 1, 2);
+  layout->addWidget(notInstalled_, 4, 1, 1, 2);
+  layout->addWidget(createBackup_, 5, 2, Qt::AlignRight);
+  layout->setColumnStretch(0, 3);
+  layout->setColumnStretch(1, 3);
+  layout->setColumnStretch(2, 3);
+  layout->setRowStretch(1, 1);
+
+  tree_->setHeaderHidden(true);
+  pathField_->setReadOnly(true);
+  browse_->setFixedWidth(32);
+  QPalette warning = notInstalled_->palette();
+  warning.setColor(QPalette::WindowText, Qt::red);
+  notInstalled_->setPalette(warning);
+  notInstalled_->hide();
+
+  connect(tree_, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* node) { ChooseClient(node); });
+  connect(pathField_, &QLineEdit::textChanged, this, &BackupTab::PathFieldChanged);
+  pathField_->installEventFilter(this);
+  connect(browse_, &QPushButton::clicked, this, &BackupTab::Browse);
+  connect(createBackup_, &QPushButton::clicked, this, &BackupTab::CreateBackup);
+}
+
+void BackupTab::FillTree() {
+  FillClientTree(*tree_, context_);
+}
+
+void BackupTab::ShowRootText() {
+  if (QTreeWidgetItem* root = tree_->topLevelItem(0))
+    root->setText(0, QString::fromStdString(context_.Text("Message56")));
+}
+
+void BackupTab::ShowBackupFolder() {
+  pathField_->setText(QString::fromStdString(context_.Job().currentBackupFolder));
+}
+
+void BackupTab::ListClient(archive::ClientCode code, bool ticked) {
+  std::vector<std::string> identities;
+  std::vector<std::string> items;
+  const bool itemsSelectable = clients::ListLiveClient(context_.Clients(), code, identities, items);
+  FillCheckList(*identities_, identities, ticked);
+  FillCheckList(*items_, items, ticked);
+  items_->setEnabled(itemsSelectable);
+}
+
+void BackupTab::RestoreLastClient() {
+  settings::LastClient last;
+  (void)context_.SettingsStore().LoadLastClient(last);
+  context_.Job().currentClientCode = last.Code;
+  QTreeWidgetItem* node = FindNode(*tree_, last.Code);
+  if (node == nullptr) return;
+  tree_->setCurrentItem(node);
+  ListClient(last.Code, false);
+  for (int i = 0; i < identities_->count(); ++i) {
+    QListWidgetItem& row = *identities_->item(i);
+    SetTicked(row,
+              settings::FindTickNoCase(last.Identity, row.text().toStdString()).value_or(false));
+  }
+  for (int i = 0; i < items_->count(); ++i) {
+    QListWidgetItem& row = *items_->item(i);
+    // A list the user may not change backs up all of it.
+    const bool ticked =
+        !items_->isEnabled() ||
+        settings::FindTickExact(last.Items, row.text().toStdString()).value_or(false);
+    SetTicked(row, ticked);
+  }
+}
+
+settings::LastClient BackupTab::LastClientChoice() const {
+  settings::LastClient last;
+  last.Code = context_.Job().currentClientCode;
+  for (const archive::selected& entry : CheckListEntries(*identities_))
+    last.Identity.push_back({entry.Caption, entry.Ticked});
+  for (const archive::selected& entry : CheckListEntries(*items_))
+    last.Items.push_back({entry.Caption, entry.Ticked});
+  return last;
+}
+
+void BackupTab::ChooseClient(QTreeWidgetItem* node) {
+  if (node == nullptr) return;
+  identities_->clear();
+  items_->clear();
+  JobState& job = context_.Job();
+  job.currentClientCode = CodeOf(*node);
+  if (job.currentBackupFolder.empty()) job.currentBackupFolder = context_.Settings().BackupDir;
+  pathField_->setText(QString::fromStdString(
+      FolderPart(job.currentBackupFolder) +
+      DefaultArchiveName(job.currentClientCode, context_.WindowsVersion(), context_.DateText())));
+
+  ListClient(job.currentClientCode, true);
+  if (identities_->count() == 0) {
+    items_->clear();
+    // The root is no client: choosing it says nothing about an installation.
+    notInstalled_->setVisible(node != tree_->topLevelItem(0));
+  } else {
+    notInstalled_->hide();
+  }
+}
+
+void BackupTab::CreateBackup() {
+  InteractiveBackup request;
+  request.pathField = pathField_->text().toStdString();
+  request.clientCode = context_.Job().currentClientCode;
+  request.identities = CheckListEntries(*identities_);
+  request.items = CheckListEntries(*items_);
+  lastBackup_ = StartInteractiveBackup(
+      context_, std::move(request), {},
+      [this](archive::BackupSelection selection, std::optional<PruneRule> prune) {
+        return TForm2::RunBackup(context_, std::move(selection), prune, window());
+      });
+}
+
+void BackupTab::PathFieldChanged(const QString& text) {
+  context_.Job().currentBackupFolder = FolderPart(text.toStdString());
+}
+
+void BackupTab::CompletePathFieldOnLeaving() {
+  const QString text = pathField_->text();
+  if (!text.isEmpty() && !HasExtension(text) && !text.endsWith('\\'))
+    pathField_->setText(text + '\\');
+}
+
+bool BackupTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pathField_ && event->type() == QEvent::FocusOut) CompletePathFieldOnLeaving();
+  return QWidget::eventFilter(watched, event);
+}
+
+void BackupTab::showEvent(QShowEvent* event) {
+  tree_->expandAll();
+  QWidget::showEvent(event);
+}
+
+QString BackupTab::BrowseStartFolder() const {
+  return HostPathOf(context_.Files(), "c:\\");
+}
+
+void BackupTab::TakeChosenFile(const QString& hostFile) {
+  if (std::optional<std::string> path = WindowsPathOfHostFile(context_.Files(), hostFile))
+    pathField_->setText(QString::fromStdString(*path));
+}
+
+void BackupTab::Browse() {
+  QFileDialog dialog(window());
+  dialog.setObjectName("SaveDialog1");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix("cvb");
+  QString filter = "*.cvb";
+  if (std::optional<CaptionSource> captions = context_.Languages().Captions()) {
+    if (std::optional<std::string> text = captions->Caption("Form1", "SaveDialog1"))
+      filter = QString::fromStdString(*text);
+  }
+  dialog.setNameFilter(filter);
+  dialog.setDirectory(BrowseStartFolder());
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    TakeChosenFile(dialog.selectedFiles().constFirst());
+}
+
+} // namespace corvane::shell::ui
