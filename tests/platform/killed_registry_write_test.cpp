@@ -2,6 +2,7 @@
 // afterwards and holds either the values of the last write that ended or those of the
 // write under way, each batch whole.
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,14 +75,20 @@ TEST_F(KilledRegistryWriteTest, HiveLoadsWithTheLastWriteOrTheOneUnderWay) {
     }
     ::close(pipeEnds[1]);
     ASSERT_GT(child, 0);
+    // The delay counts from the child's first finished round, so that every run moves the
+    // values on however slow the machine (or a sanitizer build) is.
+    uint32_t round = 0;
+    struct pollfd ready = {pipeEnds[0], POLLIN, 0};
+    const bool started =
+        ::poll(&ready, 1, 30000) == 1 && ::read(pipeEnds[0], &round, sizeof round) == sizeof round;
+    uint32_t reportedLast = started ? round : lastDone;
     std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     const bool killed = WIFSIGNALED(status);
     EXPECT_TRUE(killed) << "the writer ended by itself: " << status;
-    uint32_t round = 0;
-    uint32_t reportedLast = lastDone;
+    EXPECT_TRUE(started);
     while (::read(pipeEnds[0], &round, sizeof round) == sizeof round)
       reportedLast = round;
     ::close(pipeEnds[0]);
@@ -101,8 +108,6 @@ TEST_F(KilledRegistryWriteTest, HiveLoadsWithTheLastWriteOrTheOneUnderWay) {
     if (stored > lastDone && stored != reportedLast) ++killedMidway;
     lastDone = stored;
   }
-  // Writes went on between the runs, or the kills showed nothing.
-  EXPECT_GT(lastDone, 0u);
   ::testing::Test::RecordProperty("killedMidway", killedMidway);
 }
 
