@@ -7,6 +7,7 @@
 #include "clients/detection.h"
 #include "shell/program_context.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -41,6 +42,7 @@ bool HasVersions(archive::ClientCode code) { return code == 7 || code == 8 || co
 void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
   tree.clear();
   tree.setHeaderHidden(true);
+  LetTreeScrollSideways(tree);
   QTreeWidgetItem* root = MakeNode(0, context.Text("Message56"));
   tree.addTopLevelItem(root);
   for (const FamilyNode& family : kFamilyNodes) {

@@ -17,6 +17,7 @@
 #include "shell/ui/check_list.h"
 #include "shell/ui/host_windows_paths.h"
 #include "shell/ui/progress_dialogs.h"
+#include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -57,6 +58,7 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   for (int column = 1; column < model_->columnCount(); ++column)
     tree_->hideColumn(column);
   tree_->header()->hide();
+  LetTreeScrollSideways(*tree_);
 
   auto* location = Named(new QGroupBox, "GroupBox1");
   auto* locationLayout = new QGridLayout(location);

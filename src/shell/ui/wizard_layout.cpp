@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/pictures.h"
+#include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -226,6 +227,7 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   for (int column = 1; column < model->columnCount(); ++column)
     w.folderTree->hideColumn(column);
   w.folderTree->setHeaderHidden(true);
+  LetTreeScrollSideways(*w.folderTree);
   w.folderTree->setContextMenuPolicy(Qt::NoContextMenu);
 
   w.archiveList = Make<QTableWidget>("ListView1", page);

@@ -16,10 +16,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "clients/catalogue.h"
@@ -85,7 +90,53 @@ private:
   int failures_ = 0;
 };
 
-void TakeMainWindow(shell::ProgramContext& context, Camera& camera) {
+// Lets the folder tree read the folders above a file in the background until the file
+// has a row, for at most two seconds.
+QModelIndex WaitForRow(QFileSystemModel& model, const QString& hostPath) {
+  QElapsedTimer clock;
+  clock.start();
+  QModelIndex row = model.index(hostPath);
+  while (!row.isValid() && clock.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    row = model.index(hostPath);
+  }
+  return row;
+}
+
+// An empty tab says little: the Backup tab is shown with a client chosen (its identities
+// and items listed), the Restore tab with the archive just written chosen.
+void ShowSomethingChosen(QWidget& tab, const QString& archiveHostPath) {
+  if (auto* clients = tab.findChild<QTreeWidget*>("TreeView1");
+      clients != nullptr && tab.objectName() == "TabSheet1") {
+    const QList<QTreeWidgetItem*> found =
+        clients->findItems("Outlook Express", Qt::MatchContains | Qt::MatchRecursive);
+    if (!found.isEmpty()) {
+      clients->setCurrentItem(found.front());
+      emit clients->itemClicked(found.front(), 0);
+    }
+  }
+  if (auto* files = tab.findChild<QTreeView*>("ShellTreeView1");
+      files != nullptr && !archiveHostPath.isEmpty()) {
+    if (auto* model = qobject_cast<QFileSystemModel*>(files->model()); model != nullptr) {
+      const QModelIndex row = WaitForRow(*model, archiveHostPath);
+      if (row.isValid()) {
+        files->setCurrentIndex(row);
+        files->scrollTo(row, QAbstractItemView::PositionAtCenter);
+        // Deep rows start far to the right of the tree's edge: bring the name into sight
+        // once the tree has measured its column.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QScrollBar* sideways = files->horizontalScrollBar();
+        sideways->setValue(sideways->value() + files->visualRect(row).left() - 40);
+      }
+    }
+  }
+}
+
+void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
+                    const QString& archiveHostPath) {
   shell::ui::TForm1 window(context);
   if (std::optional<shell::CaptionSource> captions = context.Languages().Captions())
     shell::ui::ApplyCaptions(window, *captions);
@@ -96,6 +147,7 @@ void TakeMainWindow(shell::ProgramContext& context, Camera& camera) {
     if (!tabs->isVisibleTo(&window)) continue;
     for (int index = 0; index < tabs->count(); ++index) {
       tabs->setCurrentIndex(index);
+      ShowSomethingChosen(*tabs->widget(index), archiveHostPath);
       camera.Take(window, "tab-" + NamePart(tabs->tabText(index)));
     }
   }
@@ -136,18 +188,22 @@ void TakePrompts(shell::ProgramContext& context, Camera& camera) {
 }
 
 // A real backup of the sample's Thunderbird in the backup dialog, taken with its outcome.
-void TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
+// Gives the archive's host path, for the Restore tab's picture.
+QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
+  std::string folder = context.Settings().BackupDir;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
   archive::BackupSelection selection;
   selection.ClientCode = clients::kThunderbird;
   selection.ArchivePath =
-      "C:\\Backups\\" +
+      folder +
       shell::DefaultArchiveName(selection.ClientCode, context.WindowsVersion(), context.DateText());
   std::vector<std::string> identities;
   std::vector<std::string> items;
   clients::ListLiveClient(context.Clients(), selection.ClientCode, identities, items);
   selection.Identities = shell::AllTicked(identities);
   selection.Items = shell::AllTicked(items);
-  (void)context.Files().CreateFolder("C:\\Backups");
+  (void)context.Files().CreateFolder(folder);
+  const std::string archivePath = selection.ArchivePath;
 
   QTimer watch;
   watch.setInterval(20);
@@ -162,6 +218,9 @@ void TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   });
   watch.start();
   shell::ui::TForm2::RunBackup(context, std::move(selection), std::nullopt, nullptr);
+  const platform::PathMapper paths(context.Prefix());
+  const platform::Result<fs::path> host = paths.ToHostPath(archivePath);
+  return host ? QString::fromStdString(host->string()) : QString();
 }
 
 } // namespace
@@ -195,8 +254,8 @@ int main(int argc, char** argv) {
   }
 
   Camera camera(folder);
-  TakeMainWindow(context, camera);
+  const QString archiveHostPath = TakeBackupDialog(context, camera);
+  TakeMainWindow(context, camera, archiveHostPath);
   TakePrompts(context, camera);
-  TakeBackupDialog(context, camera);
   return camera.Failures() == 0 ? 0 : 1;
 }
