@@ -161,15 +161,9 @@ void ListLive(ClientContext& context, std::vector<std::string>& identities,
 bool Backup(ClientContext& context, archive::BackupSelection& selection) {
   const std::string windowsFolder = context.shellFolders.WindowsFolder();
   BeginBackup(context, selection);
-  for (std::size_t position = 1; position <= selection.Identities.size(); ++position) {
-    if (!selection.IdentityTicked(position)) continue;
-    const std::string user = selection.Identities[position - 1].Caption;
-    if (!netscape::IsSafeIdentityName(user)) {
-      netscape::RefuseName(context, user);
-      continue;
-    }
+  netscape::ForEachTickedIdentity(context, selection, [&](const std::string& user, std::size_t) {
     BackupUser(context, selection, user, windowsFolder);
-  }
+  });
   return FinishBackup(context, selection);
 }
 
@@ -178,13 +172,7 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
   const std::string& archivePath = selection.ArchivePath;
   archive::ArchiveSession& session = context.session;
   FetchManifestAndList(context, archivePath);
-  for (std::size_t position = 1; position <= selection.Identities.size(); ++position) {
-    if (!selection.IdentityTicked(position)) continue;
-    const std::string user = selection.Identities[position - 1].Caption;
-    if (!netscape::IsSafeIdentityName(user)) {
-      netscape::RefuseName(context, user);
-      continue;
-    }
+  netscape::ForEachTickedIdentity(context, selection, [&](const std::string& user, std::size_t) {
     const std::vector<std::string> work = netscape::ExtractIdentityWorkFiles(
         context, archivePath, user, {"directory.ini", "identity.reg", "directorydat.ini"});
     const netscape::UserFolders folders = RestoreFolders(context, user, work[0]);
@@ -209,7 +197,7 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
     archive::ExtractFiles(session, archivePath, {user + "\\prefs.js", user + "\\liprefs.js"},
                           folders.userFolder);
     archive::ExtractFiles(session, archivePath, {user + "\\nsreg.dat"}, windowsFolder + "\\");
-  }
+  });
   return session.ErrorOccurred();
 }
 
@@ -222,13 +210,7 @@ bool RestoreToFolder(ClientContext& context, archive::BackupSelection& selection
   archive::ArchiveSession& session = context.session;
   const std::string target = WithBackslash(selection.TargetFolder);
   FetchManifestAndList(context, archivePath);
-  for (std::size_t position = 1; position <= selection.Identities.size(); ++position) {
-    if (!selection.IdentityTicked(position)) continue;
-    const std::string user = selection.Identities[position - 1].Caption;
-    if (!netscape::IsSafeIdentityName(user)) {
-      netscape::RefuseName(context, user);
-      continue;
-    }
+  netscape::ForEachTickedIdentity(context, selection, [&](const std::string& user, std::size_t) {
     const std::string userTarget = target + user + "\\";
     archive::ExtractFiles(session, archivePath, {user + "\\identity.reg"}, userTarget);
     archive::ExtractTree(session, archivePath, user + "\\Address", userTarget + "Address\\");
@@ -237,7 +219,7 @@ bool RestoreToFolder(ClientContext& context, archive::BackupSelection& selection
     archive::ExtractFiles(session, archivePath,
                           {user + "\\directory.ini", user + "\\prefs.js", user + "\\liprefs.js"},
                           userTarget);
-  }
+  });
   return session.ErrorOccurred();
 }
 

@@ -176,17 +176,12 @@ void ExtractProfileFiles(ClientContext& context, std::string_view archivePath,
 template <class RestoreProfile>
 void ForEachTickedProfile(ClientContext& context, const archive::BackupSelection& selection,
                           const StoredProfiles& stored, RestoreProfile restoreProfile) {
-  for (std::size_t position = 1; position <= selection.Identities.size(); ++position) {
-    if (!selection.IdentityTicked(position)) continue;
-    const std::string identity = selection.Identities[position - 1].Caption;
-    if (!netscape::IsSafeIdentityName(identity)) {
-      netscape::RefuseName(context, identity);
-      continue;
-    }
-    const std::string folder =
-        position <= stored.folders.size() ? stored.folders[position - 1] : std::string();
-    restoreProfile(identity, folder);
-  }
+  netscape::ForEachTickedIdentity(
+      context, selection, [&](const std::string& identity, std::size_t position) {
+        const std::string folder =
+            position <= stored.folders.size() ? stored.folders[position - 1] : std::string();
+        restoreProfile(identity, folder);
+      });
 }
 
 } // namespace

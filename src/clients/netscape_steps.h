@@ -23,6 +23,22 @@ bool IsSafeIdentityName(std::string_view name);
 // a note for the job.
 void RefuseName(ClientContext& context, std::string_view name);
 
+// Runs step(identity, position) for each ticked identity of the selection, in order, with
+// its position in the listing (from 1); a name that is not safe is refused and skipped.
+template <class Step>
+void ForEachTickedIdentity(ClientContext& context, const archive::BackupSelection& selection,
+                           Step step) {
+  for (std::size_t position = 1; position <= selection.Identities.size(); ++position) {
+    if (!selection.IdentityTicked(position)) continue;
+    const std::string& identity = selection.Identities[position - 1].Caption;
+    if (!IsSafeIdentityName(identity)) {
+      RefuseName(context, identity);
+      continue;
+    }
+    step(identity, position);
+  }
+}
+
 // The folder with one final backslash.
 std::string WithBackslash(std::string_view folder);
 

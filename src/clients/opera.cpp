@@ -131,12 +131,19 @@ void ListLiveProfile(ClientContext& context, std::vector<std::string>& identitie
   identities.push_back(context.messages.Text(kMainIdentityKey));
 }
 
-bool Backup7(ClientContext& context, archive::BackupSelection& selection) {
-  const std::string profile = ProfileFolder(context, kOpera7);
+// Starts the backup of a profile of the given version and answers its folder.
+std::string BeginProfileBackup(ClientContext& context, archive::BackupSelection& selection,
+                               ClientCode code) {
+  std::string profile = ProfileFolder(context, code);
   selection.ClientFolder = profile;
   selection.GroupCount = 0;
   selection.GroupStart = 0;
   BeginBackup(context, selection);
+  return profile;
+}
+
+bool Backup7(ClientContext& context, archive::BackupSelection& selection) {
+  const std::string profile = BeginProfileBackup(context, selection, kOpera7);
   if (selection.IdentityTicked(1)) {
     archive::ArchiveSession& session = context.session;
     const std::string mail = JoinFolder(profile, "Mail");
@@ -172,11 +179,7 @@ bool RestoreToFolder7(ClientContext& context, archive::BackupSelection& selectio
 }
 
 bool Backup9(ClientContext& context, archive::BackupSelection& selection) {
-  const std::string profile = ProfileFolder(context, kOpera9);
-  selection.ClientFolder = profile;
-  selection.GroupCount = 0;
-  selection.GroupStart = 0;
-  BeginBackup(context, selection);
+  const std::string profile = BeginProfileBackup(context, selection, kOpera9);
   if (selection.IdentityTicked(1)) {
     archive::ArchiveSession& session = context.session;
     const std::string mail = JoinFolder(profile, "Mail");

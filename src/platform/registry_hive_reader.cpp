@@ -50,37 +50,13 @@ bool ReadHex(std::string_view line, size_t& pos, int maxDigits, Number& number) 
 // Decodes one UTF-8 character at `pos` into UTF-16. Wine writes only ASCII, but it reads
 // raw bytes as UTF-8, and so does this reader; a byte that starts no valid sequence
 // becomes U+FFFD.
-void DecodeUtf8Character(std::string_view text, size_t& pos, std::u16string& out) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  int length = 0;
-  char32_t codePoint = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-  }
-  bool valid = length > 0 && pos + length <= text.size();
-  for (int k = 1; valid && k < length; ++k) {
-    const auto byte = static_cast<unsigned char>(text[pos + k]);
-    valid = (byte & 0xC0) == 0x80;
-    codePoint = (codePoint << 6) | (byte & 0x3F);
-  }
-  valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF;
-  if (!valid) {
+void DecodeUtf8Into(std::string_view text, size_t& pos, std::u16string& out) {
+  if (const std::optional<Utf8Character> character = DecodeUtf8Character(text, pos)) {
+    AppendUtf16(character->codePoint, out);
+    pos += character->length;
+  } else {
     out.push_back(u'\uFFFD');
     ++pos;
-    return;
-  }
-  pos += length;
-  if (codePoint >= 0x10000) {
-    codePoint -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(codePoint));
   }
 }
 
@@ -94,7 +70,7 @@ bool Unescape(std::string_view text, size_t& pos, int terminator, std::u16string
       return true;
     }
     if (c >= 0x80) {
-      DecodeUtf8Character(text, pos, out);
+      DecodeUtf8Into(text, pos, out);
       continue;
     }
     if (c != '\\') {
@@ -147,7 +123,7 @@ bool Unescape(std::string_view text, size_t& pos, int terminator, std::u16string
         out.push_back(unit);
       } else if (static_cast<unsigned char>(escaped) >= 0x80) {
         --pos;
-        DecodeUtf8Character(text, pos, out);
+        DecodeUtf8Into(text, pos, out);
       } else {
         out.push_back(static_cast<unsigned char>(escaped));
       }

@@ -8,10 +8,24 @@
 // Bytes that are not valid UTF-8 are kept: each such byte stands for itself, compares
 // only with the same byte and converts back unchanged, so that no name is ever lost.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace corvane::platform {
+
+// One UTF-8 character at `pos`: its code point and its length in bytes, or nothing when
+// the bytes there are not UTF-8 (a stray continuation byte, a cut sequence, an overlong
+// form, a surrogate or a value past U+10FFFF).
+struct Utf8Character {
+  char32_t codePoint;
+  size_t length;
+};
+std::optional<Utf8Character> DecodeUtf8Character(std::string_view text, size_t pos);
+
+// Appends one code point to UTF-16 text, as a surrogate pair past U+FFFF.
+void AppendUtf16(char32_t codePoint, std::u16string& out);
 
 // Code points from UTF-8. An invalid byte b becomes U+DC00 + b (a lone low surrogate,
 // which valid UTF-8 can never hold), so that EncodeUtf8 restores the exact bytes.

@@ -21,42 +21,52 @@ bool IsContinuation(unsigned char byte) {
 
 } // namespace
 
+std::optional<Utf8Character> DecodeUtf8Character(std::string_view text, size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return Utf8Character{lead, 1};
+  size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, codePoint = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, codePoint = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, codePoint = lead & 0x07, minimum = 0x10000;
+  }
+  bool valid = length > 0 && pos + length <= text.size();
+  for (size_t k = 1; valid && k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[pos + k]);
+    valid = IsContinuation(byte);
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF &&
+          !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+  if (!valid) return std::nullopt;
+  return Utf8Character{codePoint, length};
+}
+
+void AppendUtf16(char32_t codePoint, std::u16string& out) {
+  if (codePoint >= 0x10000) {
+    codePoint -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(codePoint));
+  }
+}
+
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    int length = 0;
-    char32_t codePoint = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      valid = IsContinuation(byte);
-      codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8; keeping them
-    // as escaped bytes means they still round-trip exactly.
-    valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF &&
-            !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-    if (valid) {
-      out.push_back(codePoint);
-      i += length;
+    // What is not UTF-8 is kept as escaped bytes, so that it still round-trips exactly.
+    if (const std::optional<Utf8Character> character = DecodeUtf8Character(text, i)) {
+      out.push_back(character->codePoint);
+      i += character->length;
     } else {
-      out.push_back(kEscapedByteBase + lead);
+      out.push_back(kEscapedByteBase + static_cast<unsigned char>(text[i]));
       ++i;
     }
   }
@@ -91,15 +101,8 @@ std::string EncodeUtf8(std::u32string_view codePoints) {
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (char32_t c : DecodeUtf8(text)) {
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
+  for (const char32_t c : DecodeUtf8(text))
+    AppendUtf16(c, out);
   return out;
 }
 
