@@ -15,8 +15,9 @@ class QSystemTrayIcon;
 
 namespace corvane::shell::ui {
 
-// Whether a display is in use: an X or Wayland display named in the environment, or a Qt
-// platform chosen there (the offscreen one of the tests, for one).
+// Whether a display is in use: an X display that answers, a Wayland display named in the
+// environment, or a Qt platform chosen there that needs neither (the offscreen one of the
+// tests, for one).
 bool DisplayInUse();
 
 class DesktopSession {
