@@ -1,13 +1,20 @@
 // What the program makes of the desktop it starts on: a named X display that does not
-// answer counts as none (Qt would end the process on it).
+// answer counts as none (Qt would end the process on it), and the dialogs that ask the
+// user follow the language of the context made after them.
 
 #include "shell/ui/desktop_session.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+
+#include "modal_driver.h"
 #include "platform/display.h"
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
+#include "shell/ui/password_form.h"
+#include "shell/ui/qt_prompts.h"
 #include "support/thunderbird_fixture.h"
 
 namespace corvane::shell {
@@ -42,6 +49,26 @@ TEST_F(ProgramTest, ANamedDisplayThatDoesNotAnswerCountsAsNone) {
   EXPECT_EQ(window.exitStatus, 1) << window.standardError;
   EXPECT_NE(window.standardError.find("needs a display"), std::string::npos)
       << window.standardError;
+}
+
+TEST_F(ProgramTest, PromptsFollowingTheContextShowItsLanguageAtEachDialog) {
+  ProgramContext& context = Context();
+  ui::QtPrompts prompts;
+  ui::FollowContext(prompts, context);
+  const auto askAndRead = [&prompts] {
+    std::string label;
+    ui::ModalDriver driver;
+    driver.When<ui::Tpasswordform1>("read", [&label](ui::Tpasswordform1& form) {
+      label = form.findChild<QLabel*>("Label1")->text().toStdString();
+      form.findChild<QPushButton*>("Button1")->click();
+    });
+    (void)prompts.AskPassword({});
+    return label;
+  };
+  context.Languages().ChangeLanguage("Deutsch");
+  EXPECT_EQ(askAndRead(), "Kennwort der Sicherung:");
+  context.Languages().ChangeLanguage("English");
+  EXPECT_EQ(askAndRead(), "Backup password:");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/display.h"
+#include "shell/program_context.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/pictures.h"
 #include "shell/ui/qt_prompts.h"
@@ -46,8 +47,15 @@ DesktopSession::~DesktopSession() {
   trayIcon_.reset();
 }
 
-std::unique_ptr<platform::Prompts> DesktopSession::MakePrompts() const {
-  return std::make_unique<QtPrompts>();
+void FollowContext(QtPrompts& prompts, ProgramContext& context) {
+  prompts.SetCaptionProvider([&context] { return context.Languages().Captions(); });
+  prompts.SetPaths(context.Files().Paths());
+}
+
+std::unique_ptr<platform::Prompts> DesktopSession::MakePrompts() {
+  auto prompts = std::make_unique<QtPrompts>();
+  prompts_ = prompts.get();
+  return prompts;
 }
 
 void DesktopSession::AddHooks(StartHooks& hooks) {
@@ -59,6 +67,9 @@ void DesktopSession::AddHooks(StartHooks& hooks) {
     trayIcon_->show();
   };
   hooks.removeTrayIcon = [this] { trayIcon_.reset(); };
+  hooks.contextCreated = [this](ProgramContext& context) {
+    if (prompts_ != nullptr) FollowContext(*prompts_, context);
+  };
 }
 
 } // namespace corvane::shell::ui
