@@ -23,9 +23,12 @@
 #include "shell/ui/client_tree.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/restore_tab.h"
+#include "shell/ui/schedule_panel.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/pe_writer.h"
+#include "settings/setting_values.h"
 #include "support/thunderbird_fixture.h"
+#include "widget_input.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -263,6 +266,29 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   window.close();
   owned.reset();
   EXPECT_FALSE(NextStart().Settings().WizardMode);
+}
+
+TEST_F(MainWindowTest, ClosingOnTheScheduleTabSavesTheScheduleBeforeTheSettings) {
+  const platform::RegistryKey corvane =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
+  {
+    TForm1 window(Context());
+    window.show();
+    window.Tabs().setCurrentIndex(2);
+    auto& tree = Find<QTreeWidget>(window, "TreeView2");
+    Click(tree, TickImageRect(tree, *FindNode(tree, clients::kThunderbird)).center());
+    // An interval left at 0 becomes 1 when the schedule is saved; the settings saved at
+    // close must have it so.
+    Retype(Find<QLineEdit>(window, "Edit3"), "0");
+    ASSERT_FALSE(settings::ReadDateTime(corvane, "LastBackupDate")->has_value());
+    window.close();
+  }
+  EXPECT_TRUE(settings::ReadDateTime(corvane, "LastBackupDate")->has_value());
+  EXPECT_EQ(corvane.Subkey("AutoBackup\\" + std::to_string(clients::kThunderbird))
+                .ReadDword("Selected")
+                .value(),
+            1u);
+  EXPECT_EQ(NextStart().Settings().BackupInterval, 1);
 }
 
 TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {
