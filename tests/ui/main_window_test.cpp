@@ -17,6 +17,7 @@
 
 #include "clients/client_codes.h"
 #include "program_fixture.h"
+#include "settings/setting_values.h"
 #include "shell/backup_job.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/backup_tab.h"
@@ -26,7 +27,7 @@
 #include "shell/ui/schedule_panel.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/pe_writer.h"
-#include "settings/setting_values.h"
+#include "support/poco_mail_fixture.h"
 #include "support/thunderbird_fixture.h"
 #include "widget_input.h"
 
@@ -266,6 +267,33 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   window.close();
   owned.reset();
   EXPECT_FALSE(NextStart().Settings().WizardMode);
+}
+
+TEST_F(MainWindowTest, AVersionNodeComesBackWithItsTicksAtTheNextStart) {
+  constexpr char kPocoFolder[] = "C:\\Program Files\\PocoMail";
+  testing::WritePocoMail(prefix_, kPocoFolder, kPocoFolder);
+  const platform::RegistryKey version =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Poco Systems Inc\\PocoMail 3");
+  ASSERT_TRUE(version.Create().ok());
+  ASSERT_TRUE(version.SetString("Path", kPocoFolder).ok());
+  std::vector<std::pair<std::string, bool>> identities;
+  {
+    TForm1 window(Context());
+    window.show();
+    ClickNode(window, clients::kPocoMail3);
+    auto& list = Find<QListWidget>(window, "CheckListBox1");
+    ASSERT_GE(list.count(), 2);
+    list.item(1)->setCheckState(Qt::Unchecked);
+    identities = Rows(list);
+    window.close();
+  }
+  TForm1 window(NextStart());
+  window.show();
+  const QTreeWidgetItem* current = Find<QTreeWidget>(window, "TreeView1").currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(CodeOf(*current), clients::kPocoMail3);
+  EXPECT_NE(current->parent(), nullptr) << "a version is a child of its family's node";
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")), identities);
 }
 
 TEST_F(MainWindowTest, ClosingOnTheScheduleTabSavesTheScheduleBeforeTheSettings) {

@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include "clients/client_codes.h"
+#include "modal_driver.h"
 #include "platform/text.h"
 #include "program_fixture.h"
 #include "shell/backup_job.h"
@@ -318,6 +320,13 @@ TEST_F(WizardTest, BacksUpOnceTheRunningClientIsClosedAndShowsTheOutcome) {
   // The wizard's controls are lent to the adapters only while its job runs.
   EXPECT_FALSE(Context().WizardControls().RestoreInOtherDirectory());
 
+  // "Go to folder" shows the archive's folder on the host.
+  fs::path opened;
+  Wizard().SetFolderOpener([&opened](const fs::path& folder) { opened = folder; });
+  w.goToFolder->click();
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(opened, prefix_.HostPath("C:\\Backups"), error)) << opened;
+
   home_->click();
   EXPECT_EQ(Page(), kWelcomePage);
   EXPECT_TRUE(home_->isHidden());
@@ -394,7 +403,19 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   EXPECT_EQ(Page(), kLocationPage);
   EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message3")});
 
-  w.otherFolder->setText("C:\\Restored");
+  // The folder picker puts the Windows path of the host folder chosen into the field.
+  prefix_.MakeFolder("C:\\Restored");
+  {
+    ModalDriver driver;
+    driver.When<QFileDialog>("choose the folder", [this](QFileDialog& dialog) {
+      dialog.selectFile(QString::fromStdString(prefix_.HostPath("C:\\Restored").string()));
+      // The dialog's own accept() checks the choice as its "Choose" button does.
+      static_cast<QDialog&>(dialog).accept();
+    });
+    w.browseFolder->click();
+  }
+  EXPECT_TRUE(platform::EqualsNoCase(w.otherFolder->text().toStdString(), "C:\\Restored"))
+      << w.otherFolder->text().toStdString();
   next_->click();
   ASSERT_EQ(Page(), kReadyToRestorePage);
   next_->click();

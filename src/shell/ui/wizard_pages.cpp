@@ -31,7 +31,9 @@ using namespace wizard;
 
 WizardPages::WizardPages(ProgramContext& context, WizardButtons buttons, QWidget* parent)
     : QStackedWidget(parent), context_(context), buttons_(buttons),
-      widgets_(BuildWizardPages(*this)) {
+      widgets_(BuildWizardPages(*this)), folderOpener_([](const std::filesystem::path& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+      }) {
   setObjectName("PageControl2");
   pageTimer_.setInterval(kPageTimerMilliseconds);
   connect(&pageTimer_, &QTimer::timeout, this, [this] { PageTimerTick(); });
@@ -460,8 +462,7 @@ void WizardPages::ShowBackupResult() {
 void WizardPages::GoToFolder() {
   const std::string folder = FolderPart(FromQt(widgets_.backupResultPath->text()));
   if (folder.empty()) return;
-  if (auto host = context_.Files().Paths().ToHostPath(folder); host)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(host->string())));
+  if (auto host = context_.Files().Paths().ToHostPath(folder); host) folderOpener_(*host);
 }
 
 // ---- What the engine and the adapters call ----
