@@ -2,19 +2,18 @@
 
 // The agent's error box on the desktop: a message box made with the window toolkit the
 // first time an error must be shown, and only while the display can be reached. Without
-// it the error goes to the fallback (a line on standard error). The agent asks nothing
-// else, so every other prompt takes its cancel answer.
+// it the error goes to the fallback (a line on standard error).
 
 #include <functional>
 #include <memory>
 
-#include "platform/prompts.h"
+#include "agent/message_only_prompts.h"
 
 class QApplication;
 
 namespace corvane::agent {
 
-class ErrorBoxPrompts final : public platform::Prompts {
+class ErrorBoxPrompts final : public MessageOnlyPrompts {
 public:
   // displayReachable is asked before the toolkit is started; fallback must outlive this.
   ErrorBoxPrompts(std::function<bool()> displayReachable, platform::Prompts& fallback);
@@ -23,16 +22,6 @@ public:
   ~ErrorBoxPrompts() override;
 
   platform::MessageAnswer ShowMessage(const platform::MessageRequest& request) override;
-  std::optional<std::string> AskPassword(const platform::PasswordRequest&) override {
-    return std::nullopt;
-  }
-  platform::RunningProgramsChoice
-  AskAboutRunningPrograms(const platform::RunningProgramsRequest&) override {
-    return platform::RunningProgramsChoice::kCancel;
-  }
-  std::optional<std::string> AskForVolume(const platform::VolumeRequest&) override {
-    return std::nullopt;
-  }
 
 private:
   // True once the toolkit runs, started now when the display can be reached.

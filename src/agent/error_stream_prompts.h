@@ -1,30 +1,19 @@
 #pragma once
 
 // The agent's error boxes when nobody can be shown a box: each becomes one line on
-// standard error, which the desktop session keeps in its log. The agent asks nothing
-// else, so every other prompt takes its cancel answer.
+// standard error, which the desktop session keeps in its log.
 
 #include <ostream>
 
-#include "platform/prompts.h"
+#include "agent/message_only_prompts.h"
 
 namespace corvane::agent {
 
-class ErrorStreamPrompts final : public platform::Prompts {
+class ErrorStreamPrompts final : public MessageOnlyPrompts {
 public:
   explicit ErrorStreamPrompts(std::ostream& stream) : stream_(stream) {}
 
   platform::MessageAnswer ShowMessage(const platform::MessageRequest& request) override;
-  std::optional<std::string> AskPassword(const platform::PasswordRequest&) override {
-    return std::nullopt;
-  }
-  platform::RunningProgramsChoice
-  AskAboutRunningPrograms(const platform::RunningProgramsRequest&) override {
-    return platform::RunningProgramsChoice::kCancel;
-  }
-  std::optional<std::string> AskForVolume(const platform::VolumeRequest&) override {
-    return std::nullopt;
-  }
 
 private:
   std::ostream& stream_;

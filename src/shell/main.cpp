@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   } else {
     hooks.showMainWindow = [](shell::ProgramContext& context) {
       context.Diagnostics() << "Corvane: the main window needs a display (none is set in "
-                               "DISPLAY or WAYLAND_DISPLAY). Run \"corvane --help\" for the "
-                               "commands.\n";
+                               "DISPLAY or WAYLAND_DISPLAY, or it does not answer). Run "
+                               "\"corvane --help\" for the commands.\n";
       return shell::kExitJobFailed;
     };
   }

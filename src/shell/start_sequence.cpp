@@ -107,6 +107,7 @@ int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string
   }
   ProgramContext context(std::move(environment));
   if (!context.Create()) return kExitJobFailed;
+  if (hooks.contextCreated) hooks.contextCreated(context);
   if (!parameters.empty()) {
     context.Flags().showMainWindow = false;
     return RunCommand(context, parameters, hooks);

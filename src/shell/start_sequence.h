@@ -29,6 +29,10 @@ struct StartHooks {
   // display.
   std::function<void(const std::string& hint)> addTrayIcon;
   std::function<void()> removeTrayIcon;
+  // Called once the context has been created, before the command or the window: what was
+  // made before the context (the dialogs that ask the user) may take from it what it
+  // needs, such as the language in force. Optional.
+  std::function<void(ProgramContext&)> contextCreated;
   UninstallHooks uninstall;
   // Where "--help" goes.
   std::ostream* output = nullptr;

@@ -17,15 +17,19 @@
 
 #include "clients/client_codes.h"
 #include "program_fixture.h"
+#include "settings/setting_values.h"
 #include "shell/backup_job.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/backup_tab.h"
 #include "shell/ui/client_tree.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/restore_tab.h"
+#include "shell/ui/schedule_panel.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/pe_writer.h"
+#include "support/poco_mail_fixture.h"
 #include "support/thunderbird_fixture.h"
+#include "widget_input.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -263,6 +267,56 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   window.close();
   owned.reset();
   EXPECT_FALSE(NextStart().Settings().WizardMode);
+}
+
+TEST_F(MainWindowTest, AVersionNodeComesBackWithItsTicksAtTheNextStart) {
+  constexpr char kPocoFolder[] = "C:\\Program Files\\PocoMail";
+  testing::WritePocoMail(prefix_, kPocoFolder, kPocoFolder);
+  const platform::RegistryKey version =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Poco Systems Inc\\PocoMail 3");
+  ASSERT_TRUE(version.Create().ok());
+  ASSERT_TRUE(version.SetString("Path", kPocoFolder).ok());
+  std::vector<std::pair<std::string, bool>> identities;
+  {
+    TForm1 window(Context());
+    window.show();
+    ClickNode(window, clients::kPocoMail3);
+    auto& list = Find<QListWidget>(window, "CheckListBox1");
+    ASSERT_GE(list.count(), 2);
+    list.item(1)->setCheckState(Qt::Unchecked);
+    identities = Rows(list);
+    window.close();
+  }
+  TForm1 window(NextStart());
+  window.show();
+  const QTreeWidgetItem* current = Find<QTreeWidget>(window, "TreeView1").currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(CodeOf(*current), clients::kPocoMail3);
+  EXPECT_NE(current->parent(), nullptr) << "a version is a child of its family's node";
+  EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")), identities);
+}
+
+TEST_F(MainWindowTest, ClosingOnTheScheduleTabSavesTheScheduleBeforeTheSettings) {
+  const platform::RegistryKey corvane =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
+  {
+    TForm1 window(Context());
+    window.show();
+    window.Tabs().setCurrentIndex(2);
+    auto& tree = Find<QTreeWidget>(window, "TreeView2");
+    Click(tree, TickImageRect(tree, *FindNode(tree, clients::kThunderbird)).center());
+    // An interval left at 0 becomes 1 when the schedule is saved; the settings saved at
+    // close must have it so.
+    Retype(Find<QLineEdit>(window, "Edit3"), "0");
+    ASSERT_FALSE(settings::ReadDateTime(corvane, "LastBackupDate")->has_value());
+    window.close();
+  }
+  EXPECT_TRUE(settings::ReadDateTime(corvane, "LastBackupDate")->has_value());
+  EXPECT_EQ(corvane.Subkey("AutoBackup\\" + std::to_string(clients::kThunderbird))
+                .ReadDword("Selected")
+                .value(),
+            1u);
+  EXPECT_EQ(NextStart().Settings().BackupInterval, 1);
 }
 
 TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "modal_driver.h"
+#include "platform/ini_file.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/volume_form.h"
@@ -137,12 +138,18 @@ TEST(QtPromptsTest, RunningProgramsDialogMapsItsButtonsToTheChoices) {
 }
 
 TEST(QtPromptsTest, VolumeRequestMayChangeThePathOnlyWhileReading) {
-  QtPrompts prompts;
+  // The language's captions name the dialog and its buttons; the request brings the rest.
+  QtPrompts prompts([] {
+    return std::optional<CaptionSource>(CaptionSource::FromFile(
+        platform::IniFile(std::filesystem::path(CORVANE_LANG_FOLDER) / "Deutsch.lng")));
+  });
   platform::VolumeRequest request{platform::VolumeDirection::kReading, 2,
                                   "Insert next volume! Disk number 2", "", "C:\\Backups\\Mail.c01"};
   {
     ModalDriver driver;
     driver.When<TVolumeForm>("another path", [](TVolumeForm& form) {
+      EXPECT_EQ(form.windowTitle(), "Nächste Teildatei");
+      EXPECT_EQ(form.findChild<QPushButton*>("Button3")->text(), "Abbrechen");
       EXPECT_EQ(form.findChild<QLabel*>("Label1")->text(), "Insert next volume! Disk number 2");
       auto* edit = form.findChild<QLineEdit*>("Edit1");
       EXPECT_FALSE(edit->isReadOnly());

@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QTimer>
 
 #include "clients/client_codes.h"
+#include "modal_driver.h"
 #include "platform/text.h"
 #include "program_fixture.h"
 #include "shell/backup_job.h"
@@ -179,8 +181,8 @@ TEST_F(WizardTest, VersionListOffersEachInstalledVersionOfTheFamily) {
   EXPECT_EQ(versions.itemText(0), "6.x/7.x");
   EXPECT_EQ(versions.itemText(1), "4.x");
   EXPECT_EQ(Context().Job().jobClientCode, clients::kNetscape6);
-  EXPECT_FALSE(Captions(*W().backupIdentities).empty());
-  EXPECT_EQ(Captions(*W().backupIdentities, true), Captions(*W().backupIdentities));
+  EXPECT_FALSE(Captions(*W().backupLists.identities).empty());
+  EXPECT_EQ(Captions(*W().backupLists.identities, true), Captions(*W().backupLists.identities));
 
   emit versions.activated(1);
   EXPECT_EQ(Context().Job().jobClientCode, clients::kNetscape4);
@@ -198,20 +200,20 @@ TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
   ClickOn(*Client(clients::kThunderbird).label);
   next_->click();
   ASSERT_EQ(Page(), kBackupItemsPage);
-  ASSERT_FALSE(Captions(*W().backupIdentities).empty());
-  ASSERT_FALSE(Captions(*W().backupItems).empty());
+  ASSERT_FALSE(Captions(*W().backupLists.identities).empty());
+  ASSERT_FALSE(Captions(*W().backupLists.items).empty());
 
   prompts_->AnswerMessage(platform::MessageAnswer::kOk)
       .AnswerMessage(platform::MessageAnswer::kOk)
       .AnswerMessage(platform::MessageAnswer::kOk);
-  TickAll(*W().backupIdentities, false);
+  TickAll(*W().backupLists.identities, false);
   next_->click();
   EXPECT_EQ(Page(), kBackupItemsPage);
-  TickAll(*W().backupIdentities, true);
-  TickAll(*W().backupItems, false);
+  TickAll(*W().backupLists.identities, true);
+  TickAll(*W().backupLists.items, false);
   next_->click();
   EXPECT_EQ(Page(), kBackupItemsPage);
-  W().backupItems->item(0)->setCheckState(Qt::Checked);
+  W().backupLists.items->item(0)->setCheckState(Qt::Checked);
   next_->click();
   ASSERT_EQ(Page(), kFileNamePage);
 
@@ -223,8 +225,8 @@ TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
 
   // Coming back to a page does not refill it: the user's ticks stay.
   back_->click();
-  EXPECT_EQ(Captions(*W().backupItems, true),
-            std::vector<std::string>{Captions(*W().backupItems)[0]});
+  EXPECT_EQ(Captions(*W().backupLists.items, true),
+            std::vector<std::string>{Captions(*W().backupLists.items)[0]});
 }
 
 TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
@@ -304,11 +306,11 @@ TEST_F(WizardTest, BacksUpOnceTheRunningClientIsClosedAndShowsTheOutcome) {
 
   ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
   const WizardWidgets& w = W();
-  EXPECT_EQ(w.backupOutcome->text().toStdString(), Text("Message37"));
-  EXPECT_EQ(w.backupSentence->text().toStdString(), Text("Message40"));
+  EXPECT_EQ(w.backupResult.outcome->text().toStdString(), Text("Message37"));
+  EXPECT_EQ(w.backupResult.sentence->text().toStdString(), Text("Message40"));
   EXPECT_EQ(w.backupResultPath->text().toStdString(), kArchive);
-  EXPECT_EQ(w.backupPath->text().toStdString(), kArchive);
-  EXPECT_EQ(w.overallBar->value(), 100);
+  EXPECT_EQ(w.backingUp.path->text().toStdString(), kArchive);
+  EXPECT_EQ(w.backingUp.bar->value(), 100);
   EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kArchive)));
   EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
   EXPECT_TRUE(back_->isHidden());
@@ -317,6 +319,13 @@ TEST_F(WizardTest, BacksUpOnceTheRunningClientIsClosedAndShowsTheOutcome) {
 
   // The wizard's controls are lent to the adapters only while its job runs.
   EXPECT_FALSE(Context().WizardControls().RestoreInOtherDirectory());
+
+  // "Go to folder" shows the archive's folder on the host.
+  fs::path opened;
+  Wizard().SetFolderOpener([&opened](const fs::path& folder) { opened = folder; });
+  w.goToFolder->click();
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(opened, prefix_.HostPath("C:\\Backups"), error)) << opened;
 
   home_->click();
   EXPECT_EQ(Page(), kWelcomePage);
@@ -345,8 +354,8 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
   const WizardWidgets& w = W();
-  EXPECT_EQ(w.backupOutcome->text().toStdString(), Text("Message38"));
-  EXPECT_EQ(w.backupSentence->text().toStdString(), Text("Message41"));
+  EXPECT_EQ(w.backupResult.outcome->text().toStdString(), Text("Message38"));
+  EXPECT_EQ(w.backupResult.sentence->text().toStdString(), Text("Message41"));
   EXPECT_TRUE(w.backupResultPath->text().isEmpty());
 
   home_->click();
@@ -378,8 +387,8 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   emit list.cellDoubleClicked(1, 0);
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
-  EXPECT_EQ(Captions(*W().restoreIdentities, true), std::vector<std::string>{"Identities"});
-  EXPECT_EQ(Captions(*W().restoreItems, true), Captions(*W().restoreItems));
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.items, true), Captions(*W().restoreLists.items));
 
   next_->click();
   ASSERT_EQ(Page(), kLocationPage);
@@ -394,14 +403,26 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   EXPECT_EQ(Page(), kLocationPage);
   EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message3")});
 
-  w.otherFolder->setText("C:\\Restored");
+  // The folder picker puts the Windows path of the host folder chosen into the field.
+  prefix_.MakeFolder("C:\\Restored");
+  {
+    ModalDriver driver;
+    driver.When<QFileDialog>("choose the folder", [this](QFileDialog& dialog) {
+      dialog.selectFile(QString::fromStdString(prefix_.HostPath("C:\\Restored").string()));
+      // The dialog's own accept() checks the choice as its "Choose" button does.
+      static_cast<QDialog&>(dialog).accept();
+    });
+    w.browseFolder->click();
+  }
+  EXPECT_TRUE(platform::EqualsNoCase(w.otherFolder->text().toStdString(), "C:\\Restored"))
+      << w.otherFolder->text().toStdString();
   next_->click();
   ASSERT_EQ(Page(), kReadyToRestorePage);
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kRestoreResultPage; }));
-  EXPECT_EQ(w.restoreOutcome->text().toStdString(), Text("Message43"));
-  EXPECT_EQ(w.restoreSentence->text().toStdString(), Text("Message46"));
-  EXPECT_EQ(w.restoreBar->value(), 100);
+  EXPECT_EQ(w.restoreResult.outcome->text().toStdString(), Text("Message43"));
+  EXPECT_EQ(w.restoreResult.sentence->text().toStdString(), Text("Message46"));
+  EXPECT_EQ(w.restoring.bar->value(), 100);
   EXPECT_EQ(FilesBelow(prefix_.HostPath("C:\\Restored")), testing::ThunderbirdFiles());
   EXPECT_FALSE(fs::exists(prefix_.HostPath(ThunderbirdFolder())));
   EXPECT_FALSE(home_->isHidden());
@@ -414,14 +435,14 @@ TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNoth
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_FALSE(back_->isHidden());
   EXPECT_FALSE(next_->isHidden());
-  EXPECT_EQ(Captions(*W().restoreIdentities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
 
   back_->click();
   EXPECT_EQ(Page(), kArchivePage);
   Context().Job().currentArchivePath = "C:\\Backups\\Missing.cvb";
   next_->click();
   ASSERT_EQ(Page(), kRestoreItemsPage);
-  EXPECT_EQ(W().restoreIdentities->count(), 0);
+  EXPECT_EQ(W().restoreLists.identities->count(), 0);
   prompts_->AnswerMessage(platform::MessageAnswer::kOk);
   next_->click();
   EXPECT_EQ(Page(), kRestoreItemsPage);

@@ -9,21 +9,16 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "clients/catalogue.h"
 #include "shell/archive_naming.h"
 #include "shell/program_context.h"
 #include "shell/ui/check_list.h"
 #include "shell/ui/client_tree.h"
 #include "shell/ui/host_windows_paths.h"
+#include "shell/ui/named.h"
 #include "shell/ui/progress_dialogs.h"
 
 namespace corvane::shell::ui {
 namespace {
-
-template <class Control> Control* Named(Control* control, const char* name) {
-  control->setObjectName(name);
-  return control;
-}
 
 // Whether the last name of a path has an extension.
 bool HasExtension(const QString& path) {
@@ -35,18 +30,15 @@ bool HasExtension(const QString& path) {
 
 BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
     : QWidget(parent), context_(context), tree_(Named(new QTreeWidget, "TreeView1")),
-      identities_(Named(new QListWidget, "CheckListBox1")),
-      items_(Named(new QListWidget, "CheckListBox2")), pathField_(Named(new QLineEdit, "Edit1")),
-      browse_(Named(new QPushButton, "Button3")), createBackup_(Named(new QPushButton, "Button2")),
+      pathField_(Named(new QLineEdit, "Edit1")), browse_(Named(new QPushButton, "Button3")),
+      createBackup_(Named(new QPushButton, "Button2")),
       notInstalled_(Named(new QLabel, "Label66")) {
   setObjectName("TabSheet1");
   auto* layout = new QGridLayout(this);
   layout->addWidget(Named(new QLabel, "Label1"), 0, 0);
   layout->addWidget(tree_, 1, 0, 6, 1);
-  layout->addWidget(Named(new QLabel, "Label2"), 0, 1);
-  layout->addWidget(identities_, 1, 1);
-  layout->addWidget(Named(new QLabel, "Label3"), 0, 2);
-  layout->addWidget(items_, 1, 2);
+  lists_ = AddCheckListPair(*layout, *this, 0, 1,
+                            {"Label2", "CheckListBox1", "Label3", "CheckListBox2"});
   layout->addWidget(Named(new QLabel, "Label4"), 2, 1, 1, 2);
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(pathField_, 1);
@@ -89,12 +81,7 @@ void BackupTab::ShowBackupFolder() {
 }
 
 void BackupTab::ListClient(archive::ClientCode code, bool ticked) {
-  std::vector<std::string> identities;
-  std::vector<std::string> items;
-  const bool itemsSelectable = clients::ListLiveClient(context_.Clients(), code, identities, items);
-  FillCheckList(*identities_, identities, ticked);
-  FillCheckList(*items_, items, ticked);
-  items_->setEnabled(itemsSelectable);
+  ListLiveClientInto(lists_, context_.Clients(), code, ticked);
 }
 
 void BackupTab::RestoreLastClient() {
@@ -105,16 +92,16 @@ void BackupTab::RestoreLastClient() {
   if (node == nullptr) return;
   tree_->setCurrentItem(node);
   ListClient(last.Code, false);
-  for (int i = 0; i < identities_->count(); ++i) {
-    QListWidgetItem& row = *identities_->item(i);
+  for (int i = 0; i < lists_.identities->count(); ++i) {
+    QListWidgetItem& row = *lists_.identities->item(i);
     SetTicked(row,
               settings::FindTickNoCase(last.Identity, row.text().toStdString()).value_or(false));
   }
-  for (int i = 0; i < items_->count(); ++i) {
-    QListWidgetItem& row = *items_->item(i);
+  for (int i = 0; i < lists_.items->count(); ++i) {
+    QListWidgetItem& row = *lists_.items->item(i);
     // A list the user may not change backs up all of it.
     const bool ticked =
-        !items_->isEnabled() ||
+        !lists_.items->isEnabled() ||
         settings::FindTickExact(last.Items, row.text().toStdString()).value_or(false);
     SetTicked(row, ticked);
   }
@@ -123,17 +110,16 @@ void BackupTab::RestoreLastClient() {
 settings::LastClient BackupTab::LastClientChoice() const {
   settings::LastClient last;
   last.Code = context_.Job().currentClientCode;
-  for (const archive::selected& entry : CheckListEntries(*identities_))
+  for (const archive::selected& entry : CheckListEntries(*lists_.identities))
     last.Identity.push_back({entry.Caption, entry.Ticked});
-  for (const archive::selected& entry : CheckListEntries(*items_))
+  for (const archive::selected& entry : CheckListEntries(*lists_.items))
     last.Items.push_back({entry.Caption, entry.Ticked});
   return last;
 }
 
 void BackupTab::ChooseClient(QTreeWidgetItem* node) {
   if (node == nullptr) return;
-  identities_->clear();
-  items_->clear();
+  lists_.Clear();
   JobState& job = context_.Job();
   job.currentClientCode = CodeOf(*node);
   if (job.currentBackupFolder.empty()) job.currentBackupFolder = context_.Settings().BackupDir;
@@ -142,8 +128,8 @@ void BackupTab::ChooseClient(QTreeWidgetItem* node) {
       DefaultArchiveName(job.currentClientCode, context_.WindowsVersion(), context_.DateText())));
 
   ListClient(job.currentClientCode, true);
-  if (identities_->count() == 0) {
-    items_->clear();
+  if (lists_.identities->count() == 0) {
+    lists_.items->clear();
     // The root is no client: choosing it says nothing about an installation.
     notInstalled_->setVisible(node != tree_->topLevelItem(0));
   } else {
@@ -155,8 +141,8 @@ void BackupTab::CreateBackup() {
   InteractiveBackup request;
   request.pathField = pathField_->text().toStdString();
   request.clientCode = context_.Job().currentClientCode;
-  request.identities = CheckListEntries(*identities_);
-  request.items = CheckListEntries(*items_);
+  request.identities = CheckListEntries(*lists_.identities);
+  request.items = CheckListEntries(*lists_.items);
   lastBackup_ = StartInteractiveBackup(
       context_, std::move(request), {},
       [this](archive::BackupSelection selection, std::optional<PruneRule> prune) {

@@ -10,10 +10,10 @@
 
 #include "settings/settings.h"
 #include "shell/backup_job.h"
+#include "shell/ui/check_list.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -64,8 +64,7 @@ private:
 
   ProgramContext& context_;
   QTreeWidget* tree_;
-  QListWidget* identities_;
-  QListWidget* items_;
+  CheckListPair lists_;
   QLineEdit* pathField_;
   QPushButton* browse_;
   QPushButton* createBackup_;

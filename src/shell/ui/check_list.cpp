@@ -1,6 +1,51 @@
 #include "shell/ui/check_list.h"
 
+#include <QGridLayout>
+#include <QLabel>
+
+#include "clients/catalogue.h"
+#include "shell/restore_job.h"
+#include "shell/ui/named.h"
+
 namespace corvane::shell::ui {
+
+void CheckListPair::Clear() const {
+  identities->clear();
+  items->clear();
+}
+
+CheckListPair AddCheckListPair(QGridLayout& grid, QWidget& parent, int row, int column,
+                               const CheckListPairNames& names) {
+  const CheckListPair lists{Named(new QListWidget(&parent), names.identities),
+                            Named(new QListWidget(&parent), names.items)};
+  grid.addWidget(Named(new QLabel(&parent), names.identitiesLabel), row, column);
+  grid.addWidget(Named(new QLabel(&parent), names.itemsLabel), row, column + 1);
+  grid.addWidget(lists.identities, row + 1, column);
+  grid.addWidget(lists.items, row + 1, column + 1);
+  return lists;
+}
+
+void ListLiveClientInto(const CheckListPair& lists, clients::ClientContext& clients,
+                        archive::ClientCode code, bool ticked) {
+  std::vector<std::string> identities;
+  std::vector<std::string> items;
+  const bool itemsSelectable = clients::ListLiveClient(clients, code, identities, items);
+  FillCheckList(*lists.identities, identities, ticked);
+  FillCheckList(*lists.items, items, ticked);
+  lists.items->setEnabled(itemsSelectable);
+}
+
+void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& contents) {
+  FillCheckList(*lists.identities, contents.identities, true);
+  FillCheckList(*lists.items, contents.items, false);
+  for (int i = 0; i < lists.items->count(); ++i) {
+    QListWidgetItem& row = *lists.items->item(i);
+    const bool available = contents.available[static_cast<std::size_t>(i)];
+    SetTicked(row, available);
+    if (!available) row.setFlags(row.flags() & ~Qt::ItemIsEnabled);
+  }
+  lists.items->setEnabled(contents.itemsSelectable);
+}
 
 void FillCheckList(QListWidget& list, const std::vector<std::string>& captions, bool ticked) {
   list.clear();
@@ -26,6 +71,12 @@ bool IsTicked(const QListWidgetItem& row) {
 
 void SetTicked(QListWidgetItem& row, bool ticked) {
   row.setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool AnyTicked(const QListWidget& list) {
+  for (int i = 0; i < list.count(); ++i)
+    if (IsTicked(*list.item(i))) return true;
+  return false;
 }
 
 } // namespace corvane::shell::ui

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include "platform/display.h"
+#include "shell/program_context.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/pictures.h"
 #include "shell/ui/qt_prompts.h"
@@ -13,15 +15,23 @@
 namespace corvane::shell::ui {
 namespace {
 
-bool IsSet(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
+std::string_view Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 } // namespace
 
 bool DisplayInUse() {
-  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+  // Qt ends the process when the display it is to use cannot be opened, so an X display
+  // counts only when it answers. A Wayland display is taken at its word; a platform that
+  // draws elsewhere (offscreen, a framebuffer) needs no display at all.
+  const std::string_view chosen = Variable("QT_QPA_PLATFORM");
+  const std::string_view qtPlatform = chosen.substr(0, chosen.find(':'));
+  if (qtPlatform == "xcb") return platform::DisplayReachable();
+  if (qtPlatform.starts_with("wayland")) return !Variable("WAYLAND_DISPLAY").empty();
+  if (!qtPlatform.empty()) return true;
+  return !Variable("WAYLAND_DISPLAY").empty() || platform::DisplayReachable();
 }
 
 DesktopSession::DesktopSession(int& argc, char** argv)
@@ -37,8 +47,15 @@ DesktopSession::~DesktopSession() {
   trayIcon_.reset();
 }
 
-std::unique_ptr<platform::Prompts> DesktopSession::MakePrompts() const {
-  return std::make_unique<QtPrompts>();
+void FollowContext(QtPrompts& prompts, ProgramContext& context) {
+  prompts.SetCaptionProvider([&context] { return context.Languages().Captions(); });
+  prompts.SetPaths(context.Files().Paths());
+}
+
+std::unique_ptr<platform::Prompts> DesktopSession::MakePrompts() {
+  auto prompts = std::make_unique<QtPrompts>();
+  prompts_ = prompts.get();
+  return prompts;
 }
 
 void DesktopSession::AddHooks(StartHooks& hooks) {
@@ -50,6 +67,9 @@ void DesktopSession::AddHooks(StartHooks& hooks) {
     trayIcon_->show();
   };
   hooks.removeTrayIcon = [this] { trayIcon_.reset(); };
+  hooks.contextCreated = [this](ProgramContext& context) {
+    if (prompts_ != nullptr) FollowContext(*prompts_, context);
+  };
 }
 
 } // namespace corvane::shell::ui

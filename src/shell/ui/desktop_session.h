@@ -15,9 +15,18 @@ class QSystemTrayIcon;
 
 namespace corvane::shell::ui {
 
-// Whether a display is in use: an X or Wayland display named in the environment, or a Qt
-// platform chosen there (the offscreen one of the tests, for one).
+class QtPrompts;
+
+// Whether a display is in use: an X display that answers, a Wayland display named in the
+// environment, or a Qt platform chosen there that needs neither (the offscreen one of the
+// tests, for one).
 bool DisplayInUse();
+
+// The dialogs of prompts take their captions from the language the context has in force,
+// asked at each dialog so that a language change shows at the next one, and their file
+// pickers map files of the context's Windows environment. The context must outlive the
+// prompts' use (it owns them in the program).
+void FollowContext(QtPrompts& prompts, ProgramContext& context);
 
 class DesktopSession {
 public:
@@ -27,14 +36,16 @@ public:
   DesktopSession& operator=(const DesktopSession&) = delete;
   ~DesktopSession();
 
-  // The dialogs that ask the user.
-  std::unique_ptr<platform::Prompts> MakePrompts() const;
-  // The main window and the notification-area icon.
+  // The dialogs that ask the user. They follow the context made with them (AddHooks).
+  std::unique_ptr<platform::Prompts> MakePrompts();
+  // The main window, the notification-area icon, and the prompts' link to the context.
   void AddHooks(StartHooks& hooks);
 
 private:
   std::unique_ptr<QApplication> application_;
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
+  // The prompts made last; the context they go to owns them.
+  QtPrompts* prompts_ = nullptr;
 };
 
 } // namespace corvane::shell::ui

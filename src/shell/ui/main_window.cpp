@@ -207,6 +207,9 @@ void TForm1::TabChanged(int index) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // A wizard job still running stops at its next progress call.
   context_.Session().SetAbortRequested(true);
+  // Closing leaves the Schedule tab as a change of tab does, and what it saves (the
+  // interval it completes, for one) goes into the settings saved below.
+  if (!InWizardMode() && currentTab_ == 2) schedule_->ScheduleMyBackup();
   settings::Settings& settings = context_.Settings();
   settings.X = x();
   settings.Y = y();

@@ -6,21 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/caption_applier.h"
-
 namespace corvane::shell::ui {
 
 Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
                                const CaptionSource* captions, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName("passwordform1");
-  setModal(true);
+    : PromptDialog("passwordform1", parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  label1_ = new QLabel(this);
-  label1_->setObjectName("Label1");
-  layout->addWidget(label1_);
+  auto* label1 = new QLabel(this);
+  label1->setObjectName("Label1");
+  layout->addWidget(label1);
 
   edit1_ = new QLineEdit(this);
   edit1_->setObjectName("Edit1");
@@ -28,21 +24,20 @@ Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
   // The mask shows one star per character typed.
   edit1_->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
   edit1_->setMinimumWidth(240);
-  label1_->setBuddy(edit1_);
+  label1->setBuddy(edit1_);
   layout->addWidget(edit1_);
 
   auto* row = new QHBoxLayout;
   row->addStretch();
-  button1_ = new QPushButton(this);
-  button1_->setObjectName("Button1");
-  button1_->setDefault(true);
-  row->addWidget(button1_);
+  auto* button1 = new QPushButton(this);
+  button1->setObjectName("Button1");
+  button1->setDefault(true);
+  row->addWidget(button1);
   layout->addLayout(row);
-  connect(button1_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(button1, &QPushButton::clicked, this, &QDialog::accept);
 
-  if (captions != nullptr) ApplyCaptions(*this, *captions);
-  if (!request.caption.empty()) setWindowTitle(QString::fromStdString(request.caption));
-  if (!request.label.empty()) label1_->setText(QString::fromStdString(request.label));
+  ShowCaptions(captions, request.caption);
+  SetTextWhenGiven(*label1, request.label);
 }
 
 std::optional<std::string> Tpasswordform1::Ask() {

@@ -6,18 +6,14 @@
 #include <optional>
 #include <string>
 
-#include <QDialog>
-
 #include "platform/prompts.h"
-#include "shell/caption_source.h"
+#include "shell/ui/prompt_dialog.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace corvane::shell::ui {
 
-class Tpasswordform1 : public QDialog {
+class Tpasswordform1 : public PromptDialog {
   Q_OBJECT
 public:
   // The request's caption and label win over the language's captions when they are given.
@@ -29,9 +25,7 @@ public:
   std::optional<std::string> Ask();
 
 private:
-  QLabel* label1_ = nullptr;
   QLineEdit* edit1_ = nullptr;
-  QPushButton* button1_ = nullptr;
 };
 
 } // namespace corvane::shell::ui

@@ -27,6 +27,7 @@ public:
   // The context that knows the language is made after its prompts, so the provider can
   // come later.
   void SetCaptionProvider(CaptionProvider captions) { captions_ = std::move(captions); }
+  void SetPaths(platform::PathMapper paths) { paths_ = std::move(paths); }
 
   platform::MessageAnswer ShowMessage(const platform::MessageRequest& request) override;
   std::optional<std::string> AskPassword(const platform::PasswordRequest& request) override;

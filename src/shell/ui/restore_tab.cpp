@@ -16,16 +16,12 @@
 #include "shell/restore_job.h"
 #include "shell/ui/check_list.h"
 #include "shell/ui/host_windows_paths.h"
+#include "shell/ui/named.h"
 #include "shell/ui/progress_dialogs.h"
 #include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
-
-template <class Control> Control* Named(Control* control, const char* name) {
-  control->setObjectName(name);
-  return control;
-}
 
 // The archive's extension as the program writes it: one in another case, or none, is
 // replaced, so that the archiver finds the volumes beside it by their own names.
@@ -42,8 +38,6 @@ std::string WithArchiveExtension(const std::string& path) {
 RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
     : QWidget(parent), context_(context), model_(new QFileSystemModel(this)),
       tree_(Named(new QTreeView, "ShellTreeView1")),
-      identities_(Named(new QListWidget, "CheckListBox3")),
-      items_(Named(new QListWidget, "CheckListBox4")),
       intoClient_(Named(new QRadioButton, "RadioButton1")),
       intoFolder_(Named(new QRadioButton, "RadioButton2")),
       folderField_(Named(new QLineEdit, "Edit20")), browse_(Named(new QPushButton, "Button4")),
@@ -72,10 +66,8 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   auto* layout = new QGridLayout(this);
   layout->addWidget(Named(new QLabel, "Label18"), 0, 0);
   layout->addWidget(tree_, 1, 0, 4, 1);
-  layout->addWidget(Named(new QLabel, "Label5"), 0, 1);
-  layout->addWidget(identities_, 1, 1);
-  layout->addWidget(Named(new QLabel, "Label6"), 0, 2);
-  layout->addWidget(items_, 1, 2);
+  lists_ = AddCheckListPair(*layout, *this, 0, 1,
+                            {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
   layout->addWidget(location, 2, 1, 1, 2);
   layout->addWidget(restore_, 3, 2, Qt::AlignRight);
   layout->setColumnStretch(0, 3);
@@ -115,8 +107,7 @@ void RestoreTab::OpenAtRestoreFolder() {
 }
 
 void RestoreTab::ChooseArchive(const QString& hostPath) {
-  identities_->clear();
-  items_->clear();
+  lists_.Clear();
   restore_->setEnabled(false);
   chosenPath_ = WindowsPathOfHostFile(context_.Files(), hostPath);
   if (!chosenPath_) return;
@@ -126,15 +117,7 @@ void RestoreTab::ChooseArchive(const QString& hostPath) {
   job.jobClientCode = contents.clientCode;
   if (contents.clientCode == 0) return;
 
-  FillCheckList(*identities_, contents.identities, true);
-  FillCheckList(*items_, contents.items, false);
-  for (int i = 0; i < items_->count(); ++i) {
-    QListWidgetItem& row = *items_->item(i);
-    const bool available = contents.available[static_cast<std::size_t>(i)];
-    SetTicked(row, available);
-    if (!available) row.setFlags(row.flags() & ~Qt::ItemIsEnabled);
-  }
-  items_->setEnabled(contents.itemsSelectable);
+  ListArchiveInto(lists_, contents);
   restore_->setEnabled(true);
 }
 
@@ -145,8 +128,8 @@ void RestoreTab::Restore() {
   archive::BackupSelection selection;
   selection.ArchivePath = job.currentArchivePath;
   selection.ClientCode = job.jobClientCode;
-  selection.Identities = CheckListEntries(*identities_);
-  selection.Items = CheckListEntries(*items_);
+  selection.Identities = CheckListEntries(*lists_.identities);
+  selection.Items = CheckListEntries(*lists_.items);
   RestoreTarget target = RestoreTarget::kClient;
   if (intoFolder_->isChecked()) {
     std::string folder = folderField_->text().toStdString();

@@ -11,10 +11,10 @@
 #include <QWidget>
 
 #include "shell/job_outcome.h"
+#include "shell/ui/check_list.h"
 
 class QFileSystemModel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
@@ -51,8 +51,7 @@ private:
   ProgramContext& context_;
   QFileSystemModel* model_;
   QTreeView* tree_;
-  QListWidget* identities_;
-  QListWidget* items_;
+  CheckListPair lists_;
   QRadioButton* intoClient_;
   QRadioButton* intoFolder_;
   QLineEdit* folderField_;

@@ -6,22 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/caption_applier.h"
-
 namespace corvane::shell::ui {
-namespace {
-
-void SetTextWhenGiven(QPushButton& button, const std::string& text) {
-  if (!text.empty()) button.setText(QString::fromStdString(text));
-}
-
-} // namespace
-
 TForm5::TForm5(const platform::RunningProgramsRequest& request, const CaptionSource* captions,
                QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-  setObjectName("Form5");
-  setModal(true);
+    : PromptDialog("Form5", parent) {
   auto* layout = new QVBoxLayout(this);
 
   auto* label1 = new QLabel(this);
@@ -64,9 +52,8 @@ TForm5::TForm5(const platform::RunningProgramsRequest& request, const CaptionSou
           [this] { Choose(RunningProgramsChoice::kCloseAll); });
   connect(button4, &QPushButton::clicked, this, [this] { Choose(RunningProgramsChoice::kCancel); });
 
-  if (captions != nullptr) ApplyCaptions(*this, *captions);
-  if (!request.caption.empty()) setWindowTitle(QString::fromStdString(request.caption));
-  if (!request.label.empty()) label1->setText(QString::fromStdString(request.label));
+  ShowCaptions(captions, request.caption);
+  SetTextWhenGiven(*label1, request.label);
   SetTextWhenGiven(*button1, request.checkAgainCaption);
   SetTextWhenGiven(*button3, request.closeAllCaption);
   SetTextWhenGiven(*button4, request.cancelCaption);

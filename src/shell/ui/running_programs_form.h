@@ -4,18 +4,14 @@
 // job is about to touch, and the three ways on: "OK" once the user closed them by hand
 // (the caller looks again), "Close all" to have them ended, "Cancel" to leave the job.
 
-#include <QDialog>
-
 #include "platform/prompts.h"
-#include "shell/caption_source.h"
+#include "shell/ui/prompt_dialog.h"
 
-class QLabel;
 class QListWidget;
-class QPushButton;
 
 namespace corvane::shell::ui {
 
-class TForm5 : public QDialog {
+class TForm5 : public PromptDialog {
   Q_OBJECT
 public:
   // The request's texts win over the language's captions when they are given.

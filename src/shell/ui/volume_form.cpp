@@ -7,15 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/caption_applier.h"
-
 namespace corvane::shell::ui {
 
 TVolumeForm::TVolumeForm(const platform::VolumeRequest& request, const CaptionSource* captions,
                          const platform::PathMapper* paths, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), paths_(paths) {
-  setObjectName("volumeform1");
-  setModal(true);
+    : PromptDialog("volumeform1", parent), paths_(paths) {
   const bool reading = request.direction == platform::VolumeDirection::kReading;
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -56,8 +52,7 @@ TVolumeForm::TVolumeForm(const platform::VolumeRequest& request, const CaptionSo
   connect(button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(button3, &QPushButton::clicked, this, &QDialog::reject);
 
-  if (captions != nullptr) ApplyCaptions(*this, *captions);
-  if (!request.caption.empty()) setWindowTitle(QString::fromStdString(request.caption));
+  ShowCaptions(captions, request.caption);
   label1->setText(QString::fromStdString(request.text));
 }
 

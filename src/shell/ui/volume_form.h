@@ -7,17 +7,15 @@
 #include <optional>
 #include <string>
 
-#include <QDialog>
-
 #include "platform/path_mapper.h"
 #include "platform/prompts.h"
-#include "shell/caption_source.h"
+#include "shell/ui/prompt_dialog.h"
 
 class QLineEdit;
 
 namespace corvane::shell::ui {
 
-class TVolumeForm : public QDialog {
+class TVolumeForm : public PromptDialog {
   Q_OBJECT
 public:
   // paths maps the picker's host files to Windows paths; without it there is no picker.

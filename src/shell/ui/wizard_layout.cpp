@@ -36,12 +36,6 @@ QLabel* Text(const char* name, QWidget* parent) {
   return label;
 }
 
-QListWidget* CheckList(const char* name, QWidget* parent) {
-  QListWidget* list = Make<QListWidget>(name, parent);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  return list;
-}
-
 QProgressBar* Bar(const char* name, QWidget* parent) {
   QProgressBar* bar = Make<QProgressBar>(name, parent);
   bar->setRange(0, 100);
@@ -131,12 +125,8 @@ void BuildBackupItemsPage(QStackedWidget& stack, WizardWidgets& w) {
   w.versions = Make<QComboBox>("ComboBox5", page);
   layout->addWidget(w.versions);
   auto* lists = new QGridLayout;
-  lists->addWidget(Text("Label34", page), 0, 0);
-  lists->addWidget(Text("Label35", page), 0, 1);
-  w.backupIdentities = CheckList("CheckListBox8", page);
-  w.backupItems = CheckList("CheckListBox9", page);
-  lists->addWidget(w.backupIdentities, 1, 0);
-  lists->addWidget(w.backupItems, 1, 1);
+  w.backupLists = AddCheckListPair(*lists, *page, 0, 0,
+                                   {"Label34", "CheckListBox8", "Label35", "CheckListBox9"});
   layout->addLayout(lists);
 }
 
@@ -184,30 +174,38 @@ void BuildReadyPage(QStackedWidget& stack, WizardWidgets& w, int index, const ch
   layout->addStretch();
 }
 
-void BuildBackingUpPage(QStackedWidget& stack, WizardWidgets& w) {
-  QVBoxLayout* layout = AddPage(stack, w, kBackingUpPage);
+// A page on which a job runs: a line that says so, the archive's path and the job's bar.
+// What else such a page shows goes between the path and the bar.
+QVBoxLayout* AddJobPage(QStackedWidget& stack, WizardWidgets& w, int index,
+                        std::array<const char*, 3> names, JobPageWidgets& job) {
+  QVBoxLayout* layout = AddPage(stack, w, index);
   QWidget* page = PageOf(layout);
-  layout->addWidget(Text("Label43", page));
-  w.backupPath = Text("Label44", page);
-  w.progressLine = Text("Label46", page);
-  w.overallBar = Bar("ProgressBar1", page);
-  w.groupBar = Bar("ProgressBar2", page);
-  layout->addWidget(w.backupPath);
-  layout->addWidget(w.progressLine);
-  layout->addWidget(w.groupBar);
-  layout->addWidget(w.overallBar);
+  layout->addWidget(Text(names[0], page));
+  job = {Text(names[1], page), Bar(names[2], page)};
+  layout->addWidget(job.path);
+  layout->addWidget(job.bar);
   layout->addStretch();
+  return layout;
+}
+
+void BuildBackingUpPage(QStackedWidget& stack, WizardWidgets& w) {
+  QVBoxLayout* layout =
+      AddJobPage(stack, w, kBackingUpPage, {"Label43", "Label44", "ProgressBar1"}, w.backingUp);
+  w.progressLine = Text("Label46", PageOf(layout));
+  w.groupBar = Bar("ProgressBar2", PageOf(layout));
+  const int barAt = layout->indexOf(w.backingUp.bar);
+  layout->insertWidget(barAt, w.groupBar);
+  layout->insertWidget(barAt, w.progressLine);
 }
 
 void BuildBackupResultPage(QStackedWidget& stack, WizardWidgets& w) {
   QVBoxLayout* layout = AddPage(stack, w, kBackupResultPage);
   QWidget* page = PageOf(layout);
-  w.backupOutcome = w.headings[kBackupResultPage];
-  w.backupSentence = Text("Label70", page);
+  w.backupResult = {w.headings[kBackupResultPage], Text("Label70", page)};
   w.backupResultPath = Text("Label71", page);
   w.backupResultPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
   w.goToFolder = Make<QPushButton>("Button18", page);
-  layout->addWidget(w.backupSentence);
+  layout->addWidget(w.backupResult.sentence);
   layout->addWidget(w.backupResultPath);
   layout->addWidget(w.goToFolder, 0, Qt::AlignLeft);
   layout->addStretch();
@@ -246,14 +244,9 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
 
 void BuildRestoreItemsPage(QStackedWidget& stack, WizardWidgets& w) {
   QVBoxLayout* layout = AddPage(stack, w, kRestoreItemsPage);
-  QWidget* page = PageOf(layout);
   auto* lists = new QGridLayout;
-  lists->addWidget(Text("Label51", page), 0, 0);
-  lists->addWidget(Text("Label52", page), 0, 1);
-  w.restoreIdentities = CheckList("CheckListBox10", page);
-  w.restoreItems = CheckList("CheckListBox11", page);
-  lists->addWidget(w.restoreIdentities, 1, 0);
-  lists->addWidget(w.restoreItems, 1, 1);
+  w.restoreLists = AddCheckListPair(*lists, *PageOf(layout), 0, 0,
+                                    {"Label51", "CheckListBox10", "Label52", "CheckListBox11"});
   layout->addLayout(lists);
 }
 
@@ -274,22 +267,10 @@ void BuildLocationPage(QStackedWidget& stack, WizardWidgets& w) {
   layout->addStretch();
 }
 
-void BuildRestoringPage(QStackedWidget& stack, WizardWidgets& w) {
-  QVBoxLayout* layout = AddPage(stack, w, kRestoringPage);
-  QWidget* page = PageOf(layout);
-  layout->addWidget(Text("Label58", page));
-  w.restorePath = Text("Label72", page);
-  w.restoreBar = Bar("ProgressBar3", page);
-  layout->addWidget(w.restorePath);
-  layout->addWidget(w.restoreBar);
-  layout->addStretch();
-}
-
 void BuildRestoreResultPage(QStackedWidget& stack, WizardWidgets& w) {
   QVBoxLayout* layout = AddPage(stack, w, kRestoreResultPage);
-  w.restoreOutcome = w.headings[kRestoreResultPage];
-  w.restoreSentence = Text("Label73", PageOf(layout));
-  layout->addWidget(w.restoreSentence);
+  w.restoreResult = {w.headings[kRestoreResultPage], Text("Label73", PageOf(layout))};
+  layout->addWidget(w.restoreResult.sentence);
   layout->addStretch();
 }
 
@@ -308,7 +289,8 @@ WizardWidgets BuildWizardPages(QStackedWidget& stack) {
   BuildRestoreItemsPage(stack, widgets);
   BuildLocationPage(stack, widgets);
   BuildReadyPage(stack, widgets, kReadyToRestorePage, "Label55", "Label56");
-  BuildRestoringPage(stack, widgets);
+  AddJobPage(stack, widgets, kRestoringPage, {"Label58", "Label72", "ProgressBar3"},
+             widgets.restoring);
   BuildRestoreResultPage(stack, widgets);
   return widgets;
 }

@@ -19,6 +19,7 @@
 #include <QTreeView>
 
 #include "archive/backup_selection.h"
+#include "shell/ui/check_list.h"
 
 namespace corvane::shell::ui {
 
@@ -53,6 +54,18 @@ struct ClientChoice {
 inline constexpr std::array<archive::ClientCode, 11> kClientChoiceCodes = {1, 2, 3, 8, 9, 11,
                                                                            6, 7, 4, 5, 10};
 
+// A page on which a job runs: the archive it works on, and how far the job has got.
+struct JobPageWidgets {
+  QLabel* path = nullptr;
+  QProgressBar* bar = nullptr;
+};
+
+// A result page: its heading says how the job ended, the sentence below what that means.
+struct ResultPageWidgets {
+  QLabel* outcome = nullptr;
+  QLabel* sentence = nullptr;
+};
+
 struct WizardWidgets {
   std::array<QLabel*, kWizardPageCount> headings{};
 
@@ -67,9 +80,8 @@ struct WizardWidgets {
   std::array<ClientChoice, kClientChoiceCodes.size()> clients{};
 
   // Backup items page.
-  QListWidget* backupIdentities = nullptr; // CheckListBox8
-  QListWidget* backupItems = nullptr;      // CheckListBox9
-  QComboBox* versions = nullptr;           // ComboBox5
+  QComboBox* versions = nullptr; // ComboBox5
+  CheckListPair backupLists;     // CheckListBox8 and CheckListBox9
 
   // File name page.
   QLineEdit* fileName = nullptr;         // Edit8
@@ -84,14 +96,12 @@ struct WizardWidgets {
   QComboBox* volumeSize = nullptr;       // ComboBox6
 
   // Backing-up page.
-  QLabel* backupPath = nullptr;       // Label44
-  QLabel* progressLine = nullptr;     // Label46
-  QProgressBar* overallBar = nullptr; // ProgressBar1
-  QProgressBar* groupBar = nullptr;   // ProgressBar2
+  JobPageWidgets backingUp;         // Label44 and ProgressBar1, the whole job's bar
+  QLabel* progressLine = nullptr;   // Label46
+  QProgressBar* groupBar = nullptr; // ProgressBar2
 
   // Backup result page.
-  QLabel* backupOutcome = nullptr;    // the heading, Label47
-  QLabel* backupSentence = nullptr;   // Label70
+  ResultPageWidgets backupResult;     // Label47 (the heading) and Label70
   QLabel* backupResultPath = nullptr; // Label71
   QPushButton* goToFolder = nullptr;  // Button18
 
@@ -100,8 +110,7 @@ struct WizardWidgets {
   QTableWidget* archiveList = nullptr; // ListView1
 
   // Restore items page.
-  QListWidget* restoreIdentities = nullptr; // CheckListBox10
-  QListWidget* restoreItems = nullptr;      // CheckListBox11
+  CheckListPair restoreLists; // CheckListBox10 and CheckListBox11
 
   // Location page.
   QRadioButton* restoreDirect = nullptr; // RadioButton21
@@ -110,12 +119,10 @@ struct WizardWidgets {
   QPushButton* browseFolder = nullptr;   // Button19
 
   // Restoring page.
-  QLabel* restorePath = nullptr;      // Label72
-  QProgressBar* restoreBar = nullptr; // ProgressBar3
+  JobPageWidgets restoring; // Label72 and ProgressBar3
 
   // Restore result page.
-  QLabel* restoreOutcome = nullptr;  // the heading, Label59
-  QLabel* restoreSentence = nullptr; // Label73
+  ResultPageWidgets restoreResult; // Label59 (the heading) and Label73
 };
 
 // Adds the thirteen pages to an empty stack and answers their widgets.

@@ -1,17 +1,15 @@
 #pragma once
 
 // What the wizard's backup and restore pages share: text conversions, the Windows path
-// rules of their fields, their check lists, and the scope in which a wizard job lends the
+// rules of their fields, and the scope in which a wizard job lends the
 // wizard's controls to the engine and the adapters. For the wizard's own files only.
 
 #include <string>
 #include <vector>
 
 #include <QLabel>
-#include <QListWidget>
 #include <QString>
 
-#include "archive/backup_selection.h"
 #include "archive/progress.h"
 #include "clients/adapter.h"
 #include "shell/program_context.h"
@@ -41,30 +39,6 @@ inline bool HasExtension(const std::string& path) {
 inline std::string WithBackslash(std::string folder) {
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   return folder;
-}
-
-inline void AddCheckEntry(QListWidget& list, const std::string& caption, bool ticked,
-                          bool enabled) {
-  auto* item = new QListWidgetItem(ToQt(caption), &list);
-  Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable;
-  if (!enabled) flags &= ~Qt::ItemIsEnabled;
-  item->setFlags(flags);
-  item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-inline std::vector<archive::selected> EntriesOf(const QListWidget& list) {
-  std::vector<archive::selected> entries;
-  for (int row = 0; row < list.count(); ++row) {
-    const QListWidgetItem* item = list.item(row);
-    entries.push_back({item->checkState() == Qt::Checked, FromQt(item->text())});
-  }
-  return entries;
-}
-
-inline bool AnyTicked(const QListWidget& list) {
-  for (int row = 0; row < list.count(); ++row)
-    if (list.item(row)->checkState() == Qt::Checked) return true;
-  return false;
 }
 
 inline void SetRed(QLabel& label, bool red) {

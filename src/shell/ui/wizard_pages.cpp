@@ -31,7 +31,9 @@ using namespace wizard;
 
 WizardPages::WizardPages(ProgramContext& context, WizardButtons buttons, QWidget* parent)
     : QStackedWidget(parent), context_(context), buttons_(buttons),
-      widgets_(BuildWizardPages(*this)) {
+      widgets_(BuildWizardPages(*this)), folderOpener_([](const std::filesystem::path& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+      }) {
   setObjectName("PageControl2");
   pageTimer_.setInterval(kPageTimerMilliseconds);
   connect(&pageTimer_, &QTimer::timeout, this, [this] { PageTimerTick(); });
@@ -193,10 +195,10 @@ bool WizardPages::PageAllowsNext(int index) {
   switch (index) {
   case kBackupItemsPage:
   case kRestoreItemsPage: {
-    const bool backup = index == kBackupItemsPage;
-    if (!AnyTicked(backup ? *w.backupIdentities : *w.restoreIdentities)) {
+    const CheckListPair& lists = index == kBackupItemsPage ? w.backupLists : w.restoreLists;
+    if (!AnyTicked(*lists.identities)) {
       refusal = "Message34";
-    } else if (!AnyTicked(backup ? *w.backupItems : *w.restoreItems)) {
+    } else if (!AnyTicked(*lists.items)) {
       refusal = "Message35";
     }
     break;
@@ -305,17 +307,7 @@ void WizardPages::ChooseVersion(int index) {
 }
 
 void WizardPages::ListBackupItems() {
-  widgets_.backupIdentities->clear();
-  widgets_.backupItems->clear();
-  std::vector<std::string> identities;
-  std::vector<std::string> items;
-  const bool selectable =
-      clients::ListLiveClient(context_.Clients(), context_.Job().jobClientCode, identities, items);
-  for (const std::string& identity : identities)
-    AddCheckEntry(*widgets_.backupIdentities, identity, true, true);
-  for (const std::string& item : items)
-    AddCheckEntry(*widgets_.backupItems, item, true, true);
-  widgets_.backupItems->setEnabled(selectable);
+  ListLiveClientInto(widgets_.backupLists, context_.Clients(), context_.Job().jobClientCode, true);
 }
 
 void WizardPages::EnterFileNamePage() {
@@ -409,7 +401,7 @@ void WizardPages::RunBackup() {
     if (button != nullptr) button->setEnabled(false);
   context_.Session().SetBackupPassword(settings.BackupUsePsw ? settings.StoredPassword
                                                              : std::string());
-  w.overallBar->setValue(0);
+  w.backingUp.bar->setValue(0);
   w.groupBar->setValue(0);
   w.progressLine->clear();
   pageTimer_.start();
@@ -423,18 +415,18 @@ void WizardPages::RunBackup() {
   const std::string archiveFolder = FolderPart(job.currentArchivePath);
   if (!archiveFolder.empty() && !files.FolderExists(archiveFolder))
     (void)files.CreateFolder(archiveFolder);
-  w.backupPath->setText(ToQt(job.currentArchivePath));
+  w.backingUp.path->setText(ToQt(job.currentArchivePath));
 
   archive::BackupSelection selection;
   selection.ArchivePath = job.currentArchivePath;
   selection.ClientCode = job.jobClientCode;
-  selection.Identities = EntriesOf(*w.backupIdentities);
-  selection.Items = EntriesOf(*w.backupItems);
+  selection.Identities = CheckListEntries(*w.backupLists.identities);
+  selection.Items = CheckListEntries(*w.backupLists.items);
   {
     const WizardJobScope scope(context_, *this, *this);
     backupOutcome_ = RunBackupJob(context_, std::move(selection), PruneRuleOf(context_));
   }
-  w.overallBar->setValue(100);
+  w.backingUp.bar->setValue(100);
   w.groupBar->setValue(100);
   ShowNavigation(false);
 }
@@ -448,36 +440,35 @@ void WizardPages::ShowBackupResult() {
   const OutcomeState state = backupOutcome_ ? backupOutcome_->state : OutcomeState::kSucceeded;
   switch (state) {
   case OutcomeState::kFailed:
-    w.backupOutcome->setText(ToQt(context_.Text("Message39")));
-    w.backupSentence->setText(ToQt(context_.Text("Message42")));
+    w.backupResult.outcome->setText(ToQt(context_.Text("Message39")));
+    w.backupResult.sentence->setText(ToQt(context_.Text("Message42")));
     w.backupResultPath->clear();
     break;
   case OutcomeState::kAborted:
-    w.backupOutcome->setText(ToQt(context_.Text("Message38")));
-    w.backupSentence->setText(ToQt(context_.Text("Message41")));
+    w.backupResult.outcome->setText(ToQt(context_.Text("Message38")));
+    w.backupResult.sentence->setText(ToQt(context_.Text("Message41")));
     w.backupResultPath->clear();
     break;
   case OutcomeState::kSucceeded:
-    w.backupOutcome->setText(ToQt(context_.Text("Message37")));
-    w.backupSentence->setText(ToQt(context_.Text("Message40")));
+    w.backupResult.outcome->setText(ToQt(context_.Text("Message37")));
+    w.backupResult.sentence->setText(ToQt(context_.Text("Message40")));
     break;
   }
-  SetRed(*w.backupOutcome, state == OutcomeState::kFailed);
-  SetRed(*w.backupSentence, state == OutcomeState::kFailed);
+  SetRed(*w.backupResult.outcome, state == OutcomeState::kFailed);
+  SetRed(*w.backupResult.sentence, state == OutcomeState::kFailed);
   w.goToFolder->setEnabled(!w.backupResultPath->text().isEmpty());
 }
 
 void WizardPages::GoToFolder() {
   const std::string folder = FolderPart(FromQt(widgets_.backupResultPath->text()));
   if (folder.empty()) return;
-  if (auto host = context_.Files().Paths().ToHostPath(folder); host)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(host->string())));
+  if (auto host = context_.Files().Paths().ToHostPath(folder); host) folderOpener_(*host);
 }
 
 // ---- What the engine and the adapters call ----
 
 void WizardPages::SetWizardOverallBar(int percent) {
-  widgets_.overallBar->setValue(percent);
+  widgets_.backingUp.bar->setValue(percent);
 }
 void WizardPages::SetWizardGroupBar(int percent) {
   widgets_.groupBar->setValue(percent);
@@ -489,7 +480,7 @@ void WizardPages::SetGroupCaption(const std::string& caption) {
   SetWizardGroupCaption(caption);
 }
 void WizardPages::SetRestoreBar(int percent) {
-  widgets_.restoreBar->setValue(percent);
+  widgets_.restoring.bar->setValue(percent);
 }
 void WizardPages::ProcessPendingMessages() {
   QCoreApplication::processEvents();

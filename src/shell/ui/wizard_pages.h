@@ -10,6 +10,8 @@
 // between files, and those calls process the window's pending events, so that the page
 // stays painted and closing the window (which asks the session to abort) reaches the job.
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,11 @@ public:
   void ShowArchiveFolder(const QString& hostFolder);
 
   const WizardWidgets& Widgets() const { return widgets_; }
+
+  // How "Go to folder" shows a host folder: the desktop's file manager unless set.
+  void SetFolderOpener(std::function<void(const std::filesystem::path&)> opener) {
+    folderOpener_ = std::move(opener);
+  }
 
   // The archive engine's progress on the backing-up and restoring pages.
   void SetWizardOverallBar(int percent) override;
@@ -125,6 +132,7 @@ private:
   WizardButtons buttons_;
   WizardWidgets widgets_;
   QTimer pageTimer_;
+  std::function<void(const std::filesystem::path&)> folderOpener_;
   // Set by "Next >" and the welcome page's "Backup", cleared by "< Back": the client, items
   // and file name pages refill only when entered forward.
   bool forward_ = false;

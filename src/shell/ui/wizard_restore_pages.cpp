@@ -115,19 +115,14 @@ void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modif
 
 void WizardPages::EnterRestoreItemsPage() {
   const WizardWidgets& w = widgets_;
-  w.restoreIdentities->clear();
-  w.restoreItems->clear();
+  w.restoreLists.Clear();
   JobState& job = context_.Job();
   if (!context_.Files().FileExists(job.currentArchivePath)) return;
   context_.Session().SetBackupPassword({});
   const ArchiveForRestore contents = ReadArchiveForRestore(context_, job.currentArchivePath);
   job.jobClientCode = contents.clientCode;
   if (contents.clientCode == 0) return;
-  for (const std::string& identity : contents.identities)
-    AddCheckEntry(*w.restoreIdentities, identity, true, true);
-  for (std::size_t i = 0; i < contents.items.size(); ++i)
-    AddCheckEntry(*w.restoreItems, contents.items[i], contents.available[i], contents.available[i]);
-  w.restoreItems->setEnabled(contents.itemsSelectable);
+  ListArchiveInto(w.restoreLists, contents);
 }
 
 void WizardPages::EnterLocationPage() {
@@ -157,16 +152,16 @@ void WizardPages::RunRestore() {
   const JobState& job = context_.Job();
   for (QPushButton* button : {buttons_.back, buttons_.next})
     if (button != nullptr) button->setEnabled(false);
-  w.restoreBar->setValue(0);
+  w.restoring.bar->setValue(0);
   pageTimer_.start();
-  w.restorePath->setText(ToQt(job.currentArchivePath));
+  w.restoring.path->setText(ToQt(job.currentArchivePath));
 
   const std::string folder = WithBackslash(FromQt(w.otherFolder->text()));
   archive::BackupSelection selection;
   selection.ArchivePath = job.currentArchivePath;
   selection.ClientCode = job.jobClientCode;
-  selection.Identities = EntriesOf(*w.restoreIdentities);
-  selection.Items = EntriesOf(*w.restoreItems);
+  selection.Identities = CheckListEntries(*w.restoreLists.identities);
+  selection.Items = CheckListEntries(*w.restoreLists.items);
   RestoreTarget target = RestoreTarget::kClient;
   if (w.restoreOther->isChecked()) {
     target = RestoreTarget::kFolder;
@@ -177,7 +172,7 @@ void WizardPages::RunRestore() {
     const WizardJobScope scope(context_, *this, *this);
     restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target);
   }
-  w.restoreBar->setValue(100);
+  w.restoring.bar->setValue(100);
   ShowNavigation(false);
 }
 
@@ -190,24 +185,24 @@ void WizardPages::ShowRestoreResult() {
   QString sentence;
   switch (outcome.state) {
   case OutcomeState::kFailed:
-    w.restoreOutcome->setText(ToQt(context_.Text("Message45") + outcome.errorText));
+    w.restoreResult.outcome->setText(ToQt(context_.Text("Message45") + outcome.errorText));
     sentence = ToQt(context_.Text("Message48"));
     break;
   case OutcomeState::kAborted:
-    w.restoreOutcome->setText(ToQt(context_.Text("Message44")));
+    w.restoreResult.outcome->setText(ToQt(context_.Text("Message44")));
     sentence = ToQt(context_.Text("Message47"));
     break;
   case OutcomeState::kSucceeded:
-    w.restoreOutcome->setText(ToQt(context_.Text("Message43")));
+    w.restoreResult.outcome->setText(ToQt(context_.Text("Message43")));
     sentence = ToQt(context_.Text("Message46"));
     break;
   }
   // What the restore did not do as the archive asked follows the sentence, one line each.
   for (const std::string& note : outcome.notes)
     sentence += "\n" + ToQt(note);
-  w.restoreSentence->setText(sentence);
-  SetRed(*w.restoreOutcome, outcome.state == OutcomeState::kAborted);
-  SetRed(*w.restoreSentence, outcome.state == OutcomeState::kFailed);
+  w.restoreResult.sentence->setText(sentence);
+  SetRed(*w.restoreResult.outcome, outcome.state == OutcomeState::kAborted);
+  SetRed(*w.restoreResult.sentence, outcome.state == OutcomeState::kFailed);
 }
 
 } // namespace corvane::shell::ui
