@@ -12,6 +12,7 @@
 
 #include "archive/archive_messages.h"
 #include "archive/archive_session.h"
+#include "archive/extraction_leftovers.h"
 #include "archive/record_fields.h"
 #include "platform/text.h"
 
@@ -125,11 +126,16 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   // without its folders); the name goes below the row's destination instead.
   const std::string proposed = FieldText(info.outputPath);
   const std::string name = proposed.substr(std::min(workFolder_.size() + 1, proposed.size()));
-  if (!WriteField(info.outputPath, row->destination + name)) {
-    return FailFromCallback(kMessageNameTooLong);
-  }
+  const std::string destination = row->destination + name;
+  if (!WriteField(info.outputPath, destination)) return FailFromCallback(kMessageNameTooLong);
   // A folder that cannot be made shows up as the library's failure to write into it.
   (void)services_.files.CreateFolder(row->destination);
+  // The first file into a folder clears it of what a killed restore left there, before
+  // the library writes its own temporary file beside the destination.
+  const std::string folder = destination.substr(0, destination.rfind('\\'));
+  if (clearedFolders_.insert(platform::FoldCase(folder)).second) {
+    RemoveExtractionLeftovers(services_.files, folder);
+  }
   return SQX_ANSWER_CONTINUE;
 }
 

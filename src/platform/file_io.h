@@ -6,6 +6,7 @@
 // one, never half of each.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,15 @@ namespace corvane::platform {
 Result<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over
-// the target. The target's permission bits are kept when it already exists.
+// the target. The target's permission bits are kept when it already exists. The
+// temporary file is "<target>.corvane-" and six letters or digits, marked in use (see
+// FileInUseMark) until it has its final name.
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files that WriteFileAtomic calls for `path` left when their
+// process was killed: only names of exactly that pattern, and only files no living
+// writer marks.
+void RemoveLeftoverWritesOf(const std::filesystem::path& path);
 
 // Flushes a file that was written by other means (a stream) to disk, so that renaming it
 // over an older file afterwards cannot leave an empty file behind after a crash.
@@ -49,5 +57,10 @@ private:
 // Removes a regular file that no process marks as in use. False when it is marked, gone,
 // not a regular file (a link is never followed) or cannot be removed.
 bool RemoveUnusedFile(const std::filesystem::path& path);
+
+// RemoveUnusedFile for every entry of a folder whose name isLeftover accepts. A folder
+// that cannot be listed has nothing removed.
+void RemoveUnusedFilesIn(const std::filesystem::path& folder,
+                         const std::function<bool(std::string_view name)>& isLeftover);
 
 } // namespace corvane::platform

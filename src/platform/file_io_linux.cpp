@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -28,6 +29,27 @@ bool PathNames(const std::filesystem::path& path, int descriptor) {
   struct stat named {};
   return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
          SameFile(opened, named);
+}
+
+// What WriteFileAtomic puts after the target's name: the mark and mkostemp's letters and
+// digits.
+constexpr std::string_view kWriteMark = ".corvane-";
+constexpr size_t kWriteTokenLength = 6;
+
+enum class MarkResult { kMarked, kTaken, kNoLocks };
+
+// Marks the file just created as `descriptor` under `path` in use, through a descriptor
+// of its own held in `mark`. kTaken when a cleaner has it (or removed it) first;
+// kNoLocks on a file system without locks, where the file goes unmarked.
+MarkResult MarkNewFile(const std::filesystem::path& path, int descriptor, UniqueFd& mark) {
+  UniqueFd held(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (held.get() < 0) return MarkResult::kTaken;
+  if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? MarkResult::kTaken : MarkResult::kNoLocks;
+  }
+  if (!PathNames(path, descriptor)) return MarkResult::kTaken;
+  mark = std::move(held);
+  return MarkResult::kMarked;
 }
 
 } // namespace
@@ -54,16 +76,31 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
 }
 
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
-  // A unique temporary name: two writers of one file (threads, or a crashed run's
-  // leftover) never share a temporary file.
-  std::string temporaryName = path.native() + ".corvane-XXXXXX";
   mode_t mode = 0644;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  UniqueFd file(::mkostemp(temporaryName.data(), O_CLOEXEC));
-  const std::filesystem::path temporary = temporaryName;
-  if (file.get() < 0) return SystemError("Cannot create", path, errno);
+  // A unique temporary name: two writers of one file (threads, or a crashed run's
+  // leftover) never share a temporary file. A cleaner may take the new file in the moment
+  // before it is marked; then a new name.
+  UniqueFd file;
+  UniqueFd mark;
+  std::filesystem::path temporary;
+  for (int attempt = 0; attempt < 3 && file.get() < 0; ++attempt) {
+    std::string temporaryName = path.native() + std::string(kWriteMark) + "XXXXXX";
+    UniqueFd created(::mkostemp(temporaryName.data(), O_CLOEXEC));
+    if (created.get() < 0) return SystemError("Cannot create", path, errno);
+    temporary = temporaryName;
+    switch (MarkNewFile(temporary, created.get(), mark)) {
+    case MarkResult::kMarked:
+    case MarkResult::kNoLocks:
+      file = std::move(created);
+      break;
+    case MarkResult::kTaken:
+      break;
+    }
+  }
+  if (file.get() < 0) return SystemError("Cannot create", path, EEXIST);
   if (::fchmod(file.get(), mode) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -90,12 +127,28 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
     ::unlink(temporary.c_str());
     return SystemError("Cannot write", path, error);
   }
+  // The mark holds until the file has its final name, when it is no leftover any more.
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
     return SystemError("Cannot replace", path, error);
   }
   return Status::Ok();
+}
+
+void RemoveLeftoverWritesOf(const std::filesystem::path& path) {
+  const std::string target = path.filename().native();
+  if (target.empty()) return;
+  RemoveUnusedFilesIn(path.parent_path(), [&target](std::string_view name) {
+    if (name.size() != target.size() + kWriteMark.size() + kWriteTokenLength ||
+        !name.starts_with(target) || name.substr(target.size(), kWriteMark.size()) != kWriteMark) {
+      return false;
+    }
+    const std::string_view token = name.substr(target.size() + kWriteMark.size());
+    return std::all_of(token.begin(), token.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+  });
 }
 
 Status SyncFileToDisk(const std::filesystem::path& path) {
@@ -141,6 +194,15 @@ bool RemoveUnusedFile(const std::filesystem::path& path) {
   // The name is removed while the lock is held, and only when it still names the file
   // that was found unmarked.
   return PathNames(path, file.get()) && ::unlink(path.c_str()) == 0;
+}
+
+void RemoveUnusedFilesIn(const std::filesystem::path& folder,
+                         const std::function<bool(std::string_view name)>& isLeftover) {
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(folder, error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (isLeftover(it->path().filename().native())) RemoveUnusedFile(it->path());
+  }
 }
 
 } // namespace corvane::platform

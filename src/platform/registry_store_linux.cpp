@@ -252,8 +252,12 @@ Status Registry::Store::BeginBatch() {
     ReleaseLock();
     return WineRunningError();
   }
-  for (Slot& slot : slots_)
+  for (Slot& slot : slots_) {
     slot.checkedInBatch = false;
+    // A writer killed while it wrote a hive left its temporary file beside it. Under the
+    // lock no writer of ours writes a hive now, and the mark keeps any other writer's.
+    RemoveLeftoverWritesOf(slot.path);
+  }
   batchDepth_ = 1;
   return Status::Ok();
 }

@@ -1,5 +1,8 @@
 #include "client_fixture.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +81,43 @@ void ClientTest::WriteManifestArchive(const std::string& archivePath,
   session_->CommitAdd(archivePath);
   session_->EndAdd();
   ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+}
+
+void ClientTest::WriteForeignArchive(std::string_view archivePath,
+                                     const ForeignEntries& entries) const {
+  const fs::path host = Host(archivePath);
+  fs::create_directories(host.parent_path());
+  struct archive* zip = archive_write_new();
+  archive_write_set_format_zip(zip);
+  ASSERT_EQ(archive_write_open_filename(zip, host.c_str()), ARCHIVE_OK);
+  for (const auto& [name, contents] : entries) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
+    EXPECT_EQ(archive_write_header(zip, entry), ARCHIVE_OK) << name;
+    archive_write_data(zip, contents.data(), contents.size());
+    archive_entry_free(entry);
+  }
+  EXPECT_EQ(archive_write_close(zip), ARCHIVE_OK);
+  archive_write_free(zip);
+}
+
+ClientTest::ForeignEntries ClientTest::ReadForeignArchive(std::string_view archivePath) const {
+  ForeignEntries entries;
+  struct archive* zip = archive_read_new();
+  archive_read_support_format_zip(zip);
+  EXPECT_EQ(archive_read_open_filename(zip, Host(archivePath).c_str(), 1 << 16), ARCHIVE_OK);
+  struct archive_entry* entry = nullptr;
+  while (archive_read_next_header(zip, &entry) == ARCHIVE_OK) {
+    std::string contents(static_cast<std::size_t>(archive_entry_size(entry)), '\0');
+    EXPECT_EQ(archive_read_data(zip, contents.data(), contents.size()),
+              static_cast<la_ssize_t>(contents.size()));
+    entries.emplace_back(archive_entry_pathname(entry), std::move(contents));
+  }
+  archive_read_free(zip);
+  return entries;
 }
 
 std::map<std::string, std::string> ClientTest::FilesBelow(std::string_view windowsFolder) const {

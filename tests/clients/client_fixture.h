@@ -66,6 +66,14 @@ protected:
                             const std::vector<std::string>& identities = {},
                             const std::vector<std::string>& items = {});
 
+  // Entries of an archive made by another tool: stored names with "/" and their bytes.
+  using ForeignEntries = std::vector<std::pair<std::string, std::string>>;
+  // Writes a plain ZIP archive (folders made) with exactly these entries, in this order,
+  // whatever names they have.
+  void WriteForeignArchive(std::string_view archivePath, const ForeignEntries& entries) const;
+  // Every entry of an archive without a password, in archive order.
+  ForeignEntries ReadForeignArchive(std::string_view archivePath) const;
+
   // The entry names of an archive, as the session lists them.
   std::vector<std::string> ArchiveListing(std::string_view archivePath);
   // An entry extracted on its own into "C:\check\" and opened as an INI file.

@@ -2,8 +2,6 @@
 // up under the client's archive names, restored into the client, into the wizard's folder
 // and into a folder for a manual import, and archives that try to restore elsewhere.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,25 +287,6 @@ TEST_F(EudoraTest, RestoreIntoAFolderKeepsTheArchiveLayout) {
 // An archive made by another tool, with names and settings that point out of the client.
 class CraftedEudoraTest : public EudoraTest {
 protected:
-  void WriteForeignArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    prefix_.MakeFolder("C:\\backup");
-    struct archive* zip = archive_write_new();
-    archive_write_set_format_zip(zip);
-    ASSERT_EQ(archive_write_open_filename(zip, Host(kArchive).c_str()), ARCHIVE_OK);
-    for (const auto& [name, contents] : entries) {
-      struct archive_entry* entry = archive_entry_new();
-      archive_entry_set_pathname(entry, name.c_str());
-      archive_entry_set_filetype(entry, AE_IFREG);
-      archive_entry_set_perm(entry, 0644);
-      archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
-      archive_write_header(zip, entry);
-      archive_write_data(zip, contents.data(), contents.size());
-      archive_entry_free(entry);
-    }
-    archive_write_close(zip);
-    archive_write_free(zip);
-  }
-
   // Every file named "evil*" below the host folder.
   static std::vector<fs::path> EvilFiles(const fs::path& root) {
     std::vector<fs::path> found;
@@ -329,15 +308,17 @@ TEST_F(CraftedEudoraTest, NothingIsRestoredOutsideTheDataFolder) {
                                " x.ini\"\r\n\r\n"
                                "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\"
                                "CurrentVersion\\Run]\r\n\"Evil\"=\"C:\\evil.exe\"\r\n";
-  WriteForeignArchive({
-      {"infobak.ini", "[Backup]\r\nEmailClient=Eudora\r\n"},
-      {"EudorakSettings.reg", settings},
-      {"directory.ini", "[Directory]\r\nDir1=..\\..\\..\\Outside\r\nDir2=Work.fol\r\n"},
-      {"Work.fol/Good.mbx", "good"},
-      {"Work.fol/../../../../evil1.mbx", "evil"},
-      {"../../../Outside/evil2.mbx", "evil"},
-      {"Mail/../../evil3.mbx", "evil"},
-  });
+  WriteForeignArchive(
+      kArchive,
+      {
+          {"infobak.ini", "[Backup]\r\nEmailClient=Eudora\r\n"},
+          {"EudorakSettings.reg", settings},
+          {"directory.ini", "[Directory]\r\nDir1=..\\..\\..\\Outside\r\nDir2=Work.fol\r\n"},
+          {"Work.fol/Good.mbx", "good"},
+          {"Work.fol/../../../../evil1.mbx", "evil"},
+          {"../../../Outside/evil2.mbx", "evil"},
+          {"Mail/../../evil3.mbx", "evil"},
+      });
   prefix_.MapDrive('d', temp_.path() / "d");
 
   for (const bool intoFolder : {false, true}) {

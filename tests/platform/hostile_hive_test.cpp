@@ -2,46 +2,23 @@
 
 #include "platform/registry_hive.h"
 #include "support/mutator.h"
+#include "support/wine_hive_text.h"
 
 namespace corvane::platform {
 namespace {
 
-// A hive with every form the reader knows: implied parents, wrapped hex, a link with a
-// class, escapes of every kind in names and strings, odd types, options it keeps.
-constexpr std::string_view kHive = R"(WINE REGISTRY Version 2
-;; All keys relative to REGISTRY\\User\\S-1-5-21-0-0-0-1000
-
-#arch=win64
-
-[Control Panel\\Desktop\\WindowMetrics] 1797409671
-#time=1dd8d37571337c4
-"CaptionFont"=hex:f5,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,bc,02,00,00,\
-  00,00,00,00,00,00,00,22,4d,00,53,00,20,00,53,00,68,00,65,00,6c,00,6c,00,20,\
-  00,00,00,00
-"CaptionHeight"="18"
-"Count"=dword:0000000a
-
-[Software\\Classes\\Wow6432Node\\AppId] 1797409671
-#time=1dd8d37575ec0e0
-#class="Class \"x\""
-#link
-"SymbolicLinkValue"=hex(6):5c,00,52,00,65,00,67,00,69,00,73,00,74,00,72,00,79,\
-  00
-
-[Software\\Odd\\Br\[ack\]et] 1797409677
+// The valid hive the damage starts from: one as Wine writes it, and a key with the forms
+// the reader accepts beyond those (options it keeps, escapes of every kind in names and
+// strings, strings with several nulls, odd types, an empty value, the old string form).
+const std::string kHive = std::string(testing::kWineHiveText) + R"(
+[Software\\Odd\\Forms] 1797409677
 #time=1dd8d375ab2d83a
 #unknown=kept
-@="\"C:\\Program Files\\x\\iexplore.exe\" %1"
 "Dll"=str(7):"cryptnet.dll\0two\0"
 "Esc\a\t\033"="\x00e9t\xe9\x20ac1 \xd83d\xde00 \1\0012"
-"Na\"me"=hex(ffff1003):00,00
-"Personal"=str(2):"%USERPROFILE%\\Documents"
 "Quad"=hex(b):01,00,00,00,00,00,00,00
 "Empty"=hex(1):
 "Old"=str:"accepted"
-
-[Software\\Odd\\Empty] 1797409677
-#time=1dd8d375ab2d83a
 )";
 
 const std::vector<std::string> kHiveTokens = {

@@ -1,6 +1,7 @@
 // A process killed while it writes the registry: the hive it was writing always loads
 // afterwards and holds either the values of the last write that ended or those of the
-// write under way, each batch whole.
+// write under way, each batch whole, and the next write removes the temporary files the
+// killed writers left beside the hives.
 
 #include <poll.h>
 #include <signal.h>
@@ -9,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "platform/registry.h"
 #include "support/hive_builder.h"
 #include "support/kill_schedule.h"
@@ -57,7 +61,8 @@ protected:
   }
 }
 
-TEST_F(KilledRegistryWriteTest, HiveLoadsWithTheLastWriteOrTheOneUnderWay) {
+TEST_F(KilledRegistryWriteTest,
+       HiveLoadsWithTheLastWriteOrTheOneUnderWayAndLeftoversGoWithTheNextWrite) {
   testing::KillSchedule schedule;
   const int runs = testing::KillSchedule::RunCount(5);
   uint32_t lastDone = 0;
@@ -109,6 +114,38 @@ TEST_F(KilledRegistryWriteTest, HiveLoadsWithTheLastWriteOrTheOneUnderWay) {
     lastDone = stored;
   }
   ::testing::Test::RecordProperty("killedMidway", killedMidway);
+
+  // Beside what the killed writers left: leftovers of each hive, and names that only look
+  // like them, another file's temporary file, a folder, and a temporary file that a
+  // living writer (this test) holds. The next registry write removes the hives' leftovers
+  // and nothing else.
+  const std::filesystem::path root = prefix_.Root();
+  const std::vector<std::string> kept = {"user.reg.corvane-Held01",  "user.reg.corvane-12345",
+                                         "user.reg.corvane-1234567", "user.reg.corvane-ab_def",
+                                         "user.reg.corvane-",        "user.reg.Corvane-abcdef",
+                                         "notes.ini.corvane-abcdef", "xuser.reg.corvane-abcdef"};
+  std::filesystem::create_directory(root / "user.reg.corvane-Dir123");
+  for (const std::string& name : kept)
+    std::ofstream(root / name) << "mine";
+  for (const char* name : {"user.reg.corvane-Zz9Xq1", "system.reg.corvane-abcDEF"})
+    std::ofstream(root / name) << "left";
+  const Result<FileInUseMark> held = FileInUseMark::Take(root / kept[0]);
+  ASSERT_TRUE(held) << held.message();
+
+  Registry registry(prefix_, options_);
+  ASSERT_TRUE(registry.Key(RootKey::kCurrentUser, kKeyPath).SetDword("Round", lastDone + 1));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    const bool lock = entry.path() == prefix_.RegistryLockPath();
+    if (name.find("orvane-") != std::string::npos && entry.is_regular_file() && !lock)
+      left.push_back(name);
+  }
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "user.reg.corvane-Dir123"));
 }
 
 } // namespace

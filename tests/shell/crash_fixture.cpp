@@ -91,6 +91,22 @@ fs::path CrashTest::BackUp(const fs::path& folder, std::chrono::microseconds* to
   return {};
 }
 
+CrashTest::BackedUpMail CrashTest::BackUpMail(size_t mailBytes, int variant) {
+  BackedUpMail backedUp;
+  backedUp.files = WriteMail(mailBytes, variant);
+  backedUp.archive = BackUp(temp_.path() / "backups");
+  return backedUp;
+}
+
+void RestoreTest::SetUp() {
+  backedUp_ = BackUpMail(6 << 20, 1);
+  ASSERT_FALSE(backedUp_.archive.empty());
+}
+
+std::vector<std::string> CrashTest::RestoreParameters(const fs::path& archive) const {
+  return {"/r", "/f:" + archive.string(), "/p:" + (temp_.path() / "out").string()};
+}
+
 CrashTest::Files CrashTest::RestoredFiles(const fs::path& archive) {
   const fs::path fresh = temp_.path() / ("fresh" + std::to_string(++freshEnvironments_));
   const CorvaneRun run = RunCorvane(

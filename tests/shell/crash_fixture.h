@@ -37,6 +37,19 @@ protected:
   std::filesystem::path BackUp(const std::filesystem::path& folder,
                                std::chrono::microseconds* took = nullptr);
 
+  // What a restore test starts from: the fixture's mail written as WriteMail writes it
+  // and backed up into the test's "backups" folder. The archive is empty when the backup
+  // failed.
+  struct BackedUpMail {
+    Files files;
+    std::filesystem::path archive;
+  };
+  BackedUpMail BackUpMail(size_t mailBytes, int variant);
+
+  // The command line that restores an archive, with the test's "out" folder as the
+  // restore folder (where files go only when a client runs).
+  std::vector<std::string> RestoreParameters(const std::filesystem::path& archive) const;
+
   // Restores an archive with the program into a fresh environment and returns the
   // Thunderbird files it put back.
   Files RestoredFiles(const std::filesystem::path& archive);
@@ -53,6 +66,15 @@ protected:
 
 private:
   int freshEnvironments_ = 0;
+};
+
+// The restore tests' start: the fixture's Thunderbird with a few megabytes of mail
+// (variant 1), backed up. The environment's client files stay as the backup found them.
+class RestoreTest : public CrashTest {
+protected:
+  void SetUp() override;
+
+  BackedUpMail backedUp_;
 };
 
 } // namespace corvane::shell

@@ -12,17 +12,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FailingRestoreTest : public CrashTest {};
+class FailingRestoreTest : public RestoreTest {};
 
 TEST_F(FailingRestoreTest, FilesPastTheLimitFailAndTheOthersAreRestored) {
-  const Files files = WriteMail(6 << 20, 0);
-  const fs::path archive = BackUp(temp_.path() / "backups");
-  ASSERT_FALSE(archive.empty());
-
   constexpr uint64_t kLimit = 1 << 20;
   Files fitting;
   int tooLarge = 0;
-  for (const auto& [name, contents] : files) {
+  for (const auto& [name, contents] : backedUp_.files) {
     if (contents.size() <= kLimit) {
       fitting.emplace(name, contents);
     } else {
@@ -31,14 +27,15 @@ TEST_F(FailingRestoreTest, FilesPastTheLimitFailAndTheOthersAreRestored) {
   }
   ASSERT_GE(tooLarge, 2);
   // The failing files are not the last ones the archive holds.
-  ASSERT_LT(files.rbegin()->second.size(), kLimit);
+  ASSERT_LT(backedUp_.files.rbegin()->second.size(), kLimit);
 
   const fs::path fresh = temp_.path() / "fresh";
-  const CorvaneRun run = RunCorvaneWithFileSizeLimit(
-      {"/r", "/f:" + archive.string(), "/p:" + (temp_.path() / "out").string()}, Environment(fresh),
-      kLimit);
+  const CorvaneRun run =
+      RunCorvaneWithFileSizeLimit(RestoreParameters(backedUp_.archive), Environment(fresh), kLimit);
   EXPECT_NE(run.exitStatus, 0);
-  EXPECT_FALSE(run.standardError.empty());
+  // A write that does not fit is the full disk's error (the archiver's result for it
+  // gives the same text for a restore as for a backup), not a failure without a cause.
+  EXPECT_NE(run.standardError.find("Disk is full"), std::string::npos) << run.standardError;
 
   const fs::path client = ThunderbirdHostFolder(fresh);
   Files restored;

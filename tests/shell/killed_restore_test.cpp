@@ -1,8 +1,12 @@
 // A direct restore killed at random moments: every file of the client is whole, with its
-// contents from before the restore or from the archive, never cut short or mixed.
+// contents from before the restore or from the archive, never cut short or mixed, and the
+// next restore removes the temporary files the killed runs left in the client's folders.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "platform/file_io.h"
 #include "shell/crash_fixture.h"
 #include "support/kill_schedule.h"
 
@@ -11,12 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KilledRestoreTest : public CrashTest {};
+class KilledRestoreTest : public RestoreTest {};
 
-TEST_F(KilledRestoreTest, EveryClientFileIsItsOldOrItsNewContents) {
-  const Files restoring = WriteMail(6 << 20, 1);
-  const fs::path archive = BackUp(temp_.path() / "backups");
-  ASSERT_FALSE(archive.empty());
+TEST_F(KilledRestoreTest, EveryClientFileIsItsOldOrItsNewContentsAndLeftoversGoWithTheNextRun) {
+  const auto& [restoring, archive] = backedUp_;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Summary(RestoredFiles(archive)), Summary(restoring));
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -32,9 +34,8 @@ TEST_F(KilledRestoreTest, EveryClientFileIsItsOldOrItsNewContents) {
     const auto delay = schedule.NextDelay(took);
     SCOPED_TRACE("run " + std::to_string(run) + " of seed " + std::to_string(schedule.seed()) +
                  ", killed after " + std::to_string(delay.count()) + " us");
-    const KilledCorvaneRun killed = RunCorvaneKilledAfter(
-        {"/r", "/f:" + archive.string(), "/p:" + (temp_.path() / "out").string()},
-        Environment(prefixRoot_), delay);
+    const KilledCorvaneRun killed =
+        RunCorvaneKilledAfter(RestoreParameters(archive), Environment(prefixRoot_), delay);
     if (killed.killed) ++landed;
 
     for (const auto& [name, contents] : FilesBelow(client)) {
@@ -49,6 +50,30 @@ TEST_F(KilledRestoreTest, EveryClientFileIsItsOldOrItsNewContents) {
     EXPECT_TRUE(FilesBelow(temp_.path() / "out").empty());
   }
   EXPECT_GE(landed, runs / 2) << "a restore takes " << took.count() << " us";
+
+  // Beside what the last killed run left: a leftover in a folder the restore writes to,
+  // and names that only look like leftovers, a folder, and a temporary file that a living
+  // writer (this test) holds. The next restore removes the leftovers and nothing else.
+  const fs::path mail = client / "Profiles" / "k3x9.default" / "Mail" / "Local Folders";
+  const std::string hex(32, 'c');
+  const std::vector<std::string> kept = {"Dir.part-" + hex, "Held.part-" + hex,
+                                         "Large1.part-" + std::string(32, 'C'),
+                                         "Large2.part-" + hex.substr(1), ".part-" + hex};
+  fs::create_directories(mail / kept[0]);
+  Files expected = restoring;
+  for (size_t i = 1; i < kept.size(); ++i) {
+    std::ofstream(mail / kept[i]) << "mine";
+    expected[fs::relative(mail / kept[i], client).generic_string()] = "mine";
+  }
+  std::ofstream(mail / ("Large0.part-" + hex)) << "left";
+  const platform::Result<platform::FileInUseMark> held =
+      platform::FileInUseMark::Take(mail / kept[1]);
+  ASSERT_TRUE(held) << held.message();
+
+  const CorvaneRun next = RunCorvane(RestoreParameters(archive), Environment(prefixRoot_));
+  EXPECT_EQ(next.exitStatus, 0) << next.standardError;
+  EXPECT_EQ(Summary(FilesBelow(client)), Summary(expected));
+  EXPECT_TRUE(fs::is_directory(mail / kept[0]));
 }
 
 } // namespace
