@@ -155,7 +155,7 @@ run_case() {
   made_line=$(sed -n 's/^made //p' "$dir/make.log")
   local files bytes
   files=$(find "$folder" -type f | wc -l)
-  bytes=$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+  bytes=$(find "$folder" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }')
   echo "   $made_line in $((SECONDS - started)) s"
 
   echo "== [$name] corvane /b /c:thunderbird /p:$backups"
