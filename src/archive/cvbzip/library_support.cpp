@@ -201,6 +201,25 @@ bool ListMatches(const SqxFileList* list, std::string_view name) {
   return false;
 }
 
+ListMatcher::ListMatcher(const SqxFileList* list) {
+  if (list == nullptr) return;
+  for (const SqxListEntry* entry = list->first; entry != nullptr; entry = entry->next) {
+    const std::string_view wanted(entry->name);
+    if (platform::HasWildcards(wanted)) {
+      masks_.emplace_back(wanted);
+    } else {
+      foldedNames_.insert(platform::FoldCase(wanted));
+    }
+  }
+}
+
+bool ListMatcher::Matches(std::string_view name) const {
+  for (const std::string& mask : masks_) {
+    if (platform::MatchesWildcard(mask, name)) return true;
+  }
+  return !foldedNames_.empty() && foldedNames_.contains(platform::FoldCase(name));
+}
+
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::random_device random;

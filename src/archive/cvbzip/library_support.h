@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "archive/cvbzip/cvbzip.h"
 #include "platform/file_io.h"
@@ -87,6 +89,20 @@ std::string ProgramName(std::string_view storedName);
 // True when name matches an entry of the list: a mask with "*" or "?", or an equal name
 // without regard to case.
 bool ListMatches(const SqxFileList* list, std::string_view name);
+
+// The same question for every entry of an archive: the list's plain names are looked up by
+// their folded case instead of being compared one by one, since a restore names each file
+// of a folder, and a folder tree of tens of thousands of files would otherwise cost the
+// product of the list's length and the archive's.
+class ListMatcher {
+public:
+  explicit ListMatcher(const SqxFileList* list);
+  bool Matches(std::string_view name) const;
+
+private:
+  std::unordered_set<std::string> foldedNames_;
+  std::vector<std::string> masks_;
+};
 
 // A name for a temporary file beside target that no other writer will pick:
 // "<target>.part-" and 32 lower-case hexadecimal digits.

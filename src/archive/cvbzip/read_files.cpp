@@ -279,11 +279,12 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     }
     return stop;
   };
+  const ListMatcher wanted(&names);
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     if (noteWritten()) return firstFailure;
     const std::string storedName = StoredName(entry);
-    if (!ListMatches(&names, ProgramName(storedName))) continue;
+    if (!wanted.Matches(ProgramName(storedName))) continue;
     const std::string name = SafeProgramName(storedName);
     if (name.empty()) {
       if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
@@ -342,10 +343,11 @@ int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList&
   SqxArchiveInfo summary{};
   summary.size = sizeof summary;
   summary.volumeCount = reader.VolumeCount();
+  const ListMatcher wanted(&masks);
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     const std::string name = ProgramName(StoredName(entry));
-    if (!ListMatches(&masks, name)) continue;
+    if (!wanted.Matches(name)) continue;
     if (!AppendName(entries.first, entries.last, entries.count, name.c_str())) {
       return SQX_ERROR_INTERNAL;
     }
