@@ -85,7 +85,7 @@ private:
   int ReadInMemory(size_t index, std::vector<char>* bytes);
   // The data of entry index streamed to file (null: checked only), with its progress.
   int StreamTo(size_t index, std::FILE* file);
-  int ExtractLarge(size_t index, const fs::path& destination);
+  int ExtractLarge(size_t index, const fs::path& destination, bool isNew);
   int ReadData(size_t index, std::vector<char>* bytes) {
     return ReadsWhole(directory_.entries[index]) ? ReadInMemory(index, bytes)
                                                  : StreamTo(index, nullptr);
@@ -232,11 +232,11 @@ int DirectoryExtraction::StreamTo(size_t index, std::FILE* file) {
   return channel_.Progress(100);
 }
 
-int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination) {
+int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination, bool isNew) {
   TemporaryFile temporary;
   if (const int code = OpenTemporary(destination, temporary); code != SQX_OK) return code;
   const int code = StreamTo(index, temporary.stream);
-  return FinishTemporary(temporary, destination, directory_.entries[index].modified, code);
+  return FinishTemporary(temporary, destination, directory_.entries[index].modified, code, !isNew);
 }
 
 int DirectoryExtraction::Run(const std::string& outputFolder) {
@@ -295,19 +295,20 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
       if (note(failure)) return firstFailure;
       continue;
     }
-    const fs::path host = destinations.ToHost(destination);
+    bool isNew = false;
+    const fs::path host = destinations.ToHost(destination, &isNew);
     int failure = SQX_ERROR_IO;
     if (host.empty()) {
       // Not a path of the environment: nothing to write to.
     } else if (ReadsWhole(entry)) {
       std::vector<char> bytes;
       failure = ReadInMemory(i, &bytes);
-      if (failure == SQX_OK) writer->Write(host, std::move(bytes), entry.modified);
+      if (failure == SQX_OK) writer->Write(host, std::move(bytes), entry.modified, isNew);
     } else {
-      // Files are written in archive order, so that of two entries with one destination
-      // the later wins.
-      writer->Drain();
-      failure = ExtractLarge(i, host);
+      // Of two entries with one destination the later wins: an earlier one still queued
+      // is written first.
+      writer->WaitFor(host);
+      failure = ExtractLarge(i, host, isNew);
     }
     if (failure != SQX_OK && note(failure)) return firstFailure;
   }

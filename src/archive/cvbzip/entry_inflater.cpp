@@ -48,7 +48,12 @@ bool ReadsWhole(const DirectoryEntry& entry) {
 EntryInflater::EntryInflater(const ArchiveStream& stream, const ZipDirectory& directory)
     : stream_(stream), directory_(directory) {
   file_ = std::fopen(stream.path.c_str(), "rb");
-  if (file_ == nullptr) openError_ = errno;
+  if (file_ == nullptr) {
+    openError_ = errno;
+  } else {
+    // Reads are of whole entries or large slices, and go where they are needed at once.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+  }
 }
 
 EntryInflater::~EntryInflater() {
@@ -70,11 +75,26 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
   bytes.clear();
   if (file_ == nullptr) return CodeFromErrno(openError_, SQX_ERROR_IO);
   if (!ReadsWhole(entry)) return SQX_ERROR_INTERNAL;
-  const auto offset = EntryDataOffset(file_, stream_.base, directory_, entry);
-  if (!offset) return SQX_ERROR_ARCHIVE_DAMAGED;
+  // The local header and the data after it in one read, as long as the header's name and
+  // extra fields are no longer than the directory's name and a little more.
   const size_t stored = static_cast<size_t>(entry.compressedSize);
-  input_.resize(stored);
-  if (const int code = ReadStored(*offset, stored, input_.data()); code != SQX_OK) return code;
+  const uint64_t room = directory_.directoryOffset - entry.headerOffset;
+  if (room < kLocalHeaderSize) return SQX_ERROR_ARCHIVE_DAMAGED;
+  const size_t guess = static_cast<size_t>(
+      std::min<uint64_t>(room, kLocalHeaderSize + entry.storedName.size() + 512 + stored));
+  input_.resize(guess);
+  if (const int code = ReadStored(entry.headerOffset, guess, input_.data()); code != SQX_OK) {
+    return code;
+  }
+  const auto offset = DataOffsetFrom(input_.data(), directory_, entry);
+  if (!offset) return SQX_ERROR_ARCHIVE_DAMAGED;
+  const size_t skip = static_cast<size_t>(*offset - entry.headerOffset);
+  if (skip + stored <= guess) {
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(skip));
+  } else {
+    input_.resize(stored);
+    if (const int code = ReadStored(*offset, stored, input_.data()); code != SQX_OK) return code;
+  }
 
   const unsigned char* data = input_.data();
   size_t dataSize = stored;

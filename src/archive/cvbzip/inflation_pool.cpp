@@ -36,7 +36,9 @@ void InflationPool::Submit(std::shared_ptr<InflationJob> job) {
 
 void InflationPool::Wait(const InflationJob& job) {
   std::unique_lock lock(mutex_);
+  ++waiting_;
   finished_.wait(lock, [&] { return job.done; });
+  --waiting_;
 }
 
 void InflationPool::Work(const ArchiveStream& stream, const ZipDirectory& directory) {
@@ -64,11 +66,9 @@ void InflationPool::Work(const ArchiveStream& stream, const ZipDirectory& direct
       job->code = SQX_ERROR_INTERNAL;
     }
     if (job->code != SQX_OK) job->bytes = {};
-    {
-      std::lock_guard lock(mutex_);
-      job->done = true;
-    }
-    finished_.notify_all();
+    std::lock_guard lock(mutex_);
+    job->done = true;
+    if (waiting_ > 0) finished_.notify_all();
   }
 }
 

@@ -46,7 +46,8 @@ private:
 
   std::mutex mutex_;
   std::condition_variable queued_;
-  std::condition_variable finished_;
+  std::condition_variable finished_; // signalled only while the calling thread waits
+  int waiting_ = 0;
   std::deque<std::shared_ptr<InflationJob>> queue_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

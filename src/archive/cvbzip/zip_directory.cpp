@@ -14,7 +14,6 @@ constexpr uint32_t kEndOfCentralDirectory = 0x06054b50;
 constexpr uint32_t kZip64End = 0x06064b50;
 constexpr uint32_t kZip64Locator = 0x07064b50;
 
-constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndSize = 22;
 constexpr size_t kLocatorSize = 20;
@@ -316,6 +315,17 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
   return directory;
 }
 
+std::optional<uint64_t> DataOffsetFrom(const unsigned char* bytes, const ZipDirectory& directory,
+                                       const DirectoryEntry& entry) {
+  const Fields header(bytes, kLocalHeaderSize);
+  if (header.U32(0) != kLocalHeader) return std::nullopt;
+  const uint64_t data = entry.headerOffset + kLocalHeaderSize + header.U16(26) + header.U16(28);
+  if (data > directory.directoryOffset || directory.directoryOffset - data < entry.compressedSize) {
+    return std::nullopt;
+  }
+  return data;
+}
+
 std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
                                         const ZipDirectory& directory,
                                         const DirectoryEntry& entry) {
@@ -324,13 +334,7 @@ std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
       !ReadAt(file, base + entry.headerOffset, bytes, sizeof bytes)) {
     return std::nullopt;
   }
-  const Fields header(bytes, sizeof bytes);
-  if (header.U32(0) != kLocalHeader) return std::nullopt;
-  const uint64_t data = entry.headerOffset + kLocalHeaderSize + header.U16(26) + header.U16(28);
-  if (data > directory.directoryOffset || directory.directoryOffset - data < entry.compressedSize) {
-    return std::nullopt;
-  }
-  return data;
+  return DataOffsetFrom(bytes, directory, entry);
 }
 
 } // namespace corvane::cvbzip

@@ -41,6 +41,13 @@ struct ZipDirectory {
 // nullopt when the archive is not one this reader takes.
 std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uint64_t length);
 
+inline constexpr size_t kLocalHeaderSize = 30;
+
+// Where an entry's data starts, from the first kLocalHeaderSize bytes at its offset;
+// nullopt when the header is damaged or the data would run past the directory.
+std::optional<uint64_t> DataOffsetFrom(const unsigned char* header, const ZipDirectory& directory,
+                                       const DirectoryEntry& entry);
+
 // Where an entry's data starts, from the local header at its offset; nullopt when the
 // header is missing or damaged or the data would run past the directory.
 std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
