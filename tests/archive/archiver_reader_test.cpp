@@ -63,10 +63,11 @@ std::string Quoted(const fs::path& path) {
   return "'" + path.string() + "'";
 }
 
-std::optional<cvbzip::ZipDirectory> DirectoryOf(const fs::path& archive) {
+// The directory of the archive that starts base bytes into the file.
+std::optional<cvbzip::ZipDirectory> DirectoryOf(const fs::path& archive, uint64_t base = 0) {
   std::FILE* file = std::fopen(archive.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
-  auto directory = cvbzip::ReadZipDirectory(file, 0, fs::file_size(archive));
+  auto directory = cvbzip::ReadZipDirectory(file, base, fs::file_size(archive) - base);
   std::fclose(file);
   return directory;
 }
@@ -103,8 +104,10 @@ protected:
     }
   }
 
-  // The tree through the library itself, at C:\<name>.
-  void WriteWithLibrary(const std::string& archive, const std::string& password) {
+  // The tree through the library itself, at C:\<name>; oneVolume makes it a set of
+  // volumes that fits in its first.
+  void WriteWithLibrary(const std::string& archive, const std::string& password,
+                        bool oneVolume = false) {
     std::vector<std::string> sources;
     ProgramAnswers answers({}, password);
     for (const TreeFile& file : Tree()) {
@@ -115,7 +118,12 @@ protected:
     }
     ScriptedCallback adding;
     adding.answer = answers;
-    ASSERT_EQ(Add(archive, sources, adding, AddOptions(password)), SQX_OK);
+    SqxAddOptions options = AddOptions(password);
+    if (oneVolume) {
+      options.multipleVolumes = 1;
+      options.volumeSize = SQX_VOLUME_CD700;
+    }
+    ASSERT_EQ(Add(archive, sources, adding, options), SQX_OK);
   }
 
   int ExtractAll(const std::string& archive, const std::string& password,
@@ -146,7 +154,7 @@ TEST_F(ArchiverReaderTest, ArchivesOfEveryWriterRestoreIdentically) {
   struct Case {
     const char* writer;
     std::string password;
-    bool own; // read by the library's own reader
+    std::optional<bool> own; // read by the library's own reader, where the test can tell
     std::function<void(const fs::path&)> write;
     bool available = true;
   };
@@ -154,6 +162,13 @@ TEST_F(ArchiverReaderTest, ArchivesOfEveryWriterRestoreIdentically) {
       {"library", "", true, [&](const fs::path&) { WriteWithLibrary("C:\\a.zip", ""); }},
       {"library AES", "s3cret", true,
        [&](const fs::path&) { WriteWithLibrary("C:\\a.zip", "s3cret"); }},
+      // A set of one volume starts with the volume header, which the reader skips.
+      {"library, one volume", "s3cret", std::nullopt,
+       [&](const fs::path& path) {
+         WriteWithLibrary("C:\\a.zip", "s3cret", true);
+         ASSERT_EQ(platform::ReadFileBytes(path)->substr(0, 6), "CVBVOL");
+         EXPECT_TRUE(DirectoryOf(path, 32));
+       }},
       {"libarchive", "", true, [](const fs::path& path) { WriteWithLibarchive(path, ""); }},
       {"libarchive AES", "s3cret", true,
        [](const fs::path& path) { WriteWithLibarchive(path, "s3cret"); }},
@@ -195,7 +210,9 @@ TEST_F(ArchiverReaderTest, ArchivesOfEveryWriterRestoreIdentically) {
     fs::remove(archive);
     fs::remove_all(Host("C:\\out"));
     test.write(archive);
-    EXPECT_EQ(DirectoryOf(archive).has_value(), test.own);
+    if (test.own) {
+      EXPECT_EQ(DirectoryOf(archive).has_value(), *test.own);
+    }
     ScriptedCallback callback;
     EXPECT_EQ(ExtractAll("C:\\a.zip", test.password, callback), SQX_OK);
     ExpectTreeRestored();
