@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 // Files waiting to be written may hold this many bytes; reading waits beyond it.
 constexpr uint64_t kQueueBytes = 64 << 20;
+// The modification times given to extracted files: those of 32-bit fields, signed or not.
+constexpr std::time_t kEarliestTime = INT32_MIN;
+constexpr std::time_t kLatestTime = UINT32_MAX;
 
 int WriteBytes(const fs::path& destination, const std::vector<char>& bytes,
                std::optional<std::time_t> modified, bool isNew, std::set<fs::path>& folders) {
@@ -58,7 +62,9 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
   if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
   std::error_code error;
   if (code == SQX_OK) {
-    if (modified) {
+    // A time far beyond what file systems keep comes from a damaged field; it is left
+    // out rather than overflow the conversion to the file clock.
+    if (modified && *modified >= kEarliestTime && *modified <= kLatestTime) {
       const auto system = std::chrono::system_clock::from_time_t(*modified);
       fs::last_write_time(temporary, std::chrono::file_clock::from_sys(system), error);
     }
