@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libxcb1-dev libxcb-ewmh-dev
-  libarchive-dev p7zip-full
+  libarchive-dev p7zip-full zip
   nettle-dev libdeflate-dev zlib1g-dev
   qt6-base-dev
 )

@@ -1,7 +1,10 @@
 #include "archive/cvbzip/extracted_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -17,30 +20,40 @@ namespace fs = std::filesystem;
 
 // Files waiting to be written may hold this many bytes; reading waits beyond it.
 constexpr uint64_t kQueueBytes = 64 << 20;
+// The modification times given to extracted files: those of 32-bit fields, signed or not.
+constexpr std::time_t kEarliestTime = INT32_MIN;
+constexpr std::time_t kLatestTime = UINT32_MAX;
 
 int WriteBytes(const fs::path& destination, const std::vector<char>& bytes,
-               std::optional<std::time_t> modified) {
+               std::optional<std::time_t> modified, bool isNew, std::set<fs::path>& folders) {
+  const fs::path folder = destination.parent_path();
+  const bool known = folders.count(folder) > 0;
   TemporaryFile temporary;
-  if (const int code = OpenTemporary(destination, temporary); code != SQX_OK) return code;
+  if (const int code = OpenTemporary(destination, temporary, !known); code != SQX_OK) return code;
+  if (!known) folders.insert(folder);
+  // One write of the whole file, without the stream's buffer.
+  std::setvbuf(temporary.stream, nullptr, _IONBF, 0);
   int code = SQX_OK;
   if (!bytes.empty() &&
       std::fwrite(bytes.data(), 1, bytes.size(), temporary.stream) != bytes.size()) {
     code = CodeFromErrno(errno, SQX_ERROR_IO);
   }
-  return FinishTemporary(temporary, destination, modified, code);
+  return FinishTemporary(temporary, destination, modified, code, !isNew);
 }
 
 } // namespace
 
-int OpenTemporary(const fs::path& destination, TemporaryFile& temporary) {
-  std::error_code error;
-  fs::create_directories(destination.parent_path(), error);
-  if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
+int OpenTemporary(const fs::path& destination, TemporaryFile& temporary, bool makeFolders) {
+  if (makeFolders) {
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
+  }
   return CreateMarkedTemporary(destination, temporary.path, temporary.stream, temporary.mark);
 }
 
 int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
-                    std::optional<std::time_t> modified, int code) {
+                    std::optional<std::time_t> modified, int code, bool mayReplace) {
   std::FILE* file = std::exchange(temporaryFile.stream, nullptr);
   const fs::path& temporary = temporaryFile.path;
   const bool flushed = std::fflush(file) == 0;
@@ -49,7 +62,9 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
   if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
   std::error_code error;
   if (code == SQX_OK) {
-    if (modified) {
+    // A time far beyond what file systems keep comes from a damaged field; it is left
+    // out rather than overflow the conversion to the file clock.
+    if (modified && *modified >= kEarliestTime && *modified <= kLatestTime) {
       const auto system = std::chrono::system_clock::from_time_t(*modified);
       fs::last_write_time(temporary, std::chrono::file_clock::from_sys(system), error);
     }
@@ -57,7 +72,7 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
     // crash could otherwise leave neither the old nor the new contents. A new file has
     // nothing to lose, and flushing each of tens of thousands of messages would make a
     // restore many times slower.
-    const bool replaces = fs::exists(destination, error);
+    const bool replaces = mayReplace && fs::exists(destination, error);
     if (replaces && !platform::SyncFileToDisk(temporary)) {
       code = SQX_ERROR_IO;
     } else {
@@ -70,7 +85,8 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
   return code;
 }
 
-fs::path DestinationPaths::ToHost(const std::string& windowsPath) {
+fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
+  if (isNew != nullptr) *isNew = false;
   const size_t split = windowsPath.rfind('\\');
   const std::string_view name = split == std::string::npos
                                     ? std::string_view()
@@ -78,15 +94,18 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
     return paths_.ToHost(windowsPath);
   }
-  const fs::path folder = paths_.ToHost(windowsPath.substr(0, split));
+  const std::string windowsFolder = windowsPath.substr(0, split);
+  auto [known, mapped] = hostFolders_.try_emplace(platform::FoldCase(windowsFolder));
+  if (mapped) known->second = paths_.ToHost(windowsFolder);
+  const fs::path& folder = known->second;
   if (folder.empty()) return {};
-  fs::path exact = folder / name;
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(exact, error))) return exact;
 
+  // The folder is listed once, when the first name in it is looked up; after that the
+  // listing answers, kept up to date with the files this extraction writes.
   auto [found, made] = folders_.try_emplace(folder);
   Listing& listing = found->second;
   if (made) {
+    std::error_code error;
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
@@ -99,57 +118,99 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath) {
   if (match == listing.end()) {
     // A new file, which this extraction is about to write under this name.
     listing.emplace(folded, std::string(name));
-    return exact;
+    if (isNew != nullptr) *isNew = true;
+    return folder / name;
   }
   if (match->second.empty()) return paths_.ToHost(windowsPath);
   return folder / match->second;
 }
 
-ExtractedFileWriter::ExtractedFileWriter() : thread_([this] { Work(); }) {}
+ExtractedFileWriter::ExtractedFileWriter(int threads) {
+  if (threads <= 0) threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  for (int i = 0; i < threads; ++i)
+    lanes_.emplace_back();
+  threads_.reserve(lanes_.size());
+  for (Lane& lane : lanes_)
+    threads_.emplace_back([this, &lane] { Work(lane); });
+}
 
 ExtractedFileWriter::~ExtractedFileWriter() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (Lane& lane : lanes_)
+      lane.wake.notify_all();
   }
-  changed_.notify_all();
-  thread_.join();
+  for (std::thread& thread : threads_)
+    thread.join();
 }
 
 void ExtractedFileWriter::Write(fs::path destination, std::vector<char> bytes,
-                                std::optional<std::time_t> modified) {
+                                std::optional<std::time_t> modified, bool isNew) {
+  Lane& lane = lanes_[std::hash<std::string>()(destination.native()) % lanes_.size()];
   std::unique_lock lock(mutex_);
+  ++waiting_;
   changed_.wait(lock, [this] { return queuedBytes_ < kQueueBytes; });
+  --waiting_;
   queuedBytes_ += bytes.size();
-  queue_.push_back({std::move(destination), std::move(bytes), modified});
-  changed_.notify_all();
+  ++pending_[destination];
+  lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++});
+  lane.wake.notify_one();
+}
+
+bool ExtractedFileWriter::Idle() const {
+  return std::all_of(lanes_.begin(), lanes_.end(),
+                     [](const Lane& lane) { return lane.queue.empty() && !lane.busy; });
 }
 
 void ExtractedFileWriter::Drain() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  ++waiting_;
+  changed_.wait(lock, [this] { return Idle(); });
+  --waiting_;
+}
+
+void ExtractedFileWriter::WaitFor(const fs::path& destination) {
+  std::unique_lock lock(mutex_);
+  ++waiting_;
+  changed_.wait(lock, [&] { return pending_.find(destination) == pending_.end(); });
+  --waiting_;
 }
 
 std::vector<int> ExtractedFileWriter::TakeFailures() {
-  std::lock_guard lock(mutex_);
-  return std::exchange(failures_, {});
+  std::vector<std::pair<uint64_t, int>> failures;
+  {
+    std::lock_guard lock(mutex_);
+    failures = std::exchange(failures_, {});
+  }
+  std::sort(failures.begin(), failures.end());
+  std::vector<int> codes;
+  codes.reserve(failures.size());
+  for (const auto& failure : failures)
+    codes.push_back(failure.second);
+  return codes;
 }
 
-void ExtractedFileWriter::Work() {
+void ExtractedFileWriter::Work(Lane& lane) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
+    lane.wake.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
+    if (lane.queue.empty()) return;
+    Job job = std::move(lane.queue.front());
+    lane.queue.pop_front();
+    lane.busy = true;
     lock.unlock();
-    const int code = WriteBytes(job.destination, job.bytes, job.modified);
+    const int code = WriteBytes(job.destination, job.bytes, job.modified, job.isNew, lane.folders);
+    const size_t size = job.bytes.size();
+    job.bytes = {};
     lock.lock();
-    busy_ = false;
-    queuedBytes_ -= job.bytes.size();
-    if (code != SQX_OK) failures_.push_back(code);
-    changed_.notify_all();
+    lane.busy = false;
+    queuedBytes_ -= size;
+    if (const auto found = pending_.find(job.destination); --found->second == 0) {
+      pending_.erase(found);
+    }
+    if (code != SQX_OK) failures_.emplace_back(job.number, code);
+    if (waiting_ > 0) changed_.notify_all();
   }
 }
 

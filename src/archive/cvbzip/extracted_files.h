@@ -2,7 +2,7 @@
 
 // Writing extracted files. Each file goes to a temporary file beside its destination and
 // is renamed over it only when whole, so that an existing file is replaced only by a
-// complete new one. Small entries are handed, read into memory, to a thread of their own,
+// complete new one. Small entries are handed, read into memory, to threads of their own,
 // so that creating, writing and renaming files overlaps with reading the archive.
 
 #include <condition_variable>
@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,12 +32,16 @@ struct TemporaryFile {
   std::optional<platform::FileInUseMark> mark;
 };
 
-// Starts a temporary file beside destination (its folders made); a result code.
-int OpenTemporary(const std::filesystem::path& destination, TemporaryFile& temporary);
+// Starts a temporary file beside destination (its folders made, unless the caller knows
+// they are there); a result code.
+int OpenTemporary(const std::filesystem::path& destination, TemporaryFile& temporary,
+                  bool makeFolders = true);
 // Closes the temporary file and, when code is SQX_OK and the file was written whole, gives
 // it the time and renames it over destination; otherwise removes it. The result code.
+// mayReplace false says that destination did not exist when its folder was looked at,
+// which spares a look before the rename.
 int FinishTemporary(TemporaryFile& temporary, const std::filesystem::path& destination,
-                    std::optional<std::time_t> modified, int code);
+                    std::optional<std::time_t> modified, int code, bool mayReplace = true);
 
 // Host paths of the files one extraction writes. Mapping a Windows name that does not
 // exist yet makes the path mapper list its folder for a match without regard to case; a
@@ -47,8 +52,9 @@ class DestinationPaths {
 public:
   explicit DestinationPaths(const HostPaths& paths) : paths_(paths) {}
 
-  // An empty path when the path cannot be mapped.
-  std::filesystem::path ToHost(const std::string& windowsPath);
+  // An empty path when the path cannot be mapped. isNew, when given, tells whether no
+  // file had the name when its folder was listed.
+  std::filesystem::path ToHost(const std::string& windowsPath, bool* isNew = nullptr);
 
 private:
   // Folded names to names as listed; a name that two entries share without regard to
@@ -56,23 +62,35 @@ private:
   using Listing = std::map<std::string, std::string, std::less<>>;
 
   const HostPaths& paths_;
+  // Host folders by folded Windows path: entries share few folders, and mapping one
+  // looks at every name on the way.
+  std::map<std::string, std::filesystem::path, std::less<>> hostFolders_;
   std::map<std::filesystem::path, Listing> folders_;
 };
 
+// Writes whole files, read into memory, on threads of their own. Creating, writing and
+// renaming tens of thousands of small files is mostly the kernel's work, which several
+// threads share out over the cores. Files with one destination go to one thread, in the
+// order they were queued, so that the later entry wins as it would in one thread.
 class ExtractedFileWriter {
 public:
-  ExtractedFileWriter();
+  // threads 0 uses every core, and at least two.
+  explicit ExtractedFileWriter(int threads = 0);
   ExtractedFileWriter(const ExtractedFileWriter&) = delete;
   ExtractedFileWriter& operator=(const ExtractedFileWriter&) = delete;
-  // Writes what is still queued, then ends the thread.
+  // Writes what is still queued, then ends the threads.
   ~ExtractedFileWriter();
 
-  // Queues a whole file; waits while the queue holds too many bytes.
+  // Queues a whole file; waits while the queue holds too many bytes. isNew: no file had
+  // the destination's name when its folder was listed.
   void Write(std::filesystem::path destination, std::vector<char> bytes,
-             std::optional<std::time_t> modified);
+             std::optional<std::time_t> modified, bool isNew = false);
   // Waits until every queued file is written.
   void Drain();
-  // The failures met since the last call, in the order of the files, and forgets them.
+  // Waits until no queued file goes to destination, so that the caller may write it.
+  void WaitFor(const std::filesystem::path& destination);
+  // The failures met since the last call, in the order the files were queued, and
+  // forgets them.
   std::vector<int> TakeFailures();
 
 private:
@@ -80,18 +98,31 @@ private:
     std::filesystem::path destination;
     std::vector<char> bytes;
     std::optional<std::time_t> modified;
+    bool isNew = false;
+    uint64_t number = 0;
+  };
+  struct Lane {
+    std::deque<Job> queue;
+    bool busy = false;
+    std::condition_variable wake;
+    // Folders this lane has made or found, which need no second look.
+    std::set<std::filesystem::path> folders;
   };
 
-  void Work();
+  void Work(Lane& lane);
+  bool Idle() const;
 
   std::mutex mutex_;
+  // Signalled, when the calling thread waits, as files are written.
   std::condition_variable changed_;
-  std::deque<Job> queue_;
+  int waiting_ = 0;
+  std::deque<Lane> lanes_; // not moved once made: each thread holds its own
   uint64_t queuedBytes_ = 0;
-  bool busy_ = false;
+  uint64_t nextNumber_ = 0;
+  std::map<std::filesystem::path, int> pending_; // destinations queued or being written
   bool stopping_ = false;
-  std::vector<int> failures_;
-  std::thread thread_;
+  std::vector<std::pair<uint64_t, int>> failures_;
+  std::vector<std::thread> threads_;
 };
 
 } // namespace corvane::cvbzip

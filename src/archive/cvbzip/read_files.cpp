@@ -1,5 +1,8 @@
-// Reading an archive with libarchive's seekable ZIP reader: listing its entries, and
-// extracting or checking the ones the program names.
+// Reading an archive: listing its entries, and extracting or checking the ones the
+// program names. Extraction from an archive in one file whose directory the library's own
+// reader takes goes through that reader, which inflates on every core; everything else
+// (sets of volumes, other methods and encryptions, damaged directories) and every
+// listing goes through libarchive's seekable ZIP reader.
 
 #include "archive/cvbzip/read_files.h"
 
@@ -18,9 +21,11 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/cvbzip/directory_extraction.h"
 #include "archive/cvbzip/extracted_files.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
+#include "archive/cvbzip/zip_directory.h"
 #include "platform/text.h"
 
 namespace corvane::cvbzip {
@@ -126,11 +131,32 @@ public:
   Reader(const char* archivePath, CallbackChannel& channel)
       : archivePath_(archivePath), channel_(channel), passwords_(channel) {}
 
-  int Open() {
-    if (const int code = VolumeReader::Open(paths_, archivePath_, channel_, volumes_);
-        code != SQX_OK) {
-      return code;
+  // Finds the volumes (asking for missing ones); then either OwnDirectory or
+  // OpenLibarchive.
+  int OpenVolumes() { return VolumeReader::Open(paths_, archivePath_, channel_, volumes_); }
+
+  // The directory of an archive in one file that the library reads itself, or nullopt
+  // for one that libarchive must read. stream is where its data lies.
+  std::optional<ZipDirectory> OwnDirectory(ArchiveStream& stream) const {
+    if (!volumes_->OneFile(stream.path, stream.base, stream.length)) return std::nullopt;
+    std::FILE* file = std::fopen(stream.path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::optional<ZipDirectory> directory = ReadZipDirectory(file, stream.base, stream.length);
+    std::fclose(file);
+    // An archive whose data starts with an entry is not empty, whatever its end says;
+    // libarchive reports the damage.
+    if (directory && directory->entries.empty() && StartsWithEntry(stream.path)) {
+      return std::nullopt;
     }
+    return directory;
+  }
+
+  int Open() {
+    if (const int code = OpenVolumes(); code != SQX_OK) return code;
+    return OpenLibarchive();
+  }
+
+  int OpenLibarchive() {
     archive_.reset(archive_read_new());
     if (!archive_) return SQX_ERROR_INTERNAL;
     archive_read_support_format_zip_seekable(archive_.get());
@@ -257,7 +283,13 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   }
   CallbackChannel channel(callback, userValue);
   Reader reader(archivePath, channel);
-  if (const int code = reader.Open(); code != SQX_OK) return code;
+  if (const int code = reader.OpenVolumes(); code != SQX_OK) return code;
+  ArchiveStream stream;
+  if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream)) {
+    return ExtractFromDirectory(stream, *directory, names, options, outputFolder, channel,
+                                reader.Paths());
+  }
+  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
 
   // An entry that fails leaves the others to be extracted; the first failure is the
   // result. Only an abort or a write-protected drive stops at once.

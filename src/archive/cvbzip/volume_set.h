@@ -96,6 +96,15 @@ public:
   int AttachTo(struct archive* a);
 
   int VolumeCount() const { return static_cast<int>(segments_.size()); }
+  // For an archive kept in one file (a plain one, or a set of one volume): that file and
+  // where the archive data lies in it. False for a set of several volumes.
+  bool OneFile(std::filesystem::path& path, uint64_t& dataOffset, uint64_t& length) const {
+    if (segments_.size() != 1) return false;
+    path = segments_[0].path;
+    dataOffset = segments_[0].dataOffset;
+    length = segments_[0].length;
+    return true;
+  }
   // An I/O error met while reading a volume, or SQX_OK.
   int LastError() const { return lastError_; }
 

@@ -51,4 +51,31 @@ private:
   uint64_t counter_ = 0;
 };
 
+// The reading side: checks the password against the stored check bytes, decrypts the
+// data and checks its authentication code. One EntryDecryptor serves one entry on one
+// thread; the key derivation runs in the constructor, on whichever thread reads the entry.
+class EntryDecryptor {
+public:
+  // preamble: the salt and password check stored before the encrypted data.
+  EntryDecryptor(std::string_view password, const unsigned char* preamble);
+
+  // False when the stored check bytes say the password is wrong.
+  bool PasswordMatches() const { return passwordMatches_; }
+  // Decrypts in place; the pieces of one entry go through in order.
+  void Decrypt(unsigned char* data, size_t size);
+  // True when code, stored after the data, is the authentication code of what went
+  // through Decrypt.
+  bool Authentic(const unsigned char* code);
+
+private:
+  void RefillKeystream();
+
+  struct aes256_ctx aes_;
+  struct hmac_sha1_ctx hmac_;
+  bool passwordMatches_ = false;
+  std::array<unsigned char, 16 * 256> keystream_{};
+  size_t keystreamUsed_ = 0;
+  uint64_t counter_ = 0;
+};
+
 } // namespace corvane::cvbzip

@@ -1,0 +1,69 @@
+#pragma once
+
+// Reading the data of one entry of an archive whose directory the library read itself:
+// found through its local header, decrypted (WinZip AES-256, password check and
+// authentication code), inflated and checked against its CRC and size.
+//
+// An entry up to kWholeEntryLimit is read and inflated in one piece, with libdeflate's
+// whole-buffer decompressor, which is several times as fast as zlib; that is what the
+// inflation pool's workers do ahead of the calling thread. A larger entry is streamed
+// through zlib's inflate in slices, so that memory stays small whatever its size.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/cvbzip/zip_directory.h"
+
+struct libdeflate_decompressor;
+
+namespace corvane::cvbzip {
+
+inline constexpr uint64_t kWholeEntryLimit = 4 << 20;
+
+// Where the archive's data lies: length bytes from base of one file.
+struct ArchiveStream {
+  std::filesystem::path path;
+  uint64_t base = 0;
+  uint64_t length = 0;
+};
+
+// True when the entry is read whole rather than streamed. Both sizes count: a damaged
+// directory may claim a small size for a large stored entry, or the other way round.
+bool ReadsWhole(const DirectoryEntry& entry);
+
+// The tools of one thread. Not thread-safe: one per thread.
+class EntryInflater {
+public:
+  EntryInflater(const ArchiveStream& stream, const ZipDirectory& directory);
+  EntryInflater(const EntryInflater&) = delete;
+  EntryInflater& operator=(const EntryInflater&) = delete;
+  ~EntryInflater();
+
+  // Each call returns a result code: SQX_OK when the data is whole and checked. password
+  // is used for encrypted entries only; an empty one never matches.
+
+  // The entry's data into bytes (replaced).
+  int ReadWhole(const DirectoryEntry& entry, const std::string& password, std::vector<char>& bytes);
+  // The entry's data in slices, in order, to sink; a code other than SQX_OK from the sink
+  // ends the read with that code. The data is only known to be whole once the call
+  // returns SQX_OK.
+  using Sink = std::function<int(const char* data, size_t size)>;
+  int Stream(const DirectoryEntry& entry, const std::string& password, const Sink& sink);
+
+private:
+  int ReadStored(uint64_t offset, size_t size, unsigned char* into);
+
+  const ArchiveStream& stream_;
+  const ZipDirectory& directory_;
+  std::FILE* file_ = nullptr;
+  int openError_ = 0;
+  libdeflate_decompressor* decompressor_ = nullptr;
+  std::vector<unsigned char> input_;
+};
+
+} // namespace corvane::cvbzip
