@@ -92,8 +92,8 @@ launchers=()
 if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-# -O2 rather than the default -O3: GCC 12 warns falsely at -O3 about a string copy in the
-# platform layer, and the build treats warnings as errors.
+# -O2, the level the other builds are tested at: GCC 12 at -O3 gives false warnings
+# (-Wrestrict) that the build, treating warnings as errors, would stop at.
 cmake -S . -B build-scale -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DCORVANE_BENCH=OFF "${launchers[@]}" >/dev/null

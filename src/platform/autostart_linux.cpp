@@ -92,8 +92,13 @@ Result<std::filesystem::path> AutostartFolder() {
 }
 
 Result<std::filesystem::path> AutostartFile(std::string_view id) {
-  if (!IsValidId(id))
-    return MakeError("\"" + std::string(id) + "\" cannot name an autostart entry.");
+  if (!IsValidId(id)) {
+    // Built up in steps: GCC 12 at -O3 takes the chained concatenation for an overlapping
+    // copy (a false -Wrestrict) and -Werror would stop the build.
+    std::string message = "\"";
+    message.append(id).append("\" cannot name an autostart entry.");
+    return MakeError(message);
+  }
   Result<std::filesystem::path> folder = AutostartFolder();
   if (!folder) return folder.error();
   return *folder / (std::string(id) + ".desktop");

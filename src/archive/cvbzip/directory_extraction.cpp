@@ -112,11 +112,12 @@ void DirectoryExtraction::Plan(const SqxFileList& names) {
   const size_t count = directory_.entries.size();
   steps_.resize(count);
   programNames_.resize(count);
+  const ListMatcher wanted(&names);
   for (size_t i = 0; i < count; ++i) {
     const DirectoryEntry& entry = directory_.entries[i];
     if (entry.kind == DirectoryEntry::Kind::Folder) {
       steps_[i] = Step::Folder;
-    } else if (!ListMatches(&names, ProgramName(entry.storedName))) {
+    } else if (!wanted.Matches(ProgramName(entry.storedName))) {
       steps_[i] = Step::Skip;
     } else if ((programNames_[i] = SafeProgramName(entry.storedName)).empty()) {
       steps_[i] = Step::Unsafe;

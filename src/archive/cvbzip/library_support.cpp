@@ -189,18 +189,6 @@ std::string ProgramName(std::string_view storedName) {
   return name;
 }
 
-bool ListMatches(const SqxFileList* list, std::string_view name) {
-  if (list == nullptr) return false;
-  for (const SqxListEntry* entry = list->first; entry != nullptr; entry = entry->next) {
-    const std::string_view wanted(entry->name);
-    if (platform::HasWildcards(wanted) ? platform::MatchesWildcard(wanted, name)
-                                       : platform::EqualsNoCase(wanted, name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 ListMatcher::ListMatcher(const SqxFileList* list) {
   if (list == nullptr) return;
   for (const SqxListEntry* entry = list->first; entry != nullptr; entry = entry->next) {

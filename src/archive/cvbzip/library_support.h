@@ -86,14 +86,11 @@ std::string SafeProgramName(std::string_view storedName);
 // The stored name with "\" for "/", as listings report it even when it is unsafe.
 std::string ProgramName(std::string_view storedName);
 
-// True when name matches an entry of the list: a mask with "*" or "?", or an equal name
-// without regard to case.
-bool ListMatches(const SqxFileList* list, std::string_view name);
-
-// The same question for every entry of an archive: the list's plain names are looked up by
-// their folded case instead of being compared one by one, since a restore names each file
-// of a folder, and a folder tree of tens of thousands of files would otherwise cost the
-// product of the list's length and the archive's.
+// Whether a name matches an entry of a list: a mask with "*" or "?", or an equal name
+// without regard to case. The list's plain names are looked up by their folded case
+// instead of being compared one by one, since a restore names each file of a folder, and
+// a folder tree of tens of thousands of files would otherwise cost the product of the
+// list's length and the archive's.
 class ListMatcher {
 public:
   explicit ListMatcher(const SqxFileList* list);
