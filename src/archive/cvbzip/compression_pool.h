@@ -6,39 +6,18 @@
 // The destructor drops the pieces not started yet and joins the threads, so an abort
 // ends within the time of the pieces that are running.
 
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "archive/cvbzip/entry_piece.h"
+#include "archive/cvbzip/worker_pool.h"
 
 namespace corvane::cvbzip {
 
-class CompressionPool {
+// Each worker deflates (and encrypts) with a PieceWorker of its own.
+class CompressionPool : public WorkerPool<Piece> {
 public:
   // threads 0 uses every core.
   CompressionPool(int compression, const std::string& password, int threads = 0);
-  CompressionPool(const CompressionPool&) = delete;
-  CompressionPool& operator=(const CompressionPool&) = delete;
-  ~CompressionPool();
-
-  void Submit(std::shared_ptr<Piece> piece);
-  // Blocks until piece, submitted earlier, is done.
-  void Wait(const Piece& piece);
-
-private:
-  void Work(int compression, const std::string& password);
-
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_;
-  std::deque<std::shared_ptr<Piece>> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 } // namespace corvane::cvbzip

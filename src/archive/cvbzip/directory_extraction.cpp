@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/cvbzip/extracted_files.h"
+#include "archive/cvbzip/extraction_run.h"
 #include "archive/cvbzip/inflation_pool.h"
 
 namespace corvane::cvbzip {
@@ -241,31 +242,15 @@ int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination,
 }
 
 int DirectoryExtraction::Run(const std::string& outputFolder) {
-  // An entry that fails leaves the others to be extracted; the first failure is the
-  // result. Only an abort or a write-protected drive stops at once.
-  int firstFailure = SQX_OK;
-  auto note = [&firstFailure](int code) {
-    if (firstFailure == SQX_OK) firstFailure = code;
-    return StopsEverything(code);
-  };
   // Ends before the call returns, once every queued file is written.
-  std::optional<ExtractedFileWriter> writer;
-  if (options_ != nullptr) writer.emplace();
+  ExtractionRun run(options_ != nullptr);
   DestinationPaths destinations(paths_);
-  auto noteWritten = [&] {
-    bool stop = false;
-    if (writer) {
-      for (const int failure : writer->TakeFailures())
-        stop = note(failure) || stop;
-    }
-    return stop;
-  };
   bool folderWithData = false;
 
   Fill();
   for (size_t i = 0; i < directory_.entries.size(); ++i) {
     DropBefore(i);
-    if (noteWritten()) return firstFailure;
+    if (run.NoteWritten()) return run.FirstFailure();
     const DirectoryEntry& entry = directory_.entries[i];
     switch (steps_[i]) {
     case Step::Folder:
@@ -277,23 +262,21 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
       continue;
     case Step::Unsafe:
     case Step::NotPlain:
-      if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
       continue;
     case Step::Data:
       break;
     }
     const std::string& name = programNames_[i];
     if (options_ == nullptr) {
-      if (const int failure = ReadData(i, nullptr); failure != SQX_OK && note(failure)) {
-        return firstFailure;
+      if (const int failure = ReadData(i, nullptr); failure != SQX_OK && run.Note(failure)) {
+        return run.FirstFailure();
       }
       continue;
     }
-    const std::string fileName =
-        options_->keepFolderNames == 1 ? name : name.substr(name.rfind('\\') + 1);
-    std::string destination = outputFolder.empty() ? fileName : outputFolder + "\\" + fileName;
+    std::string destination = ExtractionDestination(*options_, name, outputFolder);
     if (const int failure = channel_.NextFileToExtract(name, destination); failure != SQX_OK) {
-      if (note(failure)) return firstFailure;
+      if (run.Note(failure)) return run.FirstFailure();
       continue;
     }
     bool isNew = false;
@@ -304,21 +287,18 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     } else if (ReadsWhole(entry)) {
       std::vector<char> bytes;
       failure = ReadInMemory(i, &bytes);
-      if (failure == SQX_OK) writer->Write(host, std::move(bytes), entry.modified, isNew);
+      if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), entry.modified, isNew);
     } else {
       // Of two entries with one destination the later wins: an earlier one still queued
       // is written first.
-      writer->WaitFor(host);
+      run.Writer().WaitFor(host);
       failure = ExtractLarge(i, host, isNew);
     }
-    if (failure != SQX_OK && note(failure)) return firstFailure;
+    if (failure != SQX_OK && run.Note(failure)) return run.FirstFailure();
   }
-  if (writer) {
-    writer->Drain();
-    if (noteWritten()) return firstFailure;
-  }
-  if (folderWithData) note(SQX_ERROR_ARCHIVE_DAMAGED);
-  return firstFailure;
+  if (run.Drain()) return run.FirstFailure();
+  if (folderWithData) run.Note(SQX_ERROR_ARCHIVE_DAMAGED);
+  return run.FirstFailure();
 }
 
 } // namespace

@@ -6,15 +6,12 @@
 // archive order whatever finishes first. The destructor drops the entries not started yet
 // and joins the threads, so an abort ends within the time of the entries being inflated.
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/cvbzip/entry_inflater.h"
+#include "archive/cvbzip/worker_pool.h"
 
 namespace corvane::cvbzip {
 
@@ -29,28 +26,11 @@ struct InflationJob {
   bool done = false; // guarded by the pool that runs the job
 };
 
-class InflationPool {
+// Each worker reads entries with an EntryInflater of its own.
+class InflationPool : public WorkerPool<InflationJob> {
 public:
   // threads 0 uses every core.
   InflationPool(const ArchiveStream& stream, const ZipDirectory& directory, int threads = 0);
-  InflationPool(const InflationPool&) = delete;
-  InflationPool& operator=(const InflationPool&) = delete;
-  ~InflationPool();
-
-  void Submit(std::shared_ptr<InflationJob> job);
-  // Blocks until job, submitted earlier, is done.
-  void Wait(const InflationJob& job);
-
-private:
-  void Work(const ArchiveStream& stream, const ZipDirectory& directory);
-
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_; // signalled only while the calling thread waits
-  int waiting_ = 0;
-  std::deque<std::shared_ptr<InflationJob>> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 } // namespace corvane::cvbzip

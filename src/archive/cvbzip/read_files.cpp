@@ -23,6 +23,7 @@
 
 #include "archive/cvbzip/directory_extraction.h"
 #include "archive/cvbzip/extracted_files.h"
+#include "archive/cvbzip/extraction_run.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
 #include "archive/cvbzip/zip_directory.h"
@@ -291,54 +292,36 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   }
   if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
 
-  // An entry that fails leaves the others to be extracted; the first failure is the
-  // result. Only an abort or a write-protected drive stops at once.
-  int firstFailure = SQX_OK;
-  auto note = [&firstFailure](int code) {
-    if (firstFailure == SQX_OK) firstFailure = code;
-    return StopsEverything(code);
-  };
   // Declared after the reader so that it ends first: every queued file is written before
   // the call returns.
-  std::optional<ExtractedFileWriter> writer;
-  if (options != nullptr) writer.emplace();
+  ExtractionRun run(options != nullptr);
   DestinationPaths destinations(reader.Paths());
-  auto noteWritten = [&] {
-    bool stop = false;
-    if (writer) {
-      for (const int failure : writer->TakeFailures())
-        stop = note(failure) || stop;
-    }
-    return stop;
-  };
   const ListMatcher wanted(&names);
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
-    if (noteWritten()) return firstFailure;
+    if (run.NoteWritten()) return run.FirstFailure();
     const std::string storedName = StoredName(entry);
     if (!wanted.Matches(ProgramName(storedName))) continue;
     const std::string name = SafeProgramName(storedName);
     if (name.empty()) {
-      if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
       continue;
     }
     if (options == nullptr) {
       if (const int failure = reader.ReadData(entry, nullptr); failure != SQX_OK) {
-        if (note(failure)) return firstFailure;
+        if (run.Note(failure)) return run.FirstFailure();
       }
       continue;
     }
     // A link (or any entry that is no plain file) is never restored: as a link it could
     // lead later entries out of the destination, as a file it would hold wrong data.
     if (archive_entry_filetype(entry) != AE_IFREG) {
-      if (note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return firstFailure;
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
       continue;
     }
-    const std::string fileName =
-        options->keepFolderNames == 1 ? name : name.substr(name.rfind('\\') + 1);
-    std::string destination = outputFolder.empty() ? fileName : outputFolder + "\\" + fileName;
+    std::string destination = ExtractionDestination(*options, name, outputFolder);
     if (const int failure = channel.NextFileToExtract(name, destination); failure != SQX_OK) {
-      if (note(failure)) return firstFailure;
+      if (run.Note(failure)) return run.FirstFailure();
       continue;
     }
     const fs::path host = destinations.ToHost(destination);
@@ -350,21 +333,18 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       std::vector<char> bytes;
       bytes.reserve(static_cast<size_t>(size));
       failure = reader.ReadData(entry, nullptr, &bytes);
-      if (failure == SQX_OK) writer->Write(host, std::move(bytes), ModificationTime(entry));
+      if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), ModificationTime(entry));
     } else {
       // Files are written in archive order, so that of two entries with one destination
       // the later wins.
-      writer->Drain();
+      run.Writer().Drain();
       failure = ExtractTo(reader, entry, host);
     }
-    if (failure != SQX_OK && note(failure)) return firstFailure;
+    if (failure != SQX_OK && run.Note(failure)) return run.FirstFailure();
   }
-  if (writer) {
-    writer->Drain();
-    if (noteWritten()) return firstFailure;
-  }
-  if (code != SQX_OK) note(code);
-  return firstFailure;
+  if (run.Drain()) return run.FirstFailure();
+  if (code != SQX_OK) run.Note(code);
+  return run.FirstFailure();
 }
 
 int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList& entries,

@@ -13,21 +13,32 @@ namespace {
 constexpr unsigned kRounds = 1000;
 constexpr size_t kKeySize = 32;
 
-// Fills a keystream buffer with the next counter blocks, encrypted.
-template <size_t N>
-void FillKeystream(const struct aes256_ctx& aes, std::array<unsigned char, N>& keystream,
-                   uint64_t& counter) {
-  for (size_t block = 0; block < keystream.size(); block += 16) {
-    ++counter;
-    unsigned char* bytes = keystream.data() + block;
-    for (int i = 0; i < 8; ++i)
-      bytes[i] = static_cast<unsigned char>(counter >> (8 * i));
-    std::memset(bytes + 8, 0, 8);
-  }
-  aes256_encrypt(&aes, keystream.size(), keystream.data(), keystream.data());
+} // namespace
+
+void CounterKeystream::SetKey(const unsigned char* key) {
+  aes256_set_encrypt_key(&aes_, key);
 }
 
-} // namespace
+void CounterKeystream::Apply(unsigned char* data, size_t size) {
+  while (size > 0) {
+    if (keystreamUsed_ == keystream_.size()) {
+      for (size_t block = 0; block < keystream_.size(); block += 16) {
+        ++counter_;
+        unsigned char* bytes = keystream_.data() + block;
+        for (int i = 0; i < 8; ++i)
+          bytes[i] = static_cast<unsigned char>(counter_ >> (8 * i));
+        std::memset(bytes + 8, 0, 8);
+      }
+      aes256_encrypt(&aes_, keystream_.size(), keystream_.data(), keystream_.data());
+      keystreamUsed_ = 0;
+    }
+    const size_t part = std::min(size, keystream_.size() - keystreamUsed_);
+    memxor(data, keystream_.data() + keystreamUsed_, part);
+    keystreamUsed_ += part;
+    data += part;
+    size -= part;
+  }
+}
 
 EntryEncryptor::EntryEncryptor(std::string_view password) {
   // One random device per entry: entries are encrypted on several threads at once, and
@@ -40,29 +51,14 @@ EntryEncryptor::EntryEncryptor(std::string_view password) {
   unsigned char keys[2 * kKeySize + kAesCheckSize];
   pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kRounds,
                    kAesSaltSize, preamble_.data(), sizeof keys, keys);
-  aes256_set_encrypt_key(&aes_, keys);
+  keystream_.SetKey(keys);
   hmac_sha1_set_key(&hmac_, kKeySize, keys + kKeySize);
   std::memcpy(preamble_.data() + kAesSaltSize, keys + 2 * kKeySize, kAesCheckSize);
-  keystreamUsed_ = keystream_.size();
-}
-
-void EntryEncryptor::RefillKeystream() {
-  FillKeystream(aes_, keystream_, counter_);
-  keystreamUsed_ = 0;
 }
 
 void EntryEncryptor::Encrypt(unsigned char* data, size_t size) {
-  unsigned char* const start = data;
-  const size_t total = size;
-  while (size > 0) {
-    if (keystreamUsed_ == keystream_.size()) RefillKeystream();
-    const size_t part = std::min(size, keystream_.size() - keystreamUsed_);
-    memxor(data, keystream_.data() + keystreamUsed_, part);
-    keystreamUsed_ += part;
-    data += part;
-    size -= part;
-  }
-  hmac_sha1_update(&hmac_, total, start);
+  keystream_.Apply(data, size);
+  hmac_sha1_update(&hmac_, size, data);
 }
 
 std::array<unsigned char, kAesCodeSize> EntryEncryptor::Finish() {
@@ -75,27 +71,14 @@ EntryDecryptor::EntryDecryptor(std::string_view password, const unsigned char* p
   unsigned char keys[2 * kKeySize + kAesCheckSize];
   pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kRounds,
                    kAesSaltSize, preamble, sizeof keys, keys);
-  aes256_set_encrypt_key(&aes_, keys);
+  keystream_.SetKey(keys);
   hmac_sha1_set_key(&hmac_, kKeySize, keys + kKeySize);
   passwordMatches_ = std::memcmp(keys + 2 * kKeySize, preamble + kAesSaltSize, kAesCheckSize) == 0;
-  keystreamUsed_ = keystream_.size();
-}
-
-void EntryDecryptor::RefillKeystream() {
-  FillKeystream(aes_, keystream_, counter_);
-  keystreamUsed_ = 0;
 }
 
 void EntryDecryptor::Decrypt(unsigned char* data, size_t size) {
   hmac_sha1_update(&hmac_, size, data);
-  while (size > 0) {
-    if (keystreamUsed_ == keystream_.size()) RefillKeystream();
-    const size_t part = std::min(size, keystream_.size() - keystreamUsed_);
-    memxor(data, keystream_.data() + keystreamUsed_, part);
-    keystreamUsed_ += part;
-    data += part;
-    size -= part;
-  }
+  keystream_.Apply(data, size);
 }
 
 bool EntryDecryptor::Authentic(const unsigned char* code) {

@@ -25,6 +25,22 @@ inline constexpr size_t kAesCodeSize = 10;
 // The bytes encryption adds to an entry's data.
 inline constexpr size_t kAesOverhead = kAesSaltSize + kAesCheckSize + kAesCodeSize;
 
+// AES-256 in WinZip's counter mode: XORs data with the encrypted counter blocks, which
+// are made in batches so that AES works on many blocks per call.
+class CounterKeystream {
+public:
+  void SetKey(const unsigned char* key);
+  // Encrypts or decrypts in place (the same operation); the pieces of one entry go
+  // through in order.
+  void Apply(unsigned char* data, size_t size);
+
+private:
+  struct aes256_ctx aes_;
+  std::array<unsigned char, 16 * 256> keystream_{};
+  size_t keystreamUsed_ = 16 * 256;
+  uint64_t counter_ = 0;
+};
+
 class EntryEncryptor {
 public:
   // Draws a fresh salt and derives the keys.
@@ -40,15 +56,9 @@ public:
   std::array<unsigned char, kAesCodeSize> Finish();
 
 private:
-  void RefillKeystream();
-
-  struct aes256_ctx aes_;
+  CounterKeystream keystream_;
   struct hmac_sha1_ctx hmac_;
   std::array<unsigned char, kAesSaltSize + kAesCheckSize> preamble_{};
-  // Counter blocks are encrypted in batches, which lets AES work on many blocks per call.
-  std::array<unsigned char, 16 * 256> keystream_{};
-  size_t keystreamUsed_ = 0;
-  uint64_t counter_ = 0;
 };
 
 // The reading side: checks the password against the stored check bytes, decrypts the
@@ -68,14 +78,9 @@ public:
   bool Authentic(const unsigned char* code);
 
 private:
-  void RefillKeystream();
-
-  struct aes256_ctx aes_;
+  CounterKeystream keystream_;
   struct hmac_sha1_ctx hmac_;
   bool passwordMatches_ = false;
-  std::array<unsigned char, 16 * 256> keystream_{};
-  size_t keystreamUsed_ = 0;
-  uint64_t counter_ = 0;
 };
 
 } // namespace corvane::cvbzip

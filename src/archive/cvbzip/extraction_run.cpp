@@ -1,0 +1,37 @@
+#include "archive/cvbzip/extraction_run.h"
+
+#include "archive/cvbzip/library_support.h"
+
+namespace corvane::cvbzip {
+
+ExtractionRun::ExtractionRun(bool writes) {
+  if (writes) writer_.emplace();
+}
+
+bool ExtractionRun::Note(int code) {
+  if (firstFailure_ == SQX_OK) firstFailure_ = code;
+  return StopsEverything(code);
+}
+
+bool ExtractionRun::NoteWritten() {
+  bool stop = false;
+  if (writer_) {
+    for (const int failure : writer_->TakeFailures())
+      stop = Note(failure) || stop;
+  }
+  return stop;
+}
+
+bool ExtractionRun::Drain() {
+  if (writer_) writer_->Drain();
+  return NoteWritten();
+}
+
+std::string ExtractionDestination(const SqxExtractOptions& options, const std::string& name,
+                                  const std::string& outputFolder) {
+  const std::string fileName =
+      options.keepFolderNames == 1 ? name : name.substr(name.rfind('\\') + 1);
+  return outputFolder.empty() ? fileName : outputFolder + "\\" + fileName;
+}
+
+} // namespace corvane::cvbzip

@@ -1,0 +1,42 @@
+#pragma once
+
+// What one extraction gathers as it goes, whichever reader feeds it: the first failure
+// (an entry that fails leaves the others to be extracted, and the first failure is the
+// result; only an abort or a write-protected drive stop at once) and the writer of the
+// small files, whose failures arrive later.
+
+#include <optional>
+#include <string>
+
+#include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/extracted_files.h"
+
+namespace corvane::cvbzip {
+
+class ExtractionRun {
+public:
+  // writes false: a test of the archive, which writes nothing.
+  explicit ExtractionRun(bool writes);
+
+  // Records a failure; true when it stops everything.
+  bool Note(int code);
+  // Records the failures the writer has met so far; true when one stops everything.
+  bool NoteWritten();
+  // Waits until every queued file is written and records the failures.
+  bool Drain();
+
+  bool Writes() const { return writer_.has_value(); }
+  ExtractedFileWriter& Writer() { return *writer_; }
+  int FirstFailure() const { return firstFailure_; }
+
+private:
+  int firstFailure_ = SQX_OK;
+  std::optional<ExtractedFileWriter> writer_;
+};
+
+// Where an entry goes: its stored name, or its file name alone, below the output folder
+// (the current folder when that is empty).
+std::string ExtractionDestination(const SqxExtractOptions& options, const std::string& name,
+                                  const std::string& outputFolder);
+
+} // namespace corvane::cvbzip
