@@ -142,6 +142,20 @@ std::string RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
+std::string MailText(size_t size, unsigned seed) {
+  static const char* const kWords[] = {"Received: ",   "from ",     "mail",        ".example.org ",
+                                       "by ",          "Subject: ", "Re: ",        "meeting ",
+                                       "tomorrow\r\n", "the ",      "budget ",     "> ",
+                                       "quoted ",      "text ",     "regards,\r\n"};
+  std::mt19937 random(seed);
+  std::string text;
+  text.reserve(size + 32);
+  while (text.size() < size)
+    text += kWords[random() % std::size(kWords)];
+  text.resize(size);
+  return text;
+}
+
 void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std::string>& names) {
   std::filesystem::create_directories(path.parent_path());
   struct archive* a = archive_write_new();

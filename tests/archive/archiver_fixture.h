@@ -90,6 +90,8 @@ protected:
 };
 
 std::string RandomBytes(size_t size, unsigned seed);
+// Text that deflates well but not trivially: words from a small vocabulary of mail.
+std::string MailText(size_t size, unsigned seed);
 
 // A ZIP archive written by another tool (libarchive) with the given entry names, each
 // holding "data": names that our own writer would never store.

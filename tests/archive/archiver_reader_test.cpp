@@ -23,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(size_t size, unsigned seed) {
-  static const char* const kWords[] = {"Received: ", "from ",     "mail.example.org ", "by ",
-                                       "Subject: ",  "meeting ",  "tomorrow\r\n",      "the ",
-                                       "budget ",    "> quoted ", "regards,\r\n"};
-  std::mt19937 random(seed);
-  std::string text;
-  while (text.size() < size)
-    text += kWords[random() % std::size(kWords)];
-  text.resize(size);
-  return text;
-}
-
 struct TreeFile {
   std::string name; // with "/"
   std::string bytes;
@@ -43,13 +31,13 @@ struct TreeFile {
 // Entries read whole and streamed, deflated and stored, an empty one and many small ones.
 const std::vector<TreeFile>& Tree() {
   static const std::vector<TreeFile> files = [] {
-    std::vector<TreeFile> tree = {{"Mail/Inbox.mbx", Text(6'500'000, 1)},
-                                  {"Mail/Sent.mbx", Text(2'500'000, 2)},
+    std::vector<TreeFile> tree = {{"Mail/Inbox.mbx", MailText(6'500'000, 1)},
+                                  {"Mail/Sent.mbx", MailText(2'500'000, 2)},
                                   {"Mail/photo.jpg", RandomBytes(120'000, 3)},
                                   {"Mail/video.bin", RandomBytes(4'700'000, 4)},
                                   {"Mail/empty.dat", ""}};
     for (int i = 0; i < 60; ++i)
-      tree.push_back({"Messages/" + std::to_string(i) + ".eml", Text(300 + 811 * i, 10 + i)});
+      tree.push_back({"Messages/" + std::to_string(i) + ".eml", MailText(300 + 811 * i, 10 + i)});
     return tree;
   }();
   return files;

@@ -16,21 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Text that deflates well but not trivially: words from a small vocabulary.
-std::string MailText(size_t size, unsigned seed) {
-  static const char* const kWords[] = {"Received: ",   "from ",     "mail",        ".example.org ",
-                                       "by ",          "Subject: ", "Re: ",        "meeting ",
-                                       "tomorrow\r\n", "the ",      "budget ",     "> ",
-                                       "quoted ",      "text ",     "regards,\r\n"};
-  std::mt19937 random(seed);
-  std::string text;
-  text.reserve(size + 32);
-  while (text.size() < size)
-    text += kWords[random() % std::size(kWords)];
-  text.resize(size);
-  return text;
-}
-
 struct TreeFile {
   std::string name;
   std::string bytes;

@@ -5,14 +5,12 @@
 #include <initializer_list>
 #include <utility>
 
+#include "archive/cvbzip/zip_format.h"
+
 namespace corvane::cvbzip {
 namespace {
 
-constexpr uint32_t kLocalHeader = 0x04034b50;
-constexpr uint32_t kCentralHeader = 0x02014b50;
-constexpr uint32_t kEndOfCentralDirectory = 0x06054b50;
-constexpr uint32_t kZip64End = 0x06064b50;
-constexpr uint32_t kZip64Locator = 0x07064b50;
+using namespace zip;
 
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kEndSize = 22;
@@ -21,23 +19,15 @@ constexpr size_t kZip64EndSize = 56;
 // The end record and the longest comment it may have.
 constexpr size_t kEndSearch = kEndSize + 0xffff;
 
-constexpr uint16_t kFlagEncrypted = 1 << 0;
 constexpr uint16_t kFlagStrongEncryption = 1 << 6;
-constexpr uint16_t kFlagUtf8 = 1 << 11;
 constexpr uint16_t kFlagMaskedDirectory = 1 << 13;
 
 constexpr uint16_t kMethodStore = 0;
 constexpr uint16_t kMethodDeflate = 8;
-constexpr uint16_t kMethodAes = 99;
 
-constexpr uint16_t kExtraZip64 = 0x0001;
 constexpr uint16_t kExtraNtfs = 0x000a;
-constexpr uint16_t kExtraTimestamp = 0x5455;
-constexpr uint16_t kExtraAes = 0x9901;
 constexpr uint16_t kExtraUnicodePath = 0x7075;
 
-constexpr uint32_t kMax32 = 0xffffffff;
-constexpr uint16_t kMax16 = 0xffff;
 constexpr unsigned kHostUnix = 3;
 constexpr unsigned kHostDos = 0;
 constexpr uint32_t kTypeMask = 0170000;

@@ -2,28 +2,17 @@
 
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/volume_set.h"
+#include "archive/cvbzip/zip_format.h"
 
 namespace corvane::cvbzip {
 namespace {
 
-constexpr uint32_t kLocalHeader = 0x04034b50;
-constexpr uint32_t kCentralHeader = 0x02014b50;
+using namespace zip;
+
 constexpr uint32_t kDataDescriptor = 0x08074b50;
-constexpr uint32_t kEndOfCentralDirectory = 0x06054b50;
-constexpr uint32_t kZip64End = 0x06064b50;
-constexpr uint32_t kZip64Locator = 0x07064b50;
 
-constexpr uint16_t kFlagEncrypted = 1 << 0;
 constexpr uint16_t kFlagSizesFollow = 1 << 3;
-constexpr uint16_t kFlagUtf8 = 1 << 11;
-constexpr uint16_t kMethodAes = 99;
 
-constexpr uint16_t kExtraZip64 = 0x0001;
-constexpr uint16_t kExtraTimestamp = 0x5455;
-constexpr uint16_t kExtraAes = 0x9901;
-
-constexpr uint32_t kMax32 = 0xffffffff;
-constexpr uint16_t kMax16 = 0xffff;
 // Made by a Unix host, so that readers take the permissions from the external attributes.
 constexpr uint16_t kMadeByUnix = 3 << 8;
 constexpr uint32_t kRegularFileMode = 0100644;
