@@ -222,25 +222,49 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   return temporary;
 }
 
-int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
-                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark) {
+namespace {
+
+using MarkTaker = platform::Result<platform::FileInUseMark> (*)(std::FILE* stream,
+                                                                const std::filesystem::path& path);
+
+int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                    std::FILE*& stream, std::optional<platform::FileInUseMark>& mark,
+                    MarkTaker take) {
   // Another process cleaning the folder may take the new file in the moment before it is
   // marked; then a new name.
   for (int attempt = 0; attempt < 3; ++attempt) {
     temporary = TemporaryBeside(target);
-    stream = std::fopen(temporary.c_str(), "wbx");
+    // Not inherited by programs started meanwhile, which would hold the mark on past the
+    // end of this process.
+    stream = std::fopen(temporary.c_str(), "wbxe");
     if (stream == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
-    platform::Result<platform::FileInUseMark> taken = platform::FileInUseMark::Take(temporary);
+    platform::Result<platform::FileInUseMark> taken = take(stream, temporary);
     if (taken) {
       mark.emplace(std::move(taken).value());
       return SQX_OK;
     }
-    std::fclose(stream);
-    stream = nullptr;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+    std::fclose(stream);
+    stream = nullptr;
   }
   return SQX_ERROR_IO;
+}
+
+} // namespace
+
+int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark) {
+  return CreateTemporary(target, temporary, stream, mark,
+                         [](std::FILE*, const std::filesystem::path& path) {
+                           return platform::FileInUseMark::Take(path);
+                         });
+}
+
+int CreateTemporaryMarkedOnStream(const std::filesystem::path& target,
+                                  std::filesystem::path& temporary, std::FILE*& stream,
+                                  std::optional<platform::FileInUseMark>& mark) {
+  return CreateTemporary(target, temporary, stream, mark, &platform::FileInUseMark::TakeOnStream);
 }
 
 bool IsTemporaryName(std::string_view fileName) {
