@@ -23,7 +23,7 @@ constexpr uint64_t kQueueBytes = 64 << 20;
 constexpr std::time_t kEarliestTime = INT32_MIN;
 constexpr std::time_t kLatestTime = UINT32_MAX;
 
-int WriteBytes(const fs::path& destination, const std::vector<char>& bytes,
+int WriteBytes(const fs::path& destination, const FileBytes& bytes,
                std::optional<std::time_t> modified, bool isNew, std::set<fs::path>& folders) {
   const fs::path folder = destination.parent_path();
   const bool known = folders.count(folder) > 0;
