@@ -210,11 +210,20 @@ bool ListMatcher::Matches(std::string_view name) const {
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::random_device random;
+  // One generator per thread, seeded once from the system's random source: asking that
+  // source for every name costs more than writing a small file. The seed's 256 bits keep
+  // the names of two processes apart as well as the source itself would.
+  thread_local std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(),
+                       device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   std::string token;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned value = random();
-    for (int shift = 0; shift < 32; shift += 4)
+  token.reserve(kTemporaryTokenLength);
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t value = random();
+    for (int shift = 0; shift < 64; shift += 4)
       token += kDigits[(value >> shift) & 15];
   }
   std::filesystem::path temporary = target;
