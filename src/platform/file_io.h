@@ -5,6 +5,8 @@
 // WriteFileAtomic, so that a crash or a full disk leaves either the old file or the new
 // one, never half of each.
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +33,14 @@ void RemoveLeftoverWritesOf(const std::filesystem::path& path);
 // over an older file afterwards cannot leave an empty file behind after a crash.
 Status SyncFileToDisk(const std::filesystem::path& path);
 
+// The same for a file still open as stream, through its own descriptor: its buffer and
+// then the file.
+Status SyncStreamToDisk(std::FILE* stream);
+
+// Gives a file still open as stream its modification time (seconds since 1970), through
+// its own descriptor; the access time stays. Called after the last write.
+Status SetStreamModifiedTime(std::FILE* stream, std::time_t modified);
+
 // Marks a file that this process is still writing, so that another process cleaning up
 // the leftovers of interrupted writes leaves it alone. The mark is an exclusive lock
 // (flock) on the file, which the kernel drops when the process ends, however it ends: a
@@ -41,6 +51,11 @@ public:
   // longer there (a cleaner took it between its creation and the mark); the caller then
   // starts again under a new name.
   static Result<FileInUseMark> Take(const std::filesystem::path& path);
+  // Marks the file that the caller has just created under `path` and writes as stream,
+  // on the stream's own descriptor rather than a second one. The mark then lasts only as
+  // long as the stream is open: the caller renames the file into place before it closes
+  // the stream. Fails as Take does.
+  static Result<FileInUseMark> TakeOnStream(std::FILE* stream, const std::filesystem::path& path);
 
   FileInUseMark(FileInUseMark&& other) noexcept;
   FileInUseMark& operator=(FileInUseMark&& other) noexcept;
@@ -49,9 +64,11 @@ public:
   ~FileInUseMark(); // drops the mark
 
 private:
-  explicit FileInUseMark(int descriptor) : descriptor_(descriptor) {}
+  FileInUseMark(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
 
   int descriptor_ = -1;
+  // False for a mark on a stream's descriptor, which the stream closes.
+  bool owned_ = true;
 };
 
 // Removes a regular file that no process marks as in use. False when it is marked, gone,

@@ -158,6 +158,23 @@ Status SyncFileToDisk(const std::filesystem::path& path) {
   return Status::Ok();
 }
 
+Status SyncStreamToDisk(std::FILE* stream) {
+  if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) {
+    return MakeError(std::string("Cannot flush: ") + std::strerror(errno));
+  }
+  return Status::Ok();
+}
+
+Status SetStreamModifiedTime(std::FILE* stream, std::time_t modified) {
+  struct timespec times[2]{};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = modified;
+  if (::futimens(::fileno(stream), times) != 0) {
+    return MakeError(std::string("Cannot set the time: ") + std::strerror(errno));
+  }
+  return Status::Ok();
+}
+
 Result<FileInUseMark> FileInUseMark::Take(const std::filesystem::path& path) {
   // The lock sits on a descriptor of its own, so that the writer may close its stream
   // and rename the file while the mark still holds.
@@ -167,22 +184,37 @@ Result<FileInUseMark> FileInUseMark::Take(const std::filesystem::path& path) {
   // A cleaner removes a file only while it holds the lock; holding it now, the file is
   // ours for good if the name still leads to it.
   if (!PathNames(path, file.get())) return SystemError("Cannot lock", path, ENOENT);
-  return FileInUseMark(file.release());
+  return FileInUseMark(file.release(), true);
+}
+
+Result<FileInUseMark> FileInUseMark::TakeOnStream(std::FILE* stream,
+                                                  const std::filesystem::path& path) {
+  const int descriptor = ::fileno(stream);
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) return SystemError("Cannot lock", path, errno);
+  // A cleaner removes a file only while it holds the lock, so holding it now the file is
+  // ours for good unless a cleaner removed it first. Nobody but its writer gives a new
+  // file a second name, so a file that still has a name still has this one.
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || info.st_nlink == 0) {
+    return SystemError("Cannot lock", path, ENOENT);
+  }
+  return FileInUseMark(descriptor, false);
 }
 
 FileInUseMark::FileInUseMark(FileInUseMark&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)), owned_(other.owned_) {}
 
 FileInUseMark& FileInUseMark::operator=(FileInUseMark&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0 && owned_) ::close(descriptor_);
     descriptor_ = std::exchange(other.descriptor_, -1);
+    owned_ = other.owned_;
   }
   return *this;
 }
 
 FileInUseMark::~FileInUseMark() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0 && owned_) ::close(descriptor_);
 }
 
 bool RemoveUnusedFile(const std::filesystem::path& path) {

@@ -83,11 +83,11 @@ private:
   EntryInflater& Local();
 
   // The whole data of entry index (bytes null: checked only), with its progress.
-  int ReadInMemory(size_t index, std::vector<char>* bytes);
+  int ReadInMemory(size_t index, FileBytes* bytes);
   // The data of entry index streamed to file (null: checked only), with its progress.
   int StreamTo(size_t index, std::FILE* file);
   int ExtractLarge(size_t index, const fs::path& destination, bool isNew);
-  int ReadData(size_t index, std::vector<char>* bytes) {
+  int ReadData(size_t index, FileBytes* bytes) {
     return ReadsWhole(directory_.entries[index]) ? ReadInMemory(index, bytes)
                                                  : StreamTo(index, nullptr);
   }
@@ -179,13 +179,13 @@ EntryInflater& DirectoryExtraction::Local() {
   return *local_;
 }
 
-int DirectoryExtraction::ReadInMemory(size_t index, std::vector<char>* bytes) {
+int DirectoryExtraction::ReadInMemory(size_t index, FileBytes* bytes) {
   const DirectoryEntry& entry = directory_.entries[index];
   if (entry.encrypted) {
     if (const int code = passwords_.Get(); code != SQX_OK) return code;
     Fill();
   }
-  std::vector<char> data;
+  FileBytes data;
   int code = SQX_OK;
   if (!pending_.empty() && pending_.front().index == index) {
     const std::shared_ptr<InflationJob> job = pending_.front().job;
@@ -285,7 +285,7 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     if (host.empty()) {
       // Not a path of the environment: nothing to write to.
     } else if (ReadsWhole(entry)) {
-      std::vector<char> bytes;
+      FileBytes bytes;
       failure = ReadInMemory(i, &bytes);
       if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), entry.modified, isNew);
     } else {

@@ -71,7 +71,7 @@ int EntryInflater::ReadStored(uint64_t offset, size_t size, unsigned char* into)
 }
 
 int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& password,
-                             std::vector<char>& bytes) {
+                             FileBytes& bytes) {
   bytes.clear();
   if (file_ == nullptr) return CodeFromErrno(openError_, SQX_ERROR_IO);
   if (!ReadsWhole(entry)) return SQX_ERROR_INTERNAL;
@@ -89,22 +89,24 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
   const auto offset = DataOffsetFrom(input_.data(), directory_, entry);
   if (!offset) return SQX_ERROR_ARCHIVE_DAMAGED;
   const size_t skip = static_cast<size_t>(*offset - entry.headerOffset);
-  if (skip + stored <= guess) {
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(skip));
-  } else {
+  // The data stays where the first read put it when it came along whole.
+  size_t start = skip;
+  if (skip + stored > guess) {
+    start = 0;
     input_.resize(stored);
     if (const int code = ReadStored(*offset, stored, input_.data()); code != SQX_OK) return code;
   }
 
-  const unsigned char* data = input_.data();
+  unsigned char* const raw = input_.data() + start;
+  const unsigned char* data = raw;
   size_t dataSize = stored;
   if (entry.encrypted) {
     if (stored < kAesOverhead) return SQX_ERROR_ARCHIVE_DAMAGED;
-    EntryDecryptor decryptor(password, input_.data());
+    EntryDecryptor decryptor(password, raw);
     if (!decryptor.PasswordMatches()) return SQX_ERROR_WRONG_PASSWORD;
     dataSize = stored - kAesOverhead;
-    decryptor.Decrypt(input_.data() + kPreambleSize, dataSize);
-    if (!decryptor.Authentic(input_.data() + kPreambleSize + dataSize)) {
+    decryptor.Decrypt(raw + kPreambleSize, dataSize);
+    if (!decryptor.Authentic(raw + kPreambleSize + dataSize)) {
       return SQX_ERROR_CRC_MISMATCH;
     }
     data += kPreambleSize;

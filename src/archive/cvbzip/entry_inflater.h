@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/cvbzip/file_bytes.h"
 #include "archive/cvbzip/zip_directory.h"
 
 struct libdeflate_decompressor;
@@ -48,7 +49,7 @@ public:
   // is used for encrypted entries only; an empty one never matches.
 
   // The entry's data into bytes (replaced).
-  int ReadWhole(const DirectoryEntry& entry, const std::string& password, std::vector<char>& bytes);
+  int ReadWhole(const DirectoryEntry& entry, const std::string& password, FileBytes& bytes);
   // The entry's data in slices, in order, to sink; a code other than SQX_OK from the sink
   // ends the read with that code. The data is only known to be whole once the call
   // returns SQX_OK.
@@ -63,7 +64,7 @@ private:
   std::FILE* file_ = nullptr;
   int openError_ = 0;
   libdeflate_decompressor* decompressor_ = nullptr;
-  std::vector<unsigned char> input_;
+  std::vector<unsigned char, UninitialisedAllocator<unsigned char>> input_;
 };
 
 } // namespace corvane::cvbzip

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <system_error>
@@ -24,7 +23,7 @@ constexpr uint64_t kQueueBytes = 64 << 20;
 constexpr std::time_t kEarliestTime = INT32_MIN;
 constexpr std::time_t kLatestTime = UINT32_MAX;
 
-int WriteBytes(const fs::path& destination, const std::vector<char>& bytes,
+int WriteBytes(const fs::path& destination, const FileBytes& bytes,
                std::optional<std::time_t> modified, bool isNew, std::set<fs::path>& folders) {
   const fs::path folder = destination.parent_path();
   const bool known = folders.count(folder) > 0;
@@ -49,31 +48,31 @@ int OpenTemporary(const fs::path& destination, TemporaryFile& temporary, bool ma
     fs::create_directories(destination.parent_path(), error);
     if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
   }
-  return CreateMarkedTemporary(destination, temporary.path, temporary.stream, temporary.mark);
+  return CreateTemporaryMarkedOnStream(destination, temporary.path, temporary.stream,
+                                       temporary.mark);
 }
 
 int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
                     std::optional<std::time_t> modified, int code, bool mayReplace) {
+  // The mark sits on the stream's descriptor: the stream stays open until the file is in
+  // place or removed, so that no cleaner takes it in between.
   std::FILE* file = std::exchange(temporaryFile.stream, nullptr);
   const fs::path& temporary = temporaryFile.path;
-  const bool flushed = std::fflush(file) == 0;
-  const int flushError = errno;
-  if (std::fclose(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
-  if (!flushed && code == SQX_OK) code = CodeFromErrno(flushError, SQX_ERROR_IO);
+  if (std::fflush(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
   std::error_code error;
   if (code == SQX_OK) {
     // A time far beyond what file systems keep comes from a damaged field; it is left
-    // out rather than overflow the conversion to the file clock.
+    // out. It is set through the open file, after the last write; a file system that
+    // keeps no times still gets the file.
     if (modified && *modified >= kEarliestTime && *modified <= kLatestTime) {
-      const auto system = std::chrono::system_clock::from_time_t(*modified);
-      fs::last_write_time(temporary, std::chrono::file_clock::from_sys(system), error);
+      static_cast<void>(platform::SetStreamModifiedTime(file, *modified));
     }
     // Only a file that replaces an older one must reach the disk before the rename: a
     // crash could otherwise leave neither the old nor the new contents. A new file has
     // nothing to lose, and flushing each of tens of thousands of messages would make a
     // restore many times slower.
     const bool replaces = mayReplace && fs::exists(destination, error);
-    if (replaces && !platform::SyncFileToDisk(temporary)) {
+    if (replaces && !platform::SyncStreamToDisk(file)) {
       code = SQX_ERROR_IO;
     } else {
       fs::rename(temporary, destination, error);
@@ -82,6 +81,9 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
   }
   if (code != SQX_OK) fs::remove(temporary, error);
   temporaryFile.mark.reset();
+  // Everything was written and flushed above; closing can only report what a file
+  // system that defers its writes found late, and the file is in place by then.
+  if (std::fclose(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
   return code;
 }
 
@@ -145,7 +147,7 @@ ExtractedFileWriter::~ExtractedFileWriter() {
     thread.join();
 }
 
-void ExtractedFileWriter::Write(fs::path destination, std::vector<char> bytes,
+void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
                                 std::optional<std::time_t> modified, bool isNew) {
   Lane& lane = lanes_[std::hash<std::string>()(destination.native()) % lanes_.size()];
   std::unique_lock lock(mutex_);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/cvbzip/file_bytes.h"
 #include "archive/cvbzip/library_support.h"
 
 namespace corvane::cvbzip {
@@ -83,7 +84,7 @@ public:
 
   // Queues a whole file; waits while the queue holds too many bytes. isNew: no file had
   // the destination's name when its folder was listed.
-  void Write(std::filesystem::path destination, std::vector<char> bytes,
+  void Write(std::filesystem::path destination, FileBytes bytes,
              std::optional<std::time_t> modified, bool isNew = false);
   // Waits until every queued file is written.
   void Drain();
@@ -96,7 +97,7 @@ public:
 private:
   struct Job {
     std::filesystem::path destination;
-    std::vector<char> bytes;
+    FileBytes bytes;
     std::optional<std::time_t> modified;
     bool isNew = false;
     uint64_t number = 0;

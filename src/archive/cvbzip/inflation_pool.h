@@ -22,7 +22,7 @@ struct InflationJob {
 
   // What the worker leaves, once done.
   int code = 0; // a result code; SQX_OK when bytes hold the entry's checked data
-  std::vector<char> bytes;
+  FileBytes bytes;
   bool done = false; // guarded by the pool that runs the job
 };
 

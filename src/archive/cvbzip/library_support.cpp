@@ -210,11 +210,20 @@ bool ListMatcher::Matches(std::string_view name) const {
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::random_device random;
+  // One generator per thread, seeded once from the system's random source: asking that
+  // source for every name costs more than writing a small file. The seed's 256 bits keep
+  // the names of two processes apart as well as the source itself would.
+  thread_local std::mt19937_64 random = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(),
+                       device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   std::string token;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned value = random();
-    for (int shift = 0; shift < 32; shift += 4)
+  token.reserve(kTemporaryTokenLength);
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t value = random();
+    for (int shift = 0; shift < 64; shift += 4)
       token += kDigits[(value >> shift) & 15];
   }
   std::filesystem::path temporary = target;
@@ -222,25 +231,49 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
   return temporary;
 }
 
-int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
-                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark) {
+namespace {
+
+using MarkTaker = platform::Result<platform::FileInUseMark> (*)(std::FILE* stream,
+                                                                const std::filesystem::path& path);
+
+int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                    std::FILE*& stream, std::optional<platform::FileInUseMark>& mark,
+                    MarkTaker take) {
   // Another process cleaning the folder may take the new file in the moment before it is
   // marked; then a new name.
   for (int attempt = 0; attempt < 3; ++attempt) {
     temporary = TemporaryBeside(target);
-    stream = std::fopen(temporary.c_str(), "wbx");
+    // Not inherited by programs started meanwhile, which would hold the mark on past the
+    // end of this process.
+    stream = std::fopen(temporary.c_str(), "wbxe");
     if (stream == nullptr) return CodeFromErrno(errno, SQX_ERROR_IO);
-    platform::Result<platform::FileInUseMark> taken = platform::FileInUseMark::Take(temporary);
+    platform::Result<platform::FileInUseMark> taken = take(stream, temporary);
     if (taken) {
       mark.emplace(std::move(taken).value());
       return SQX_OK;
     }
-    std::fclose(stream);
-    stream = nullptr;
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+    std::fclose(stream);
+    stream = nullptr;
   }
   return SQX_ERROR_IO;
+}
+
+} // namespace
+
+int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
+                          std::FILE*& stream, std::optional<platform::FileInUseMark>& mark) {
+  return CreateTemporary(target, temporary, stream, mark,
+                         [](std::FILE*, const std::filesystem::path& path) {
+                           return platform::FileInUseMark::Take(path);
+                         });
+}
+
+int CreateTemporaryMarkedOnStream(const std::filesystem::path& target,
+                                  std::filesystem::path& temporary, std::FILE*& stream,
+                                  std::optional<platform::FileInUseMark>& mark) {
+  return CreateTemporary(target, temporary, stream, mark, &platform::FileInUseMark::TakeOnStream);
 }
 
 bool IsTemporaryName(std::string_view fileName) {

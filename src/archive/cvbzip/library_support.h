@@ -110,6 +110,12 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target);
 // result code; on failure nothing is left behind.
 int CreateMarkedTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
                           std::FILE*& stream, std::optional<platform::FileInUseMark>& mark);
+// The same with the mark on stream's own descriptor, which spares opening the file a
+// second time: the mark then ends when stream is closed, so the caller renames the file
+// into place (or removes it) before it closes stream.
+int CreateTemporaryMarkedOnStream(const std::filesystem::path& target,
+                                  std::filesystem::path& temporary, std::FILE*& stream,
+                                  std::optional<platform::FileInUseMark>& mark);
 
 // True for a file name that TemporaryBeside makes.
 bool IsTemporaryName(std::string_view fileName);

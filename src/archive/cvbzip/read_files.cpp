@@ -199,7 +199,7 @@ public:
 
   // Reads the current entry's data into file or memory (both null: read and check only),
   // with progress.
-  int ReadData(struct archive_entry* entry, std::FILE* file, std::vector<char>* memory = nullptr) {
+  int ReadData(struct archive_entry* entry, std::FILE* file, FileBytes* memory = nullptr) {
     const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     char buffer[1 << 16];
     uint64_t done = 0;
@@ -330,7 +330,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     if (host.empty()) {
       // Not a path of the environment: nothing to write to.
     } else if (size >= 0 && size <= kInMemoryEntry) {
-      std::vector<char> bytes;
+      FileBytes bytes;
       bytes.reserve(static_cast<size_t>(size));
       failure = reader.ReadData(entry, nullptr, &bytes);
       if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), ModificationTime(entry));
