@@ -1,17 +1,27 @@
 #include "archive/cvbzip/winzip_aes.h"
 
 #include <nettle/memxor.h>
-#include <nettle/pbkdf2.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
+
+#include "archive/cvbzip/pbkdf2_sha1.h"
 
 namespace corvane::cvbzip {
 namespace {
 
 constexpr unsigned kRounds = 1000;
 constexpr size_t kKeySize = 32;
+
+// The AES key, the HMAC key and the password check, in this order.
+using DerivedKeys = std::array<unsigned char, 2 * kKeySize + kAesCheckSize>;
+
+DerivedKeys DeriveKeys(std::string_view password, const unsigned char* salt) {
+  DerivedKeys keys;
+  DerivePbkdf2Sha1(password, salt, kAesSaltSize, kRounds, keys.data(), keys.size());
+  return keys;
+}
 
 } // namespace
 
@@ -48,12 +58,10 @@ EntryEncryptor::EntryEncryptor(std::string_view password) {
     const unsigned value = random();
     std::memcpy(preamble_.data() + i, &value, 4);
   }
-  unsigned char keys[2 * kKeySize + kAesCheckSize];
-  pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kRounds,
-                   kAesSaltSize, preamble_.data(), sizeof keys, keys);
-  keystream_.SetKey(keys);
-  hmac_sha1_set_key(&hmac_, kKeySize, keys + kKeySize);
-  std::memcpy(preamble_.data() + kAesSaltSize, keys + 2 * kKeySize, kAesCheckSize);
+  const DerivedKeys keys = DeriveKeys(password, preamble_.data());
+  keystream_.SetKey(keys.data());
+  hmac_sha1_set_key(&hmac_, kKeySize, keys.data() + kKeySize);
+  std::memcpy(preamble_.data() + kAesSaltSize, keys.data() + 2 * kKeySize, kAesCheckSize);
 }
 
 void EntryEncryptor::Encrypt(unsigned char* data, size_t size) {
@@ -68,12 +76,11 @@ std::array<unsigned char, kAesCodeSize> EntryEncryptor::Finish() {
 }
 
 EntryDecryptor::EntryDecryptor(std::string_view password, const unsigned char* preamble) {
-  unsigned char keys[2 * kKeySize + kAesCheckSize];
-  pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const uint8_t*>(password.data()), kRounds,
-                   kAesSaltSize, preamble, sizeof keys, keys);
-  keystream_.SetKey(keys);
-  hmac_sha1_set_key(&hmac_, kKeySize, keys + kKeySize);
-  passwordMatches_ = std::memcmp(keys + 2 * kKeySize, preamble + kAesSaltSize, kAesCheckSize) == 0;
+  const DerivedKeys keys = DeriveKeys(password, preamble);
+  keystream_.SetKey(keys.data());
+  hmac_sha1_set_key(&hmac_, kKeySize, keys.data() + kKeySize);
+  passwordMatches_ =
+      std::memcmp(keys.data() + 2 * kKeySize, preamble + kAesSaltSize, kAesCheckSize) == 0;
 }
 
 void EntryDecryptor::Decrypt(unsigned char* data, size_t size) {

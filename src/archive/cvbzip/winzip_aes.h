@@ -6,8 +6,8 @@
 // and authenticated by the first ten bytes of an HMAC-SHA1 over the encrypted data. The
 // stored entry is salt, password check, encrypted data and authentication code.
 //
-// Deriving the keys dominates the cost of a small entry (about half a millisecond), so the
-// writer does it on its worker threads; one EntryEncryptor serves one entry on one thread.
+// Deriving the keys dominates the cost of a small entry (a quarter to half a millisecond),
+// so the writer does it on its worker threads; one EntryEncryptor serves one entry on one thread.
 
 #include <nettle/aes.h>
 #include <nettle/hmac.h>
