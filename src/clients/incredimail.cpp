@@ -80,6 +80,17 @@ std::vector<IdentityKey> ValidIdentities(ClientContext& context, const Layout& l
   return valid;
 }
 
+// The caption under which the client shows the number-th valid identity, and by which the
+// backup finds it again. The current layout shows a nameless identity by its number: that
+// caption is matched to the number's key, or a ticked nameless identity would be backed up
+// empty without a word.
+std::string Caption(const Layout& layout, const IdentityKey& identity, std::size_t number) {
+  if (layout.currentUser && identity.name.empty()) {
+    return "[Identity" + std::to_string(number) + "]";
+  }
+  return identity.name;
+}
+
 void RecordFailure(ClientContext& context, std::string_view messageKey, std::string detail) {
   context.session.SetErrorOccurred(true);
   context.notes.push_back({std::string(messageKey), std::move(detail)});
@@ -227,17 +238,9 @@ void ListLive(ClientContext& context, std::vector<std::string>& identities,
   for (const std::string_view item : kItemNames)
     items.emplace_back(item);
   const Layout layout = FindLayout(context);
-  int number = 0;
-  for (const IdentityKey& identity : ValidIdentities(context, layout)) {
-    ++number;
-    // The current layout shows a nameless identity by its number; the backup finds it
-    // by that caption no more, since no key carries it.
-    if (layout.currentUser && identity.name.empty()) {
-      identities.push_back("[Identity" + std::to_string(number) + "]");
-    } else {
-      identities.push_back(identity.name);
-    }
-  }
+  const std::vector<IdentityKey> keys = ValidIdentities(context, layout);
+  for (std::size_t number = 1; number <= keys.size(); ++number)
+    identities.push_back(Caption(layout, keys[number - 1], number));
 }
 
 bool Backup(ClientContext& context, archive::BackupSelection& selection) {
@@ -259,9 +262,9 @@ bool Backup(ClientContext& context, archive::BackupSelection& selection) {
   for (const archive::selected& identity : selection.Identities) {
     if (!identity.Ticked) continue;
     const IdentityKey* found = nullptr;
-    for (const IdentityKey& key : keys) {
-      if (key.name == identity.Caption) {
-        found = &key;
+    for (std::size_t number = 1; number <= keys.size(); ++number) {
+      if (Caption(layout, keys[number - 1], number) == identity.Caption) {
+        found = &keys[number - 1];
         break;
       }
     }

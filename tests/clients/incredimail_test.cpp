@@ -140,10 +140,12 @@ TEST_F(IncrediMailTest, ListingNamesTheValidIdentitiesByLayout) {
 }
 
 TEST_F(IncrediMailTest, BackupStoresEveryItemUnderItsArchiveName) {
-  // The nameless identity's caption and the invalid one match no key.
+  // The nameless identity is found by the numbered caption the listing gave it; the
+  // invalid one matches no key.
   BackUp(Selection({"Alice", "Bob", "[Identity3]", "Old"}));
   const std::string alice(kIncrediMailAliceKey);
   const std::string bob(kIncrediMailBobKey);
+  const std::string nameless(testing::kIncrediMailNamelessKey);
   EXPECT_EQ(Listing(), (std::vector<std::string>{
                            "Alice\\identity.reg",
                            "Alice\\account.reg",
@@ -159,6 +161,9 @@ TEST_F(IncrediMailTest, BackupStoresEveryItemUnderItsArchiveName) {
                            "Bob\\account.reg",
                            bob + "\\Message Store\\Inbox.imm",
                            bob + "\\AddressBook\\addrbook.imb",
+                           // The nameless identity has no accounts key, rules or address book.
+                           "[Identity3]\\identity.reg",
+                           nameless + "\\Message Store\\Inbox.imm",
                            "Stationery\\Animation\\dance.ima",
                            "Stationery\\ECard\\birthday.imc",
                            "Stationery\\Emoticon\\smile.ime",
@@ -176,7 +181,7 @@ TEST_F(IncrediMailTest, BackupStoresEveryItemUnderItsArchiveName) {
   EXPECT_EQ(archive::ReadClientManifest(manifest).identities,
             (std::vector<std::string>{"Alice", "Bob", "[Identity3]", "Old"}));
   EXPECT_EQ(archive::ReadNumberedValues(manifest, "Directory", "Item"),
-            (std::vector<std::string>{alice, bob, "", ""}));
+            (std::vector<std::string>{alice, bob, nameless, ""}));
 
   // The identity's key alone; accounts and rules in files of their own.
   const std::string identity = Entry("Alice\\identity.reg");
@@ -261,8 +266,9 @@ TEST_F(IncrediMailTest, TheWizardsChoiceTakesTheIdentityFoldersOnly) {
 }
 
 TEST_F(IncrediMailTest, RestoreIntoAFolderKeepsTheArchiveLayout) {
-  BackUp();
-  archive::BackupSelection selection = Selection();
+  // The nameless identity comes back under its numbered caption and its key's folder.
+  BackUp(Selection({"Alice", "Bob", "[Identity3]"}));
+  archive::BackupSelection selection = Selection({"Alice", "Bob", "[Identity3]"});
   selection.TargetFolder = "C:\\Import\\";
   EXPECT_FALSE(RestoreClientToFolder(*context_, selection)) << session_->LastErrorText();
 
@@ -280,8 +286,12 @@ TEST_F(IncrediMailTest, RestoreIntoAFolderKeepsTheArchiveLayout) {
       {"Alice/RuleOrder.dat", identityFiles.at(alice + "/RuleOrder.dat")},
       {"Bob/identity.reg", ""},
       {"Bob/account.reg", ""},
+      {"[Identity3]/identity.reg", ""},
       {"stationery.reg", ""},
   };
+  const std::string namelessInbox =
+      std::string(testing::kIncrediMailNamelessKey) + "/Message Store/Inbox.imm";
+  expected[namelessInbox] = identityFiles.at(namelessInbox);
   for (const auto& [relative, contents] : RestoredIdentityFiles()) {
     if (!relative.ends_with("RuleOrder.dat")) expected[relative] = contents;
   }

@@ -28,7 +28,7 @@ inline constexpr std::string_view kIncrediMailInvalidKey = "{9E4D2B83-1A5C-4E6F-
 const std::map<std::string, std::string>& IncrediMailIdentityFiles();
 // Files below the stationery folder, relative with "/".
 const std::map<std::string, std::string>& IncrediMailStationeryFiles();
-// Files of the two maps above that no item of a backup covers.
+// Files of the two maps above that no item of a backup of Alice and Bob covers.
 const std::set<std::string>& IncrediMailUncoveredFiles();
 
 // The keys below "SOFTWARE\incredimail": identities with accounts and rules, and content.
