@@ -182,7 +182,7 @@ CORVANE_SHA_TARGET ShaState FirstRound(const HmacStates& keys, const unsigned ch
                                        size_t saltSize, uint32_t number) {
   const size_t length = saltSize + 4;
   std::vector<unsigned char> message((length + 9 + kBlockSize - 1) / kBlockSize * kBlockSize);
-  std::memcpy(message.data(), salt, saltSize);
+  if (saltSize > 0) std::memcpy(message.data(), salt, saltSize);
   for (int i = 0; i < 4; ++i)
     message[saltSize + i] = static_cast<unsigned char>(number >> (24 - 8 * i));
   message[length] = 0x80;
