@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -305,6 +307,51 @@ TEST_F(MainWindowTest, ClosingOnTheScheduleTabSavesTheScheduleBeforeTheSettings)
                 .value(),
             1u);
   EXPECT_EQ(NextStart().Settings().BackupInterval, 1);
+}
+
+// However the Schedule tab is left, what was set there is saved once, as it stood: a
+// second save would report a registry failure twice, and the way back from the wizard
+// must not save a schedule the user did not touch.
+TEST_F(MainWindowTest, LeavingTheScheduleTabSavesItOnceHoweverItIsLeft) {
+  const platform::RegistryKey thunderbird =
+      registry_.Key(platform::RootKey::kCurrentUser,
+                    "Software\\Corvane\\AutoBackup\\" + std::to_string(clients::kThunderbird));
+  const struct {
+    const char* way;
+    std::function<void(TForm1&)> leave;
+    const char* interval;
+  } cases[] = {
+      {"another tab", [](TForm1& window) { window.Tabs().setCurrentIndex(3); }, "7"},
+      {"the wizard", [](TForm1& window) { Find<QPushButton>(window, "Button10").click(); }, "8"},
+      {"closing", [](TForm1& window) { window.close(); }, "9"},
+  };
+  bool ticked = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    {
+      TForm1 window(NextStart());
+      window.show();
+      window.Tabs().setCurrentIndex(2);
+      int saves = 0;
+      QObject::connect(window.findChild<SchedulePanel*>(), &SchedulePanel::scheduleSaved,
+                       [&saves] { ++saves; });
+      auto& tree = Find<QTreeWidget>(window, "TreeView2");
+      Click(tree, TickImageRect(tree, *FindNode(tree, clients::kThunderbird)).center());
+      ticked = !ticked;
+      Retype(Find<QLineEdit>(window, "Edit3"), c.interval);
+
+      c.leave(window);
+      EXPECT_EQ(saves, 1);
+      EXPECT_EQ(thunderbird.ReadDword("Selected").value(), ticked ? 1u : 0u);
+      if (window.InWizardMode()) {
+        emit window.Wizard().standardModeRequested();
+        EXPECT_EQ(window.Tabs().currentIndex(), 0);
+      }
+      if (window.isVisible()) window.close();
+      EXPECT_EQ(saves, 1);
+    }
+    EXPECT_EQ(NextStart().Settings().BackupInterval, std::stoi(c.interval));
+  }
 }
 
 TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {
