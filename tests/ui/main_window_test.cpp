@@ -329,10 +329,11 @@ TEST_F(MainWindowTest, LeavingTheScheduleTabSavesItOnceHoweverItIsLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
     {
+      // Counted for the window's whole life, its end included.
+      int saves = 0;
       TForm1 window(NextStart());
       window.show();
       window.Tabs().setCurrentIndex(2);
-      int saves = 0;
       QObject::connect(window.findChild<SchedulePanel*>(), &SchedulePanel::scheduleSaved,
                        [&saves] { ++saves; });
       auto& tree = Find<QTreeWidget>(window, "TreeView2");
