@@ -7,12 +7,15 @@
 #
 #   bash scripts/scale-test.sh [--keep] [--case many|large] [work folder]
 #
-# The work folder (default: a new folder below $TMPDIR or /tmp) holds the environments,
-# the archives and the program's home, settings and runtime folders; ~/.wine, ~/.config
-# and the user's runtime folder are never touched. What the run made there is removed at
-# the end unless --keep is given. CORVANE_SCALE_MESSAGES and CORVANE_SCALE_MAILBOX_BYTES
-# change the two sizes. No test command runs this: it takes minutes and gigabytes.
+# The run works in a new folder "corvane-scale.XXXXXX" that it makes inside the work
+# folder (default: $TMPDIR or /tmp): the environments, the archives and the program's home,
+# settings and runtime folders go there, so nothing already in the work folder is touched,
+# nor ~/.wine, ~/.config or the user's runtime folder. That folder is removed at the end
+# unless --keep is given. CORVANE_SCALE_MESSAGES and CORVANE_SCALE_MAILBOX_BYTES change the
+# two sizes. No test command runs this: it takes minutes and gigabytes.
 set -euo pipefail
+# A relative work folder is where the caller stands, not in the checkout the run builds in.
+caller=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -23,7 +26,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --keep) keep=yes ;;
     --case) shift; cases=("$1") ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) work=$1 ;;
   esac
@@ -53,22 +56,30 @@ for name in "${cases[@]}"; do
   fi
 done
 
-made_work=no
-if [ -z "$work" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-scale.XXXXXX")
-  made_work=yes
-else
-  mkdir -p "$work"
-  work=$(cd "$work" && pwd)
+# The run's own folder, inside the one given. Folders the run had to make to reach the
+# work folder are removed too, as far as they are left empty.
+parent=${work:-${TMPDIR:-/tmp}}
+case "$parent" in /*) ;; *) parent="$caller/$parent" ;; esac
+made_from=
+if [ ! -d "$parent" ]; then
+  made_from=$parent
+  while [ ! -d "$(dirname "$made_from")" ]; do made_from=$(dirname "$made_from"); done
+  mkdir -p "$parent"
+  made_from=$(cd "$made_from" && pwd)
 fi
-made=()
+parent=$(cd "$parent" && pwd)
+work=$(mktemp -d "$parent/corvane-scale.XXXXXX")
 cleanup() {
   if [ "$keep" = yes ]; then
     echo "== Kept the work files in $work"
-  elif [ "$made_work" = yes ]; then
-    rm -rf "$work"
-  else
-    for item in "${made[@]}"; do rm -rf "${item:?}"; done
+    return
+  fi
+  rm -rf "${work:?}"
+  if [ -n "$made_from" ]; then
+    local folder=$parent
+    while rmdir "$folder" 2>/dev/null && [ "$folder" != "$made_from" ]; do
+      folder=$(dirname "$folder")
+    done
   fi
 }
 trap cleanup EXIT
@@ -101,7 +112,6 @@ cmake --build build-scale -j "$(nproc)" --target corvane corvane-scale-environme
 bin="$root/build-scale/bin"
 
 home="$work/home"
-made+=("$home")
 mkdir -p "$home/home" "$home/config" "$home/runtime"
 chmod 700 "$home/runtime"
 # The runs see no desktop and no terminal questions, and keep their settings here.
@@ -139,9 +149,7 @@ failed=0
 run_case() {
   local name=$1
   local dir="$work/$name"
-  made+=("$dir")
-  rm -rf "$dir"
-  mkdir -p "$dir"
+  mkdir "$dir"
   local sample="$dir/sample-prefix" restored="$dir/restored-prefix" backups="$dir/backups"
 
   echo "== [$name] Making the environment in $sample"

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "shell/backup_job.h"
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
@@ -33,16 +31,6 @@ protected:
     return RunCorvane(parameters, Environment(prefixRoot_));
   }
 
-  // The archives in a host folder, by name.
-  static std::vector<std::string> ArchivesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   static bool IsDatedThunderbirdArchive(const std::string& name) {
     const std::string stem = "ThunderbirdBackup ";
     if (!name.starts_with(stem) || !name.ends_with(".cvb")) return false;
@@ -54,7 +42,7 @@ protected:
   fs::path BackUpWithProgram(const fs::path& folder) {
     const CorvaneRun run = Run({"/b", "/c:thunderbird", "/p:" + folder.string()});
     EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-    const std::vector<std::string> archives = ArchivesIn(folder);
+    const std::vector<std::string> archives = NamesIn(folder);
     if (archives.size() != 1) {
       ADD_FAILURE() << "archives: " << archives.size();
       return {};
@@ -114,7 +102,7 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
     }
     if (!c.folder.empty()) {
       EXPECT_TRUE(fs::is_directory(c.folder)) << label;
-      const std::vector<std::string> archives = ArchivesIn(c.folder);
+      const std::vector<std::string> archives = NamesIn(c.folder);
       EXPECT_EQ(static_cast<int>(archives.size()), c.archives) << label;
       for (const std::string& name : archives)
         EXPECT_TRUE(IsDatedThunderbirdArchive(name)) << name;

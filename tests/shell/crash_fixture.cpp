@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -125,15 +124,6 @@ std::map<std::string, std::string> CrashTest::Summary(const Files& files) {
                     std::to_string(std::hash<std::string>()(contents));
   }
   return summary;
-}
-
-std::vector<std::string> CrashTest::NamesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool CrashTest::IsTemporaryName(const std::string& name) {

@@ -58,9 +58,6 @@ protected:
   // prints instead of megabytes of mail.
   static std::map<std::string, std::string> Summary(const Files& files);
 
-  // The names in a host folder, sorted.
-  static std::vector<std::string> NamesIn(const std::filesystem::path& folder);
-
   // True for a name the archiver gives its temporary files: "<name>.part-<32 hex>".
   static bool IsTemporaryName(const std::string& name);
 

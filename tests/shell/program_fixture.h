@@ -38,6 +38,7 @@ testing::PrefixFiles EnvironmentFiles(const std::filesystem::path& root,
                                       const std::filesystem::path& serverFolder);
 
 using testing::FilesBelow;
+using testing::NamesIn;
 
 class ProgramTest : public ::testing::Test {
 protected:

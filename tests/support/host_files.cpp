@@ -1,5 +1,6 @@
 #include "support/host_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -19,6 +20,15 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root) {
         std::string(std::istreambuf_iterator<char>(in), {});
   }
   return found;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 } // namespace corvane::testing

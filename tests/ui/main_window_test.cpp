@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -29,14 +31,13 @@
 #include "support/pe_writer.h"
 #include "support/poco_mail_fixture.h"
 #include "support/thunderbird_fixture.h"
+#include "thunderbird_backup.h"
 #include "widget_input.h"
 
 namespace corvane::shell::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kArchive[] = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
 
 // Closes the job dialogs once their job is over, as a user who has read the outcome
 // does: their button then reads "Close". A job dialog that never opens is fine too.
@@ -89,17 +90,6 @@ protected:
     ASSERT_NE(node, nullptr) << code;
     emit tree.itemClicked(node, 0);
   }
-
-  void BackUpThunderbird() {
-    prefix_.MakeFolder("C:\\Backups");
-    archive::BackupSelection selection;
-    selection.ArchivePath = kArchive;
-    selection.ClientCode = clients::kThunderbird;
-    selection.Identities = {{true, "Identities"}};
-    selection.Items = {{true, "Settings"}, {true, "Emails"}};
-    const JobOutcome outcome = RunBackupJob(Context(), selection, std::nullopt);
-    ASSERT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
-  }
 };
 
 TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
@@ -110,7 +100,7 @@ TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
   window.show();
   ClickNode(window, clients::kThunderbird);
 
-  EXPECT_EQ(Find<QLineEdit>(window, "Edit1").text().toStdString(), kArchive);
+  EXPECT_EQ(Find<QLineEdit>(window, "Edit1").text().toStdString(), kThunderbirdArchive);
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
             (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
@@ -123,7 +113,7 @@ TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
   ASSERT_TRUE(started.has_value());
   ASSERT_TRUE(started->outcome.has_value()) << started->refusedWith;
   EXPECT_EQ(started->outcome->statusLine, context.Text("Message18"));
-  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kArchive)));
+  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kThunderbirdArchive)));
   EXPECT_TRUE(prompts_->Asked().empty());
 }
 
@@ -184,7 +174,7 @@ TEST_F(MainWindowTest, PathFieldFollowsItsFolderAndEndsFoldersWithABackslash) {
 }
 
 TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
-  BackUpThunderbird();
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
   prefix_.WriteFile("C:\\Backups\\notes.txt", "not an archive");
   ProgramContext& context = Context();
   auto owned = std::make_unique<TForm1>(context);
@@ -209,7 +199,7 @@ TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
   JobDialogCloser closer(context);
   const fs::path clientFolder = prefix_.HostPath(ThunderbirdFolder());
   fs::remove_all(clientFolder);
-  choose(kArchive);
+  choose(kThunderbirdArchive);
   ASSERT_TRUE(restore.isEnabled());
   EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
   EXPECT_EQ(items.count(), 2);
@@ -222,7 +212,7 @@ TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
   // Into a folder of the user's choice, which need not exist yet.
   fs::remove_all(clientFolder);
   choose("C:\\Backups");
-  choose(kArchive);
+  choose(kThunderbirdArchive);
   window.Restore().TakeChosenFolder(
       QString::fromStdString(prefix_.HostPath("C:\\Restored").string()));
   EXPECT_TRUE(Find<QRadioButton>(window, "RadioButton2").isChecked());
@@ -317,6 +307,52 @@ TEST_F(MainWindowTest, ClosingOnTheScheduleTabSavesTheScheduleBeforeTheSettings)
                 .value(),
             1u);
   EXPECT_EQ(NextStart().Settings().BackupInterval, 1);
+}
+
+// However the Schedule tab is left, what was set there is saved once, as it stood: a
+// second save would report a registry failure twice, and the way back from the wizard
+// must not save a schedule the user did not touch.
+TEST_F(MainWindowTest, LeavingTheScheduleTabSavesItOnceHoweverItIsLeft) {
+  const platform::RegistryKey thunderbird =
+      registry_.Key(platform::RootKey::kCurrentUser,
+                    "Software\\Corvane\\AutoBackup\\" + std::to_string(clients::kThunderbird));
+  const struct {
+    const char* way;
+    std::function<void(TForm1&)> leave;
+    const char* interval;
+  } cases[] = {
+      {"another tab", [](TForm1& window) { window.Tabs().setCurrentIndex(3); }, "7"},
+      {"the wizard", [](TForm1& window) { Find<QPushButton>(window, "Button10").click(); }, "8"},
+      {"closing", [](TForm1& window) { window.close(); }, "9"},
+  };
+  bool ticked = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    {
+      // Counted for the window's whole life, its end included.
+      int saves = 0;
+      TForm1 window(NextStart());
+      window.show();
+      window.Tabs().setCurrentIndex(2);
+      QObject::connect(window.findChild<SchedulePanel*>(), &SchedulePanel::scheduleSaved,
+                       [&saves] { ++saves; });
+      auto& tree = Find<QTreeWidget>(window, "TreeView2");
+      Click(tree, TickImageRect(tree, *FindNode(tree, clients::kThunderbird)).center());
+      ticked = !ticked;
+      Retype(Find<QLineEdit>(window, "Edit3"), c.interval);
+
+      c.leave(window);
+      EXPECT_EQ(saves, 1);
+      EXPECT_EQ(thunderbird.ReadDword("Selected").value(), ticked ? 1u : 0u);
+      if (window.InWizardMode()) {
+        emit window.Wizard().standardModeRequested();
+        EXPECT_EQ(window.Tabs().currentIndex(), 0);
+      }
+      if (window.isVisible()) window.close();
+      EXPECT_EQ(saves, 1);
+    }
+    EXPECT_EQ(NextStart().Settings().BackupInterval, std::stoi(c.interval));
+  }
 }
 
 TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {

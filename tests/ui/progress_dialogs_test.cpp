@@ -13,13 +13,13 @@
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
 #include "support/thunderbird_fixture.h"
+#include "thunderbird_backup.h"
 
 namespace corvane::shell::ui {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kArchive[] = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
 constexpr char kEarlierArchive[] = "C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb";
 
 std::string TextOf(const QWidget& window, const char* name) {
@@ -57,15 +57,6 @@ protected:
     prefix_.MakeFolder("C:\\Backups");
   }
 
-  static archive::BackupSelection Selection() {
-    archive::BackupSelection selection;
-    selection.ArchivePath = kArchive;
-    selection.ClientCode = clients::kThunderbird;
-    selection.Identities = {{true, "Identities"}};
-    selection.Items = {{true, "Settings"}, {true, "Emails"}};
-    return selection;
-  }
-
   std::string Text(const char* key) { return Context().Text(key); }
   bool Exists(const char* path) const { return fs::exists(prefix_.HostPath(path)); }
 };
@@ -90,7 +81,7 @@ TEST_F(ProgressDialogsTest, BackupShowsItsProgressThenTheOutcomeAndOpensTheFolde
         EXPECT_EQ(TextOf(dialog, "Label3"), Text("Message18"));
         EXPECT_FALSE(IsRed(dialog, "Label3"));
         EXPECT_EQ(TextOf(dialog, "Label1"), Text("Message19"));
-        EXPECT_EQ(TextOf(dialog, "Label2"), kArchive);
+        EXPECT_EQ(TextOf(dialog, "Label2"), kThunderbirdArchive);
         EXPECT_EQ(TextOf(dialog, "Button1"), Text("Message8"));
         EXPECT_EQ(BarOf(dialog), 100);
         dialog.SetFolderOpener([&](const fs::path& folder) { opened.push_back(folder); });
@@ -98,10 +89,10 @@ TEST_F(ProgressDialogsTest, BackupShowsItsProgressThenTheOutcomeAndOpensTheFolde
         EXPECT_TRUE(dialog.isVisible());
         Button(dialog, "Button1").click();
       });
-  const JobOutcome outcome = TForm2::RunBackup(context, Selection(), std::nullopt, nullptr);
+  const JobOutcome outcome = TForm2::RunBackup(context, WholeThunderbird(), std::nullopt, nullptr);
 
   EXPECT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
-  EXPECT_TRUE(Exists(kArchive));
+  EXPECT_TRUE(Exists(kThunderbirdArchive));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(fs::canonical(opened[0]), fs::canonical(prefix_.HostPath("C:\\Backups")));
 }
@@ -120,19 +111,20 @@ TEST_F(ProgressDialogsTest, AbortedBackupIsRedLeavesNoArchiveAndPrunesNothing) {
         EXPECT_FALSE(Button(dialog, "Button2").isHidden());
         Button(dialog, "Button1").click();
       });
-  const JobOutcome outcome = TForm2::RunBackup(context, Selection(), PruneRule{1, 3}, nullptr);
+  const JobOutcome outcome =
+      TForm2::RunBackup(context, WholeThunderbird(), PruneRule{1, 3}, nullptr);
 
   EXPECT_EQ(outcome.state, OutcomeState::kAborted);
-  EXPECT_FALSE(Exists(kArchive));
+  EXPECT_FALSE(Exists(kThunderbirdArchive));
   EXPECT_TRUE(Exists(kEarlierArchive));
 }
 
 TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
   ProgramContext& context = Context();
-  ASSERT_EQ(RunBackupJob(context, Selection(), std::nullopt).state, OutcomeState::kSucceeded);
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(context, prefix_));
   fs::remove_all(prefix_.HostPath(ThunderbirdFolder()));
   const archive::BackupSelection selection =
-      RestoreSelectionOf(ReadArchiveForRestore(context, kArchive), kArchive);
+      RestoreSelectionOf(ReadArchiveForRestore(context, kThunderbirdArchive), kThunderbirdArchive);
 
   ModalDriver driver;
   driver
@@ -141,7 +133,7 @@ TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
                       EXPECT_EQ(dialog.objectName(), "Form3");
                       EXPECT_EQ(TextOf(dialog, "Label1"), Text("Message26"));
                       EXPECT_EQ(TextOf(dialog, "Label2"), Text("Message27"));
-                      EXPECT_EQ(TextOf(dialog, "Label3"), kArchive);
+                      EXPECT_EQ(TextOf(dialog, "Label3"), kThunderbirdArchive);
                       EXPECT_EQ(TextOf(dialog, "Button1"), Text("Message7"));
                     })
       .When<TForm3>("outcome", Finished, [&](TForm3& dialog) {
@@ -161,8 +153,8 @@ TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
 
 TEST_F(ProgressDialogsTest, RestoreFailureIsShownInRed) {
   ProgramContext& context = Context();
-  prefix_.WriteFile(kArchive, "not an archive");
-  archive::BackupSelection selection = Selection();
+  prefix_.WriteFile(kThunderbirdArchive, "not an archive");
+  archive::BackupSelection selection = WholeThunderbird();
   selection.TargetFolder = "C:\\Restored\\";
   prefix_.MakeFolder("C:\\Restored");
 
@@ -182,9 +174,9 @@ TEST_F(ProgressDialogsTest, RestoreFailureIsShownInRed) {
 // once the job has returned.
 TEST_F(ProgressDialogsTest, AbortOrCloseEndsTheRestoreAndTheDialog) {
   ProgramContext& context = Context();
-  ASSERT_EQ(RunBackupJob(context, Selection(), std::nullopt).state, OutcomeState::kSucceeded);
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(context, prefix_));
   const archive::BackupSelection selection =
-      RestoreSelectionOf(ReadArchiveForRestore(context, kArchive), kArchive);
+      RestoreSelectionOf(ReadArchiveForRestore(context, kThunderbirdArchive), kThunderbirdArchive);
   prefix_.MakeFolder("C:\\Restored");
 
   const std::function<void(TForm3&)> ways[] = {

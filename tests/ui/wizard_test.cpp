@@ -19,6 +19,7 @@
 #include "shell/backup_job.h"
 #include "support/netscape_fixture.h"
 #include "support/thunderbird_fixture.h"
+#include "thunderbird_backup.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::RootKey;
 
-constexpr char kArchive[] = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
 constexpr char kMailClients[] = "\\software\\clients\\mail";
 
 // Runs the event loop until the condition holds or a generous time has passed.
@@ -108,17 +108,6 @@ protected:
     for (int page = kClientPage; page < kReadyToBackUpPage; ++page)
       next_->click();
     ASSERT_EQ(Page(), kReadyToBackUpPage);
-  }
-
-  void MakeArchive() {
-    ProgramContext& context = Context();
-    prefix_.MakeFolder("C:\\Backups");
-    archive::BackupSelection selection;
-    selection.ArchivePath = kArchive;
-    selection.ClientCode = clients::kThunderbird;
-    selection.Identities = {{true, "Identities"}};
-    selection.Items = {{true, "Settings"}, {true, "Emails"}};
-    ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
   }
 
   // The texts of the message boxes shown so far.
@@ -236,7 +225,7 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   next_->click();
   ASSERT_EQ(Page(), kFileNamePage);
   const WizardWidgets& w = W();
-  EXPECT_EQ(w.fileName->text().toStdString(), kArchive);
+  EXPECT_EQ(w.fileName->text().toStdString(), kThunderbirdArchive);
   EXPECT_FALSE(w.password->isEnabled());
 
   const std::string name = "ThunderbirdBackup 31-12-2008.cvb";
@@ -252,7 +241,7 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
     emit w.fileName->editingFinished();
     EXPECT_EQ(w.fileName->text().toStdString(), completed) << typed;
   }
-  w.fileName->setText(kArchive);
+  w.fileName->setText(kThunderbirdArchive);
 
   w.usePassword->setChecked(true);
   EXPECT_TRUE(w.password->isEnabled());
@@ -281,7 +270,7 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   EXPECT_EQ(settings.StoredPassword, "secret");
   EXPECT_TRUE(settings.MultipleVolumes);
   EXPECT_EQ(settings.Volumes, 1);
-  EXPECT_EQ(Context().Job().currentArchivePath, kArchive);
+  EXPECT_EQ(Context().Job().currentArchivePath, kThunderbirdArchive);
 
   next_->click();
   w.usePassword->setChecked(false);
@@ -308,10 +297,10 @@ TEST_F(WizardTest, BacksUpOnceTheRunningClientIsClosedAndShowsTheOutcome) {
   const WizardWidgets& w = W();
   EXPECT_EQ(w.backupResult.outcome->text().toStdString(), Text("Message37"));
   EXPECT_EQ(w.backupResult.sentence->text().toStdString(), Text("Message40"));
-  EXPECT_EQ(w.backupResultPath->text().toStdString(), kArchive);
-  EXPECT_EQ(w.backingUp.path->text().toStdString(), kArchive);
+  EXPECT_EQ(w.backupResultPath->text().toStdString(), kThunderbirdArchive);
+  EXPECT_EQ(w.backingUp.path->text().toStdString(), kThunderbirdArchive);
   EXPECT_EQ(w.backingUp.bar->value(), 100);
-  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kArchive)));
+  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath(kThunderbirdArchive)));
   EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
   EXPECT_TRUE(back_->isHidden());
   EXPECT_TRUE(next_->isHidden());
@@ -363,7 +352,7 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
 }
 
 TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
-  MakeArchive();
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
   fs::remove_all(prefix_.HostPath(ThunderbirdFolder()));
   const settings::ColumnWidths widths;
 
@@ -382,7 +371,7 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
 
   // Double-clicking the archive chooses it and goes on.
   list.setCurrentCell(1, 0);
-  EXPECT_TRUE(platform::EqualsNoCase(Context().Job().currentArchivePath, kArchive))
+  EXPECT_TRUE(platform::EqualsNoCase(Context().Job().currentArchivePath, kThunderbirdArchive))
       << Context().Job().currentArchivePath;
   emit list.cellDoubleClicked(1, 0);
   ASSERT_EQ(Page(), kRestoreItemsPage);
@@ -429,8 +418,8 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
 }
 
 TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNothing) {
-  MakeArchive();
-  Context().Job().currentArchivePath = kArchive;
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
+  Context().Job().currentArchivePath = kThunderbirdArchive;
   Wizard().OpenArchive();
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_FALSE(back_->isHidden());

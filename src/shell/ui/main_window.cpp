@@ -135,6 +135,9 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
 }
 
 void TForm1::SwitchMode(bool wizard) {
+  // The tabs come back on their first page, chosen while they are still hidden: a page
+  // left when the wizard came does not show (and the Schedule tab save) again on the way.
+  if (!wizard) pageControl_->setCurrentIndex(0);
   pageControl_->setVisible(!wizard);
   wizard_->setVisible(wizard);
   wizardMode_->setVisible(!wizard);
@@ -143,7 +146,6 @@ void TForm1::SwitchMode(bool wizard) {
   } else {
     for (QPushButton* button : {back_, next_, home_})
       button->hide();
-    pageControl_->setCurrentIndex(0);
   }
   const QWidget& pages = wizard ? static_cast<QWidget&>(*wizard_) : *pageControl_;
   setFixedSize(kWindowWidth, kBannerHeight + PageHeight(pages) + kBottomPanelHeight + 4);
@@ -186,9 +188,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::TabChanged(int index) {
-  // Leaving the Schedule tab keeps what was set there.
-  if (currentTab_ == 2 && index != 2) schedule_->ScheduleMyBackup();
-  currentTab_ = index;
+  // Leaving the Schedule tab needs nothing here: the tab saved its schedule as it hid.
   switch (index) {
   case 1:
     restore_->OpenAtRestoreFolder();
@@ -207,9 +207,10 @@ void TForm1::TabChanged(int index) {
 void TForm1::closeEvent(QCloseEvent* event) {
   // A wizard job still running stops at its next progress call.
   context_.Session().SetAbortRequested(true);
-  // Closing leaves the Schedule tab as a change of tab does, and what it saves (the
-  // interval it completes, for one) goes into the settings saved below.
-  if (!InWizardMode() && currentTab_ == 2) schedule_->ScheduleMyBackup();
+  // Closing leaves the Schedule tab (when it shows) as a change of tab does, and what it
+  // saves (the interval it completes, for one) goes into the settings saved below; the
+  // hide that follows the close then saves nothing more.
+  schedule_->LeaveTab();
   settings::Settings& settings = context_.Settings();
   settings.X = x();
   settings.Y = y();

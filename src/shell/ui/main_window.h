@@ -88,7 +88,6 @@ private:
   QPushButton* back_;
   QPushButton* next_;
   QPushButton* home_;
-  int currentTab_ = 0;
   bool shown_ = false;
   std::function<void(const std::filesystem::path&)> helpOpener_;
 };

@@ -306,17 +306,25 @@ bool SchedulePanel::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void SchedulePanel::LeaveTab() {
+  // The dialog saves with its "OK" only.
+  if (place_ != Place::kTab || !showingOnTab_) return;
+  showingOnTab_ = false;
+  ScheduleMyBackup();
+}
+
 void SchedulePanel::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     FillFields();
     ShowSchedule();
+    showingOnTab_ = place_ == Place::kTab;
   }
   QWidget::showEvent(event);
 }
 
 void SchedulePanel::hideEvent(QHideEvent* event) {
-  // Leaving the tab saves; the dialog saves with its "OK" only.
-  if (place_ == Place::kTab && !event->spontaneous()) ScheduleMyBackup();
+  // A minimised window has not left the tab.
+  if (!event->spontaneous()) LeaveTab();
   QWidget::hideEvent(event);
 }
 

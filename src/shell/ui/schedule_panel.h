@@ -7,7 +7,7 @@
 //
 // The panel follows its own showing: each time it shows, the tree takes the stored ticks
 // and the fields the settings in force; on the tab, hiding it (another tab chosen, the
-// window closed) saves the schedule.
+// wizard shown, the window closed) saves the schedule, once for each time it showed.
 
 #include <memory>
 
@@ -46,6 +46,10 @@ public:
   void FillFields();
   // Saves the schedule: "LastBackupDate", the nodes' ticks, the current client's lists.
   void ScheduleMyBackup();
+  // On the tab, while it shows: saves the schedule as leaving the tab does, so that the
+  // hide that follows saves nothing more. The window calls it on closing, to have the
+  // schedule saved before the settings; elsewhere it does nothing.
+  void LeaveTab();
 
   // The client whose lists are shown; 0 before any node was chosen.
   int CurrentClient() const { return currentClient_; }
@@ -78,6 +82,8 @@ private:
   int currentClient_ = 0;
   // Whether the current client's items may be chosen one by one, as its listing said.
   bool itemsEnabled_ = true;
+  // On the tab: shown, and not yet left (and saved) since.
+  bool showingOnTab_ = false;
 };
 
 // Where a node of a schedule tree shows its tick image: a click there toggles the tick.
