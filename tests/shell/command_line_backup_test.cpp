@@ -31,11 +31,7 @@ protected:
   }
 
   std::vector<std::string> ArchivesIn(std::string_view folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(prefix_.HostPath(folder)))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return NamesIn(prefix_.HostPath(folder));
   }
 };
 
