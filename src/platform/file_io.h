@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -28,6 +29,8 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 // process was killed: only names of exactly that pattern, and only files no living
 // writer marks.
 void RemoveLeftoverWritesOf(const std::filesystem::path& path);
+// The same for several files, listing each folder they share only once.
+void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths);
 
 // Flushes a file that was written by other means (a stream) to disk, so that renaming it
 // over an older file afterwards cannot leave an empty file behind after a crash.

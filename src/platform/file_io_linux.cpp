@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "platform/unique_fd_linux.h"
@@ -35,6 +36,18 @@ bool PathNames(const std::filesystem::path& path, int descriptor) {
 // digits.
 constexpr std::string_view kWriteMark = ".corvane-";
 constexpr size_t kWriteTokenLength = 6;
+
+// Whether name is that of a temporary file WriteFileAtomic makes for target.
+bool IsLeftoverWriteOf(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + kWriteMark.size() + kWriteTokenLength ||
+      !name.starts_with(target) || name.substr(target.size(), kWriteMark.size()) != kWriteMark) {
+    return false;
+  }
+  const std::string_view token = name.substr(target.size() + kWriteMark.size());
+  return std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
 
 enum class MarkResult { kMarked, kTaken, kNoLocks };
 
@@ -137,18 +150,22 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 }
 
 void RemoveLeftoverWritesOf(const std::filesystem::path& path) {
-  const std::string target = path.filename().native();
-  if (target.empty()) return;
-  RemoveUnusedFilesIn(path.parent_path(), [&target](std::string_view name) {
-    if (name.size() != target.size() + kWriteMark.size() + kWriteTokenLength ||
-        !name.starts_with(target) || name.substr(target.size(), kWriteMark.size()) != kWriteMark) {
-      return false;
-    }
-    const std::string_view token = name.substr(target.size() + kWriteMark.size());
-    return std::all_of(token.begin(), token.end(), [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  RemoveLeftoverWritesOf(std::vector<std::filesystem::path>{path});
+}
+
+void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths) {
+  std::map<std::filesystem::path, std::vector<std::string>> targetsByFolder;
+  for (const std::filesystem::path& path : paths) {
+    std::string target = path.filename().native();
+    if (!target.empty()) targetsByFolder[path.parent_path()].push_back(std::move(target));
+  }
+  for (const auto& [folder, targets] : targetsByFolder) {
+    RemoveUnusedFilesIn(folder, [&targets](std::string_view name) {
+      return std::any_of(targets.begin(), targets.end(), [name](const std::string& target) {
+        return IsLeftoverWriteOf(name, target);
+      });
     });
-  });
+  }
 }
 
 Status SyncFileToDisk(const std::filesystem::path& path) {
