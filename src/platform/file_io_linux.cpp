@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/file_io_linux.h"
 #include "platform/unique_fd_linux.h"
 
 namespace corvane::platform {
@@ -47,6 +48,13 @@ bool IsLeftoverWriteOf(std::string_view name, std::string_view target) {
   return std::all_of(token.begin(), token.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   });
+}
+
+// Whether name is that of a temporary file WriteFileAtomic makes for any target.
+bool IsLeftoverWrite(std::string_view name) {
+  if (name.size() <= kWriteMark.size() + kWriteTokenLength) return false;
+  const size_t stem = name.size() - kWriteMark.size() - kWriteTokenLength;
+  return IsLeftoverWriteOf(name, name.substr(0, stem));
 }
 
 enum class MarkResult { kMarked, kTaken, kNoLocks };
@@ -88,32 +96,39 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
+bool CreateWriteTemporary(const std::filesystem::path& target, WriteTemporary& temporary) {
+  // A unique temporary name: two writers of one file (threads, or a crashed run's
+  // leftover) never share a temporary file. A cleaner may take the new file in the moment
+  // before it is marked; then a new name.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string name = target.native() + std::string(kWriteMark) + "XXXXXX";
+    UniqueFd created(::mkostemp(name.data(), O_CLOEXEC));
+    if (created.get() < 0) return false;
+    UniqueFd mark;
+    switch (MarkNewFile(name, created.get(), mark)) {
+    case MarkResult::kMarked:
+    case MarkResult::kNoLocks:
+      temporary.path = std::move(name);
+      temporary.file = std::move(created);
+      temporary.mark = std::move(mark);
+      return true;
+    case MarkResult::kTaken:
+      break;
+    }
+  }
+  errno = EEXIST;
+  return false;
+}
+
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
   mode_t mode = 0644;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  // A unique temporary name: two writers of one file (threads, or a crashed run's
-  // leftover) never share a temporary file. A cleaner may take the new file in the moment
-  // before it is marked; then a new name.
-  UniqueFd file;
-  UniqueFd mark;
-  std::filesystem::path temporary;
-  for (int attempt = 0; attempt < 3 && file.get() < 0; ++attempt) {
-    std::string temporaryName = path.native() + std::string(kWriteMark) + "XXXXXX";
-    UniqueFd created(::mkostemp(temporaryName.data(), O_CLOEXEC));
-    if (created.get() < 0) return SystemError("Cannot create", path, errno);
-    temporary = temporaryName;
-    switch (MarkNewFile(temporary, created.get(), mark)) {
-    case MarkResult::kMarked:
-    case MarkResult::kNoLocks:
-      file = std::move(created);
-      break;
-    case MarkResult::kTaken:
-      break;
-    }
-  }
-  if (file.get() < 0) return SystemError("Cannot create", path, EEXIST);
+  WriteTemporary created;
+  if (!CreateWriteTemporary(path, created)) return SystemError("Cannot create", path, errno);
+  UniqueFd& file = created.file;
+  const std::filesystem::path& temporary = created.path;
   if (::fchmod(file.get(), mode) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -166,6 +181,18 @@ void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths) {
       });
     });
   }
+}
+
+void RemoveLeftoverWritesIn(const std::filesystem::path& folder) {
+  RemoveUnusedFilesIn(folder, IsLeftoverWrite);
+}
+
+void LeftoverWriteSweep::BeforeWritingInto(const std::filesystem::path& folder) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!cleaned_.insert(folder).second) return;
+  }
+  RemoveLeftoverWritesIn(folder);
 }
 
 Status SyncFileToDisk(const std::filesystem::path& path) {
