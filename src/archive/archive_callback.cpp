@@ -12,7 +12,6 @@
 
 #include "archive/archive_messages.h"
 #include "archive/archive_session.h"
-#include "archive/extraction_leftovers.h"
 #include "archive/record_fields.h"
 #include "platform/text.h"
 
@@ -129,13 +128,8 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   const std::string destination = row->destination + name;
   if (!WriteField(info.outputPath, destination)) return FailFromCallback(kMessageNameTooLong);
   // A folder that cannot be made shows up as the library's failure to write into it.
+  // What a killed restore left in the folder the library removes itself.
   (void)services_.files.CreateFolder(row->destination);
-  // The first file into a folder clears it of what a killed restore left there, before
-  // the library writes its own temporary file beside the destination.
-  const std::string folder = destination.substr(0, destination.rfind('\\'));
-  if (clearedFolders_.insert(platform::FoldCase(folder)).second) {
-    RemoveExtractionLeftovers(services_.files, folder);
-  }
   return SQX_ANSWER_CONTINUE;
 }
 

@@ -174,7 +174,6 @@ std::string_view ArchiveSession::FillExtractOptions(bool keepFolderNames) {
 
 void ArchiveSession::BeginReading(bool keepFolderNames) {
   ResetCycle();
-  clearedFolders_.clear();
   extractFailureKey_ = FillExtractOptions(keepFolderNames);
 }
 

@@ -193,9 +193,6 @@ private:
   std::vector<std::string> archiveListing_;
   // The listing's names case-folded once, since restores select from it folder by folder.
   std::vector<std::string> foldedListing_;
-  // The folders (case-folded) the current reading cycle has cleared of earlier
-  // extractions' leftovers.
-  std::set<std::string> clearedFolders_;
   std::vector<ProgressGroup> groups_;
   // What a group that was never closed counts as.
   const ProgressGroup noGroup_{};

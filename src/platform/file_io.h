@@ -9,8 +9,11 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -28,6 +31,23 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 // process was killed: only names of exactly that pattern, and only files no living
 // writer marks.
 void RemoveLeftoverWritesOf(const std::filesystem::path& path);
+// The same for several files, listing each folder they share only once.
+void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths);
+// The same for every file of a folder: whatever the target, the temporary files of
+// WriteFileAtomic and of FileSystem's copies that no living writer marks.
+void RemoveLeftoverWritesIn(const std::filesystem::path& folder);
+
+// Cleans each folder a writer writes into of the leftovers of killed writes
+// (RemoveLeftoverWritesIn), the first time only: a writer of many files into one folder
+// lists it once. One object serves every thread.
+class LeftoverWriteSweep {
+public:
+  void BeforeWritingInto(const std::filesystem::path& folder);
+
+private:
+  std::mutex mutex_;
+  std::set<std::filesystem::path> cleaned_;
+};
 
 // Flushes a file that was written by other means (a stream) to disk, so that renaming it
 // over an older file afterwards cannot leave an empty file behind after a crash.

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
+#include "platform/file_io_linux.h"
 #include "platform/unique_fd_linux.h"
 
 namespace corvane::platform {
@@ -35,6 +37,25 @@ bool PathNames(const std::filesystem::path& path, int descriptor) {
 // digits.
 constexpr std::string_view kWriteMark = ".corvane-";
 constexpr size_t kWriteTokenLength = 6;
+
+// Whether name is that of a temporary file WriteFileAtomic makes for target.
+bool IsLeftoverWriteOf(std::string_view name, std::string_view target) {
+  if (name.size() != target.size() + kWriteMark.size() + kWriteTokenLength ||
+      !name.starts_with(target) || name.substr(target.size(), kWriteMark.size()) != kWriteMark) {
+    return false;
+  }
+  const std::string_view token = name.substr(target.size() + kWriteMark.size());
+  return std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+// Whether name is that of a temporary file WriteFileAtomic makes for any target.
+bool IsLeftoverWrite(std::string_view name) {
+  if (name.size() <= kWriteMark.size() + kWriteTokenLength) return false;
+  const size_t stem = name.size() - kWriteMark.size() - kWriteTokenLength;
+  return IsLeftoverWriteOf(name, name.substr(0, stem));
+}
 
 enum class MarkResult { kMarked, kTaken, kNoLocks };
 
@@ -75,32 +96,39 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
+bool CreateWriteTemporary(const std::filesystem::path& target, WriteTemporary& temporary) {
+  // A unique temporary name: two writers of one file (threads, or a crashed run's
+  // leftover) never share a temporary file. A cleaner may take the new file in the moment
+  // before it is marked; then a new name.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string name = target.native() + std::string(kWriteMark) + "XXXXXX";
+    UniqueFd created(::mkostemp(name.data(), O_CLOEXEC));
+    if (created.get() < 0) return false;
+    UniqueFd mark;
+    switch (MarkNewFile(name, created.get(), mark)) {
+    case MarkResult::kMarked:
+    case MarkResult::kNoLocks:
+      temporary.path = std::move(name);
+      temporary.file = std::move(created);
+      temporary.mark = std::move(mark);
+      return true;
+    case MarkResult::kTaken:
+      break;
+    }
+  }
+  errno = EEXIST;
+  return false;
+}
+
 Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
   mode_t mode = 0644;
   struct stat existing {};
   if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  // A unique temporary name: two writers of one file (threads, or a crashed run's
-  // leftover) never share a temporary file. A cleaner may take the new file in the moment
-  // before it is marked; then a new name.
-  UniqueFd file;
-  UniqueFd mark;
-  std::filesystem::path temporary;
-  for (int attempt = 0; attempt < 3 && file.get() < 0; ++attempt) {
-    std::string temporaryName = path.native() + std::string(kWriteMark) + "XXXXXX";
-    UniqueFd created(::mkostemp(temporaryName.data(), O_CLOEXEC));
-    if (created.get() < 0) return SystemError("Cannot create", path, errno);
-    temporary = temporaryName;
-    switch (MarkNewFile(temporary, created.get(), mark)) {
-    case MarkResult::kMarked:
-    case MarkResult::kNoLocks:
-      file = std::move(created);
-      break;
-    case MarkResult::kTaken:
-      break;
-    }
-  }
-  if (file.get() < 0) return SystemError("Cannot create", path, EEXIST);
+  WriteTemporary created;
+  if (!CreateWriteTemporary(path, created)) return SystemError("Cannot create", path, errno);
+  UniqueFd& file = created.file;
+  const std::filesystem::path& temporary = created.path;
   if (::fchmod(file.get(), mode) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
@@ -137,18 +165,34 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes
 }
 
 void RemoveLeftoverWritesOf(const std::filesystem::path& path) {
-  const std::string target = path.filename().native();
-  if (target.empty()) return;
-  RemoveUnusedFilesIn(path.parent_path(), [&target](std::string_view name) {
-    if (name.size() != target.size() + kWriteMark.size() + kWriteTokenLength ||
-        !name.starts_with(target) || name.substr(target.size(), kWriteMark.size()) != kWriteMark) {
-      return false;
-    }
-    const std::string_view token = name.substr(target.size() + kWriteMark.size());
-    return std::all_of(token.begin(), token.end(), [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  RemoveLeftoverWritesOf(std::vector<std::filesystem::path>{path});
+}
+
+void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths) {
+  std::map<std::filesystem::path, std::vector<std::string>> targetsByFolder;
+  for (const std::filesystem::path& path : paths) {
+    std::string target = path.filename().native();
+    if (!target.empty()) targetsByFolder[path.parent_path()].push_back(std::move(target));
+  }
+  for (const auto& [folder, targets] : targetsByFolder) {
+    RemoveUnusedFilesIn(folder, [&targets](std::string_view name) {
+      return std::any_of(targets.begin(), targets.end(), [name](const std::string& target) {
+        return IsLeftoverWriteOf(name, target);
+      });
     });
-  });
+  }
+}
+
+void RemoveLeftoverWritesIn(const std::filesystem::path& folder) {
+  RemoveUnusedFilesIn(folder, IsLeftoverWrite);
+}
+
+void LeftoverWriteSweep::BeforeWritingInto(const std::filesystem::path& folder) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!cleaned_.insert(folder).second) return;
+  }
+  RemoveLeftoverWritesIn(folder);
 }
 
 Status SyncFileToDisk(const std::filesystem::path& path) {

@@ -5,9 +5,12 @@
 // a host path a user typed and is taken as it stands. The operations keep Windows'
 // rules where the program relies on them: a file that no one may write is read-only
 // and is neither deleted nor replaced; a copy keeps the source's last-write time; a
-// copy or a write replaces its target only once it is complete.
+// copy or a write replaces its target only once it is complete. A write or copy killed
+// midway leaves its temporary file beside the target; the first write or copy of this
+// object into a folder removes those that no living writer marks.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "platform/result.h"
 
 namespace corvane::platform {
+
+class LeftoverWriteSweep;
 
 class FileSystem {
 public:
@@ -80,6 +85,9 @@ public:
 private:
   PathMapper paths_;
   HostMountSources mounts_;
+  // The folders cleaned of the leftovers of killed writes and copies, shared by copies
+  // of this object.
+  std::shared_ptr<LeftoverWriteSweep> sweep_;
 };
 
 } // namespace corvane::platform

@@ -13,6 +13,7 @@
 
 #include "platform/directory_listing.h"
 #include "platform/file_io.h"
+#include "platform/file_io_linux.h"
 #include "platform/unique_fd_linux.h"
 
 namespace corvane::platform {
@@ -41,32 +42,27 @@ bool EndsWithSlash(const fs::path& path) {
   return text.size() > 1 && text.back() == '/';
 }
 
-// A file under a unique temporary name beside its final place, removed again unless
-// it was renamed into place.
+// A file under a unique temporary name beside its final place, marked in use while it
+// is written and removed again unless it was renamed into place.
 class TemporaryFile {
 public:
-  explicit TemporaryFile(const fs::path& target) : path_(target.native() + ".corvane-XXXXXX") {
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
+  explicit TemporaryFile(const fs::path& target) {
+    if (!CreateWriteTemporary(target, temporary_)) temporary_.path.clear();
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+    temporary_.file.Close();
+    // Removed while the mark still holds, so that no cleaner meets it unmarked.
+    if (!temporary_.path.empty()) ::unlink(temporary_.path.c_str());
   }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  int Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-  void Keep() { path_.clear(); }
+  int fd() const { return temporary_.file.get(); }
+  const std::string& path() const { return temporary_.path.native(); }
+  int Close() { return temporary_.file.Close(); }
+  void Keep() { temporary_.path.clear(); }
 
 private:
-  std::string path_;
-  int fd_ = -1;
+  WriteTemporary temporary_;
 };
 
 // The file a link points to, so that writing through a link keeps the link, as
@@ -128,7 +124,8 @@ int CopyContents(int from, int to) {
 
 // Copies one host file to another; the error is the reason alone, for the caller to
 // put into its own message.
-Status CopyHostFile(const fs::path& source, const fs::path& target, bool failIfExists) {
+Status CopyHostFile(const fs::path& source, const fs::path& target, bool failIfExists,
+                    LeftoverWriteSweep& sweep) {
   const auto reason = [](std::string text) { return Status(MakeError(std::move(text))); };
   if (EndsWithSlash(target)) return reason("the target names a folder");
   UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -146,6 +143,7 @@ Status CopyHostFile(const fs::path& source, const fs::path& target, bool failIfE
     if (IsReadOnly(targetInfo)) return reason("the target is read-only");
   }
 
+  sweep.BeforeWritingInto(destination.parent_path());
   TemporaryFile copy(destination);
   if (copy.fd() < 0) return reason(SystemReason(errno));
   if (CopyContents(in.get(), copy.fd()) != 0) return reason(SystemReason(errno));
@@ -193,7 +191,7 @@ Result<Located> Locate(const PathMapper& paths, std::string_view path) {
 } // namespace
 
 FileSystem::FileSystem(const Prefix& prefix, HostMountSources mounts)
-    : paths_(prefix), mounts_(std::move(mounts)) {}
+    : paths_(prefix), mounts_(std::move(mounts)), sweep_(std::make_shared<LeftoverWriteSweep>()) {}
 
 Result<std::vector<FileInfo>> FileSystem::List(std::string_view pattern) const {
   const auto fail = [&](const std::string& reason) {
@@ -267,7 +265,7 @@ Status FileSystem::CopyFile(std::string_view from, std::string_view to, bool fai
   if (!source) return fail(source.message());
   Result<fs::path> target = paths_.ToHostPath(to);
   if (!target) return fail(target.message());
-  if (Status copied = CopyHostFile(*source, *target, failIfExists); !copied) {
+  if (Status copied = CopyHostFile(*source, *target, failIfExists, *sweep_); !copied) {
     return fail(copied.message());
   }
   return Status::Ok();
@@ -321,7 +319,7 @@ Status FileSystem::MoveFile(std::string_view from, std::string_view to,
   if (renamed == 0) return Status::Ok();
   if (errno != EXDEV) return fail(errno == EEXIST ? "the target exists" : SystemReason(errno));
   if (sourceIsFolder) return fail("a folder cannot move to another drive");
-  if (Status copied = CopyHostFile(*source, destination, !replaceExisting); !copied) {
+  if (Status copied = CopyHostFile(*source, destination, !replaceExisting, *sweep_); !copied) {
     return fail(copied.message());
   }
   if (::unlink(source->c_str()) != 0) return fail(SystemReason(errno));
@@ -435,6 +433,7 @@ Status FileSystem::WriteFile(std::string_view path, std::string_view bytes) cons
     if (S_ISDIR(info.st_mode)) return fail("it is a folder");
     if (IsReadOnly(info)) return fail("it is read-only");
   }
+  sweep_->BeforeWritingInto(target.parent_path());
   return WriteFileAtomic(target, bytes);
 }
 

@@ -89,6 +89,9 @@ struct IniFile::State {
   Status loadStatus;
   Encoding encoding = Encoding::kBytes;
   IniDocument document;
+  // Whether the leftovers of killed writes of the file are gone, which the first write
+  // sees to.
+  bool leftoversRemoved = false;
 };
 
 IniFile::IniFile(std::filesystem::path path) : state_(std::make_unique<State>()) {
@@ -178,6 +181,10 @@ Status IniFile::EraseSection(std::string_view section) {
 Status IniFile::Flush() {
   if (!state_->loadStatus) return state_->loadStatus;
   if (!state_->document.Modified()) return Status::Ok();
+  if (!state_->leftoversRemoved) {
+    RemoveLeftoverWritesOf(state_->path);
+    state_->leftoversRemoved = true;
+  }
   Status written = WriteFileAtomic(state_->path, Encode(state_->encoding, state_->document.Text()));
   if (written) state_->document.MarkSaved();
   return written;

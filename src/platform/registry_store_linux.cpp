@@ -252,11 +252,18 @@ Status Registry::Store::BeginBatch() {
     ReleaseLock();
     return WineRunningError();
   }
-  for (Slot& slot : slots_) {
+  for (Slot& slot : slots_)
     slot.checkedInBatch = false;
+  if (!leftoversRemoved_) {
     // A writer killed while it wrote a hive left its temporary file beside it. Under the
     // lock no writer of ours writes a hive now, and the mark keeps any other writer's.
-    RemoveLeftoverWritesOf(slot.path);
+    // The hives share a folder, which is listed once, and only in the first batch: a
+    // program makes many batches, and a leftover has no effect but the room it takes.
+    std::vector<std::filesystem::path> hives;
+    for (const Slot& slot : slots_)
+      hives.push_back(slot.path);
+    RemoveLeftoverWritesOf(hives);
+    leftoversRemoved_ = true;
   }
   batchDepth_ = 1;
   return Status::Ok();

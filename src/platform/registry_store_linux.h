@@ -87,6 +87,9 @@ private:
   std::array<Slot, 3> slots_;
   int lockFd_ = -1;
   int batchDepth_ = 0;
+  // Whether the leftovers of killed hive writes have been removed, which the first
+  // batch does.
+  bool leftoversRemoved_ = false;
 };
 
 } // namespace corvane::platform

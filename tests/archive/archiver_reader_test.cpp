@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -92,10 +93,10 @@ protected:
     }
   }
 
-  // The tree through the library itself, at C:\<name>; oneVolume makes it a set of
-  // volumes that fits in its first.
+  // The tree through the library itself, at C:\<name>; a volume size makes it a set of
+  // volumes of that size.
   void WriteWithLibrary(const std::string& archive, const std::string& password,
-                        bool oneVolume = false) {
+                        int volumeSize = 0) {
     std::vector<std::string> sources;
     ProgramAnswers answers({}, password);
     for (const TreeFile& file : Tree()) {
@@ -107,9 +108,9 @@ protected:
     ScriptedCallback adding;
     adding.answer = answers;
     SqxAddOptions options = AddOptions(password);
-    if (oneVolume) {
+    if (volumeSize != 0) {
       options.multipleVolumes = 1;
-      options.volumeSize = SQX_VOLUME_CD700;
+      options.volumeSize = volumeSize;
     }
     ASSERT_EQ(Add(archive, sources, adding, options), SQX_OK);
   }
@@ -153,7 +154,7 @@ TEST_F(ArchiverReaderTest, ArchivesOfEveryWriterRestoreIdentically) {
       // A set of one volume starts with the volume header, which the reader skips.
       {"library, one volume", "s3cret", std::nullopt,
        [&](const fs::path& path) {
-         WriteWithLibrary("C:\\a.zip", "s3cret", true);
+         WriteWithLibrary("C:\\a.zip", "s3cret", SQX_VOLUME_CD700);
          ASSERT_EQ(platform::ReadFileBytes(path)->substr(0, 6), "CVBVOL");
          EXPECT_TRUE(DirectoryOf(path, 32));
        }},
@@ -288,6 +289,52 @@ TEST_F(ArchiverReaderTest, AnAbortStopsAtOnceAndLeavesOnlyWholeFiles) {
       const auto bytes = platform::ReadFileBytes(Host("C:\\out") / file.name);
       EXPECT_TRUE(bytes && *bytes == file.bytes) << file.name;
     }
+  }
+}
+
+// A killed extraction leaves its temporary files beside the files it was writing. The
+// next extraction into those folders removes them, whichever reader takes the archive,
+// and leaves alone the names that only look like them, a folder, and the file of a
+// writer still at work.
+TEST_F(ArchiverReaderTest, AnExtractionRemovesWhatAKilledOneLeftInItsFolders) {
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* reader;
+    int volumeSize;
+  };
+  for (const Case& test :
+       {Case{"own reader", 0}, Case{"libarchive, a set of volumes", SQX_VOLUME_FLOPPY_BYTES}}) {
+    SCOPED_TRACE(test.reader);
+    for (const fs::path& old : {Host("C:\\out"), Host("C:\\backup")})
+      fs::remove_all(old);
+    WriteWithLibrary("C:\\backup\\a.cvb", "", test.volumeSize);
+    EXPECT_EQ(DirectoryOf(Host("C:\\backup\\a.cvb")).has_value(), test.volumeSize == 0);
+
+    const fs::path out = Host("C:\\out");
+    fs::create_directories(out / "Mail" / ("Dir.part-" + hex));
+    fs::create_directories(out / "Messages");
+    const std::vector<std::string> left = {"Mail/Inbox.mbx.part-" + hex, "Mail/other.part-" + hex,
+                                           "Messages/7.eml.part-" + hex};
+    const std::vector<std::string> kept = {
+        "Mail/Held.part-" + hex, "Mail/short.part-" + hex.substr(1),
+        "Mail/upper.part-0123456789ABCDEF0123456789abcdef", "Messages/.part-" + hex,
+        "Messages/7.eml.part-" + hex + "0"};
+    for (const std::string& name : left)
+      std::ofstream(out / name) << "left";
+    for (const std::string& name : kept)
+      std::ofstream(out / name) << "mine";
+    const platform::Result<platform::FileInUseMark> held =
+        platform::FileInUseMark::Take(out / kept[0]);
+    ASSERT_TRUE(held) << held.message();
+
+    ScriptedCallback callback;
+    EXPECT_EQ(ExtractAll("C:\\backup\\a.cvb", "", callback), SQX_OK);
+    std::vector<std::string> expected = kept;
+    for (const TreeFile& file : Tree())
+      expected.push_back(file.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesBelow(out), expected);
+    EXPECT_TRUE(fs::is_directory(out / "Mail" / ("Dir.part-" + hex)));
   }
 }
 

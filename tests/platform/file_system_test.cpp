@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "support/prefix_files.h"
 #include "support/temp_folder.h"
 
@@ -107,6 +108,53 @@ TEST_F(FileSystemTest, CopiesContentsAndLastWriteTime) {
   EXPECT_EQ(files_.ReadFile("C:\\to\\Inbox.dbx"), "mail");
   EXPECT_EQ(fs::last_write_time(Host("C:\\to\\Inbox.dbx")), written);
   EXPECT_EQ(FolderNames(Host("C:\\to")), (std::vector<std::string>{"Inbox.dbx"}));
+}
+
+// A write or copy killed midway leaves its temporary file beside the target. The first
+// write or copy into a folder removes those of every file there, and leaves alone the
+// names that only look like them, a folder, and the file of a writer still at work; the
+// writes after it do not list the folder again.
+TEST_F(FileSystemTest, TheFirstWriteOrCopyIntoAFolderRemovesWhatKilledOnesLeft) {
+  files_.WriteFile("C:\\from\\Inbox.dbx", "mail");
+  struct Case {
+    const char* what;
+    std::function<Status(const FileSystem&)> write;
+  };
+  const Case cases[] = {
+      {"write",
+       [](const FileSystem& files) { return files.WriteFile("C:\\to\\Inbox.dbx", "new"); }},
+      {"copy",
+       [](const FileSystem& files) {
+         return files.CopyFile("C:\\from\\Inbox.dbx", "C:\\to\\Inbox.dbx", false);
+       }},
+  };
+  const std::vector<std::string> left = {"Inbox.dbx.corvane-Ab12cd", "prefs.ini.corvane-000000"};
+  const std::vector<std::string> kept = {"Held.dbx.corvane-abcdef", "x.corvane-12345",
+                                         "x.corvane-1234567", "x.corvane-ab_def",
+                                         ".corvane-abcdef"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.MakeFolder("C:\\to");
+    const fs::path to = Host("C:\\to");
+    fs::remove_all(to);
+    fs::create_directories(to / "Dir.corvane-abcdef");
+    for (const std::string& name : left)
+      std::ofstream(to / name) << "left";
+    for (const std::string& name : kept)
+      std::ofstream(to / name) << "mine";
+    const Result<FileInUseMark> held = FileInUseMark::Take(to / kept[0]);
+    ASSERT_TRUE(held) << held.message();
+
+    const FileSystem fileSystem(Prefix(files_.Root()));
+    ASSERT_TRUE(c.write(fileSystem));
+    std::ofstream(to / "Later.dbx.corvane-abcdef") << "left";
+    ASSERT_TRUE(c.write(fileSystem));
+    std::vector<std::string> expected = kept;
+    for (const char* name : {"Dir.corvane-abcdef", "Inbox.dbx", "Later.dbx.corvane-abcdef"})
+      expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderNames(to), expected);
+  }
 }
 
 TEST_F(FileSystemTest, ReplacesATargetOnlyWhenAllowed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +268,20 @@ TEST_F(IniFileTest, WritesAreReadBackAndReachTheDiskOnFlushOrDestruction) {
   IniFile reread(path);
   EXPECT_EQ(reread.ReadSections(), (Lines{"Backup", "Identities", "Items"}));
   EXPECT_EQ(reread.ReadString("Items", "Item1", ""), "Mail");
+}
+
+// A write killed midway leaves its temporary file beside the profile file; the next
+// write of the file removes it, and nothing that belongs to another file.
+TEST_F(IniFileTest, AWriteRemovesWhatKilledWritesOfTheFileLeft) {
+  const std::filesystem::path left = folder_.path() / "prefs.ini.corvane-Zz9Xq1";
+  const std::filesystem::path other = folder_.path() / "other.ini.corvane-abcdef";
+  for (const std::filesystem::path& path : {left, other})
+    std::ofstream(path) << "left";
+  IniFile ini(folder_.path() / "prefs.ini");
+  Write(ini, "Backup", "EmailClient", "Opera");
+  ASSERT_TRUE(ini.Flush().ok());
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(IniFileTest, UnchangedValuesDoNotRewriteTheFile) {

@@ -103,7 +103,9 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
   if (folder.empty()) return {};
 
   // The folder is listed once, when the first name in it is looked up; after that the
-  // listing answers, kept up to date with the files this extraction writes.
+  // listing answers, kept up to date with the files this extraction writes. Before this
+  // extraction writes into the folder, the listing also removes the temporary files that
+  // a killed extraction left there; the mark keeps those of a writer still at work.
   auto [found, made] = folders_.try_emplace(folder);
   Listing& listing = found->second;
   if (made) {
@@ -111,6 +113,7 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
+      if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
       auto [entry, added] = listing.try_emplace(platform::FoldCase(listed), listed);
       if (!added) entry->second.clear();
     }

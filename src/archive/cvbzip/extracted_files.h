@@ -48,7 +48,8 @@ int FinishTemporary(TemporaryFile& temporary, const std::filesystem::path& desti
 // exist yet makes the path mapper list its folder for a match without regard to case; a
 // restore of thousands of message files into one folder would list it once per file. So
 // the folder is mapped as usual, and the file name is looked up in a listing of the folder
-// made once per extraction and kept up to date with the files it writes.
+// made once per extraction and kept up to date with the files it writes. That listing
+// is also when the leftovers of killed extractions go from the folder.
 class DestinationPaths {
 public:
   explicit DestinationPaths(const HostPaths& paths) : paths_(paths) {}
