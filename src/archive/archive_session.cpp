@@ -1,6 +1,8 @@
 #include "archive/archive_session.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "archive/archive_messages.h"
 #include "archive/record_fields.h"
@@ -193,6 +195,25 @@ void ArchiveSession::SelectTree(std::string_view prefix, std::string_view destin
   const std::string folded = platform::FoldCase(prefix) + "\\";
   for (std::size_t i = 0; i < archiveListing_.size(); ++i) {
     if (foldedListing_[i].starts_with(folded)) SelectFile(archiveListing_[i], destination);
+  }
+}
+
+void ArchiveSession::SelectTrees(const std::vector<TreeSelection>& trees) {
+  // A listing of 100,000 entries and a tree of hundreds of folders would make testing
+  // every prefix against every entry slow; an entry is instead looked up by each of its
+  // leading folder paths, of which it has only a few.
+  std::map<std::string, std::size_t, std::less<>> treeByPrefix;
+  for (std::size_t i = 0; i < trees.size(); ++i)
+    treeByPrefix.emplace(platform::FoldCase(trees[i].prefix), i);
+  for (std::size_t i = 0; i < archiveListing_.size(); ++i) {
+    const std::string_view folded = foldedListing_[i];
+    std::size_t chosen = trees.size();
+    for (std::size_t end = folded.find('\\'); end != std::string_view::npos;
+         end = folded.find('\\', end + 1)) {
+      const auto found = treeByPrefix.find(folded.substr(0, end));
+      if (found != treeByPrefix.end()) chosen = std::min(chosen, found->second);
+    }
+    if (chosen < trees.size()) SelectFile(archiveListing_[i], trees[chosen].destination);
   }
 }
 

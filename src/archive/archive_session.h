@@ -41,6 +41,12 @@ struct FileRow {
   uint64_t size = 0;       // adding: the file's size when it was named
 };
 
+// The entries of the last listing below an archive prefix, and the folder they go to.
+struct TreeSelection {
+  std::string prefix;
+  std::string destination;
+};
+
 // One item of a backup, for the wizard's group bar: its bytes, the last FileList row it
 // holds (rows counted from 1) and the caption shown while it is stored.
 struct ProgressGroup {
@@ -107,6 +113,10 @@ public:
   void SelectFile(std::string_view name, std::string_view destination);
   // Selects every entry of the last listing below prefix, in listing order.
   void SelectTree(std::string_view prefix, std::string_view destination);
+  // Selects the entries of several trees in one pass over the last listing, in listing
+  // order (which is the order the library extracts in), each for its tree's destination.
+  // An entry below more than one prefix goes with the first of those trees.
+  void SelectTrees(const std::vector<TreeSelection>& trees);
   // Fills ArchiveListing with the archive's entry names, in archive order. The
   // selection is left as it is.
   void ListArchive(std::string_view archivePath);

@@ -97,15 +97,22 @@ AddFolderTree(ArchiveSession& session, const platform::FileSystem& files,
 void ExtractFolderTree(ArchiveSession& session, std::string_view archivePath,
                        const std::vector<std::string>& relativeFolders,
                        std::string_view destinationRoot) {
+  // All numbers go to the library in one call: a tree of fifty folders in an archive of
+  // 100,000 entries would otherwise read the archive's directory fifty times.
+  std::vector<TreeSelection> trees;
+  trees.reserve(relativeFolders.size());
   for (std::size_t k = 1; k <= relativeFolders.size(); ++k) {
     // A number whose folder would leave the destination is not restored; the others are.
+    // The refusal is recorded first, so a failure of the extraction itself is the text
+    // the job shows.
     if (ClimbsOut(relativeFolders[k - 1])) {
       session.RecordError(kMessageUnsafeEntryName);
       continue;
     }
-    ExtractTree(session, archivePath, FolderPrefix(k),
-                FolderTreeDestination(destinationRoot, relativeFolders[k - 1]));
+    trees.push_back(
+        {FolderPrefix(k), FolderTreeDestination(destinationRoot, relativeFolders[k - 1])});
   }
+  ExtractTrees(session, archivePath, trees);
 }
 
 std::vector<std::string> FetchDirectoryManifest(ArchiveSession& session,

@@ -51,11 +51,11 @@ AddFolderTree(ArchiveSession& session, const platform::FileSystem& files,
               BackupSelection& selection, const std::vector<std::string>& foundFolders,
               const FolderTreeBackup& tree);
 
-// Restores a stored tree below destinationRoot: for each number, in its own reading cycle
-// that drops stored folder names, the entries under its prefix go to the folder
-// "directory.ini" names for it. relativeFolders are the manifest's values by number; the
-// session's ArchiveListing must hold the archive's entries. A folder with a ".." name
-// is refused with the unsafe-name error, and the other numbers still restore.
+// Restores a stored tree below destinationRoot in one reading cycle that drops stored
+// folder names: the entries under each number's prefix go to the folder "directory.ini"
+// names for it. relativeFolders are the manifest's values by number; the session's
+// ArchiveListing must hold the archive's entries. A folder with a ".." name is refused
+// with the unsafe-name error, and the other numbers still restore.
 void ExtractFolderTree(ArchiveSession& session, std::string_view archivePath,
                        const std::vector<std::string>& relativeFolders,
                        std::string_view destinationRoot);

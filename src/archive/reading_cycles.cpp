@@ -13,14 +13,31 @@ void ExtractFiles(ArchiveSession& session, std::string_view archivePath,
   session.EndExtract();
 }
 
-void ExtractTree(ArchiveSession& session, std::string_view archivePath, std::string_view prefix,
-                 std::string_view destination, bool keepFolderNames) {
+namespace {
+
+void BeginReading(ArchiveSession& session, bool keepFolderNames) {
   if (keepFolderNames) {
     session.BeginExtractWithPaths();
   } else {
     session.BeginExtract();
   }
+}
+
+} // namespace
+
+void ExtractTree(ArchiveSession& session, std::string_view archivePath, std::string_view prefix,
+                 std::string_view destination, bool keepFolderNames) {
+  BeginReading(session, keepFolderNames);
   session.SelectTree(prefix, destination);
+  session.ExtractSelected(archivePath);
+  session.EndExtract();
+}
+
+void ExtractTrees(ArchiveSession& session, std::string_view archivePath,
+                  const std::vector<TreeSelection>& trees, bool keepFolderNames) {
+  if (trees.empty()) return;
+  BeginReading(session, keepFolderNames);
+  session.SelectTrees(trees);
   session.ExtractSelected(archivePath);
   session.EndExtract();
 }

@@ -21,4 +21,11 @@ void ExtractFiles(ArchiveSession& session, std::string_view archivePath,
 void ExtractTree(ArchiveSession& session, std::string_view archivePath, std::string_view prefix,
                  std::string_view destination, bool keepFolderNames = false);
 
+// ExtractTree for several trees at once: one reading cycle and one library call, so the
+// archive is opened and its directory read once however many trees there are. The
+// entries come in archive order, each into its tree's destination; an entry below two
+// prefixes goes with the first tree. No trees: no cycle at all.
+void ExtractTrees(ArchiveSession& session, std::string_view archivePath,
+                  const std::vector<TreeSelection>& trees, bool keepFolderNames = false);
+
 } // namespace corvane::archive

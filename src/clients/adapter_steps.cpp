@@ -141,15 +141,20 @@ std::vector<std::string> FetchFolderTree(ClientContext& context, std::string_vie
 void ExtractFolderTreeBelow(ClientContext& context, std::string_view archivePath,
                             const std::vector<std::string>& relativeFolders,
                             std::string_view destinationRoot) {
+  // Every number goes to the library in one call, so the archive's directory is read
+  // once however many folders the tree has.
+  std::vector<archive::TreeSelection> trees;
+  trees.reserve(relativeFolders.size());
   for (std::size_t k = 1; k <= relativeFolders.size(); ++k) {
     const std::string& relative = relativeFolders[k - 1];
     if (!IsSafeRelativeFolder(relative)) {
       RecordFailure(context, kMessageUnsafeEntryName, relative);
       continue;
     }
-    archive::ExtractTree(context.session, archivePath, archive::FolderPrefix(k),
-                         archive::FolderTreeDestination(destinationRoot, relative));
+    trees.push_back(
+        {archive::FolderPrefix(k), archive::FolderTreeDestination(destinationRoot, relative)});
   }
+  archive::ExtractTrees(context.session, archivePath, trees);
 }
 
 void RestoreFolderTree(ClientContext& context, std::string_view archivePath,

@@ -301,6 +301,27 @@ TEST_F(ArchiveSessionTest, SelectTreeTakesTheListedEntriesBelowAPrefixInListingO
   EXPECT_EQ(fake_.openLists, 0);
 }
 
+TEST_F(ArchiveSessionTest, SelectTreesTakesEachListedEntryOnceInListingOrder) {
+  fake_.listing = {"Dir2\\x", "Dir1\\a.url", "infobak.ini",     "dir1\\Sub\\b.url", "Dir10\\c.url",
+                   "Dir1",    "Mail\\in",    "Mail\\Sub\\deep", "DIR2\\y",          "Dir3\\z"};
+  session_->BeginExtract();
+  session_->ListArchive("C:\\a.cvb");
+  // "Mail\Sub" lies within "Mail": its entries go with the tree named first.
+  session_->SelectTrees({{"Dir1", "C:\\one\\"},
+                         {"dir2", "C:\\two\\"},
+                         {"Mail\\Sub", "C:\\sub\\"},
+                         {"Mail", "C:\\mail\\"},
+                         {"Dir1", "C:\\again\\"}});
+  std::vector<std::string> names;
+  for (const FileRow& row : session_->FileList())
+    names.push_back(row.name + " -> " + row.destination);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Dir2\\x -> C:\\two\\", "Dir1\\a.url -> C:\\one\\",
+                                      "dir1\\Sub\\b.url -> C:\\one\\", "Mail\\in -> C:\\mail\\",
+                                      "Mail\\Sub\\deep -> C:\\sub\\", "DIR2\\y -> C:\\two\\"}));
+  session_->EndExtract();
+}
+
 TEST_F(ArchiveSessionTest, ResultsBecomeTheErrorStateAndAnAbortLeavesTheErrorFlagAlone) {
   struct Case {
     int code;

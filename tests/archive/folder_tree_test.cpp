@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "archive/archive_messages.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "session_fixture.h"
 
 namespace corvane::archive {
 namespace {
+
+// Bytes that do not compress, so that an archive of them fills volumes.
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes)
+    c = static_cast<char>(random());
+  return bytes;
+}
 
 TEST(FolderTreeNamesTest, FoldersAreNumberedOnceInTheOrderOfTheirFirstReport) {
   EXPECT_EQ(DistinctFolders({"C:\\R\\", "C:\\R\\", "C:\\R\\Profiles\\", "C:\\R\\Profiles\\p\\",
@@ -153,6 +165,121 @@ TEST_F(FolderTreeTest, AnArchiveWithoutAFolderMapRestoresNoTree) {
   session_->CommitAdd("C:\\backup\\plain.cvb");
   session_->EndAdd();
   EXPECT_TRUE(FetchDirectoryManifest(*session_, files_, "C:\\backup\\plain.cvb").empty());
+}
+
+// A tree in a set of encrypted volumes is read by the library's other reader. One call
+// still sends each folder's entries to its own destination, asks for the password once
+// and stops at the user's abort before the later folders.
+TEST_F(FolderTreeTest, AnEncryptedTreeInVolumesComesBackFolderByFolderInOneCall) {
+  volumes_.Set({true, 0});
+  freeBytes_['C'] = uint64_t{1} << 40;
+  const std::string root = "C:\\data\\Client";
+  const std::string big = Noise(2 << 20, 5);
+  WriteFile(root + "\\big.bin", big);
+  WriteFile(root + "\\A\\a.txt", "a");
+  WriteFile(root + "\\A\\B\\b.txt", "b");
+  WriteFile(root + "\\C\\c.txt", "c");
+  const std::string r = root + "\\";
+  session_->SetBackupPassword("secret");
+  prompts_.AnswerVolume("C:\\backup\\tree.cvb.002");
+  BackupSelection selection;
+  selection.ClientCode = 11;
+  BackUp({r, r + "A\\", r + "A\\B\\", r + "C\\"}, {root, "*", ""}, selection);
+  ASSERT_TRUE(std::filesystem::exists(Host("C:\\backup\\tree.cvb.002")));
+  const std::vector<std::string> folders = {"", "A", "A\\B", "C"};
+
+  struct Case {
+    const char* typed;
+    bool abort;
+    std::vector<std::string> restored;
+    std::string_view errorKey;
+  };
+  for (const Case& c :
+       {Case{"secret", false, {"A/B/b.txt", "A/a.txt", "C/c.txt", "big.bin"}, {}},
+        Case{"wrong", false, {}, kMessageWrongPassword}, Case{"secret", true, {"big.bin"}, {}}}) {
+    SCOPED_TRACE(std::string(c.typed) + (c.abort ? " aborted" : ""));
+    const std::string destination = "C:\\restore\\" + std::string(c.typed) + (c.abort ? "1" : "0");
+    session_->SetErrorOccurred(false);
+    session_->SetAbortRequested(false);
+    session_->SetBackupPassword("");
+    prompts_.AnswerPassword(c.typed);
+    // The user clicks Abort while the second file is read.
+    session_->SetRestoreFilesDone(0);
+    progress_.onPump = [&] {
+      if (c.abort && session_->RestoreFilesDone() >= 2) session_->SetAbortRequested(true);
+    };
+    const std::size_t asked = prompts_.Asked().size();
+    session_->ListArchive("C:\\backup\\tree.cvb");
+    ExtractFolderTree(*session_, "C:\\backup\\tree.cvb", folders, destination);
+    progress_.onPump = nullptr;
+
+    EXPECT_EQ(prompts_.Asked().size(), asked + 1);
+    EXPECT_EQ(prompts_.UnusedAnswers(), 0u);
+    EXPECT_EQ(session_->AbortedByUser(), c.abort);
+    EXPECT_EQ(session_->ErrorOccurred(), !c.errorKey.empty());
+    if (!c.errorKey.empty()) {
+      EXPECT_EQ(session_->LastErrorText(), messages_.Text(c.errorKey));
+    }
+    const std::filesystem::path host = Host(destination);
+    EXPECT_EQ(std::filesystem::exists(host) ? FilesBelow(host) : std::vector<std::string>{},
+              c.restored);
+  }
+  EXPECT_TRUE(ReadFile("C:\\restore\\secret0\\big.bin") == big);
+}
+
+// However many folders a tree has, the library is called once for all of them, so the
+// archive's directory is read once. A folder that would leave the destination is refused
+// without keeping the others from theirs.
+class FolderTreeCallTest : public ArchiveSessionTest {};
+
+TEST_F(FolderTreeCallTest, AllFoldersOfATreeGoToTheLibraryInOneCall) {
+  fake_.listing = {"Dir1\\prefs.js", "Dir2\\stolen.txt", "Dir3\\Inbox",  "Dir3\\Inbox.msf",
+                   "Dir30\\stray",   "Dir4\\Trash",      "directory.ini"};
+  session_->ListArchive("C:\\backup\\tree.cvb");
+  for (const char* name : {"prefs.js", "Inbox", "Inbox.msf", "Trash"})
+    fake_.steps.push_back(ExtractStep(std::string("C:\\work\\") + name));
+  ExtractFolderTree(*session_, "C:\\backup\\tree.cvb",
+                    {"", "..\\..\\escape", "Profiles\\p", "Profiles\\p\\Mail"}, "C:\\restore");
+
+  ASSERT_EQ(fake_.calls.size(), 2u);
+  EXPECT_EQ(fake_.calls[1].function, "ExtractFiles");
+  EXPECT_EQ(fake_.calls[1].names, (std::vector<std::string>{"Dir1\\prefs.js", "Dir3\\Inbox",
+                                                            "Dir3\\Inbox.msf", "Dir4\\Trash"}));
+  EXPECT_EQ(fake_.calls[1].extractOptions->keepFolderNames, 0);
+  std::vector<std::string> destinations;
+  for (const FakeAnswer& answer : fake_.Answers()) {
+    EXPECT_EQ(answer.answer, SQX_ANSWER_CONTINUE);
+    destinations.push_back(answer.outputPath);
+  }
+  EXPECT_EQ(destinations,
+            (std::vector<std::string>{"C:\\restore\\prefs.js", "C:\\restore\\Profiles\\p\\Inbox",
+                                      "C:\\restore\\Profiles\\p\\Inbox.msf",
+                                      "C:\\restore\\Profiles\\p\\Mail\\Trash"}));
+  EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(session_->LastErrorText(), messages_.Text(kMessageUnsafeEntryName));
+
+  // The extraction's own failure is the text the job shows; a tree whose every folder is
+  // refused, or that has none, reaches the library not at all.
+  struct Case {
+    std::vector<std::string> folders;
+    int result;
+    std::size_t calls;
+    std::string_view errorKey;
+  };
+  for (const Case& c :
+       {Case{{"", "..\\x"}, SQX_ERROR_CRC_MISMATCH, 1, kMessageChecksumMismatch},
+        Case{{"..", "a\\..\\.."}, SQX_OK, 0, kMessageUnsafeEntryName}, Case{{}, SQX_OK, 0, {}}}) {
+    SCOPED_TRACE(c.folders.size());
+    session_->SetErrorOccurred(false);
+    session_->SetLastErrorText("");
+    fake_.result = c.result;
+    const std::size_t before = fake_.calls.size();
+    ExtractFolderTree(*session_, "C:\\backup\\tree.cvb", c.folders, "C:\\restore");
+    fake_.result = SQX_OK;
+    EXPECT_EQ(fake_.calls.size() - before, c.calls);
+    EXPECT_EQ(session_->ErrorOccurred(), !c.errorKey.empty());
+    EXPECT_EQ(session_->LastErrorText(), c.errorKey.empty() ? "" : messages_.Text(c.errorKey));
+  }
 }
 
 } // namespace
