@@ -11,6 +11,7 @@
 #include "archive/archiver_binding.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
+#include "archiver_fixture.h"
 #include "session_fixture.h"
 #include "support/child_session.h"
 
@@ -18,14 +19,6 @@ namespace corvane::archive {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes)
-    c = static_cast<char>(random());
-  return bytes;
-}
 
 class SessionRoundTripTest : public SessionTest {
 protected:
@@ -164,7 +157,7 @@ TEST_F(SessionRoundTripTest, AnAbortMidwayLeavesTheOlderArchiveIntact) {
   ASSERT_FALSE(session_->ErrorOccurred());
   const std::string older = ReadFile("C:\\backup\\Mail.cvb");
 
-  WriteFile("C:\\src\\big.bin", Noise(3 << 20, 7));
+  WriteFile("C:\\src\\big.bin", RandomBytes(3 << 20, 7));
   // The user clicks Abort once the bar has moved.
   progress_.onPump = [this] {
     if (!progress_.Of("backup").empty()) session_->SetAbortRequested(true);
@@ -180,7 +173,7 @@ TEST_F(SessionRoundTripTest, AnAbortMidwayLeavesTheOlderArchiveIntact) {
 TEST_F(SessionRoundTripTest, VolumesAreAskedForWhenWrittenAndWhenMissing) {
   volumes_.Set({true, 0});
   freeBytes_['C'] = uint64_t{1} << 40;
-  const std::string data = Noise(3 << 20, 11);
+  const std::string data = RandomBytes(3 << 20, 11);
   WriteFile("C:\\src\\big.bin", data);
   prompts_.AnswerVolume("C:\\backup\\Mail.cvb.002").AnswerVolume("C:\\backup\\Mail.cvb.003");
   Backup("C:\\backup\\Mail.cvb", {{"C:\\src\\big.bin", "", "C:\\src\\"}});
@@ -209,7 +202,7 @@ TEST_F(SessionRoundTripTest, AFullDiskIsReportedAndLeavesTheOlderArchiveAlone) {
   ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
   const std::string older = ReadFile("C:\\backup\\Mail.cvb");
 
-  WriteFile("C:\\src\\big.bin", Noise(1 << 20, 5));
+  WriteFile("C:\\src\\big.bin", RandomBytes(1 << 20, 5));
   WriteFile("C:\\src\\small.txt", std::string(5000, 's'));
   const std::vector<std::array<std::string, 3>> newer = {{"C:\\src\\big.bin", "", "C:\\src\\"},
                                                          {"C:\\src\\small.txt", "", "C:\\src\\"}};

@@ -7,19 +7,11 @@
 #include "archive/archive_messages.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
+#include "archiver_fixture.h"
 #include "session_fixture.h"
 
 namespace corvane::archive {
 namespace {
-
-// Bytes that do not compress, so that an archive of them fills volumes.
-std::string Noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes)
-    c = static_cast<char>(random());
-  return bytes;
-}
 
 TEST(FolderTreeNamesTest, FoldersAreNumberedOnceInTheOrderOfTheirFirstReport) {
   EXPECT_EQ(DistinctFolders({"C:\\R\\", "C:\\R\\", "C:\\R\\Profiles\\", "C:\\R\\Profiles\\p\\",
@@ -174,7 +166,7 @@ TEST_F(FolderTreeTest, AnEncryptedTreeInVolumesComesBackFolderByFolderInOneCall)
   volumes_.Set({true, 0});
   freeBytes_['C'] = uint64_t{1} << 40;
   const std::string root = "C:\\data\\Client";
-  const std::string big = Noise(2 << 20, 5);
+  const std::string big = RandomBytes(2 << 20, 5);
   WriteFile(root + "\\big.bin", big);
   WriteFile(root + "\\A\\a.txt", "a");
   WriteFile(root + "\\A\\B\\b.txt", "b");
