@@ -174,8 +174,9 @@ void RemoveLeftoverWritesOf(const std::vector<std::filesystem::path>& paths) {
     std::string target = path.filename().native();
     if (!target.empty()) targetsByFolder[path.parent_path()].push_back(std::move(target));
   }
-  for (const auto& [folder, targets] : targetsByFolder) {
-    RemoveUnusedFilesIn(folder, [&targets](std::string_view name) {
+  for (const auto& entry : targetsByFolder) {
+    const std::vector<std::string>& targets = entry.second;
+    RemoveUnusedFilesIn(entry.first, [&targets](std::string_view name) {
       return std::any_of(targets.begin(), targets.end(), [name](const std::string& target) {
         return IsLeftoverWriteOf(name, target);
       });
