@@ -10,6 +10,7 @@ packages=(
   libarchive-dev p7zip-full zip
   nettle-dev libdeflate-dev zlib1g-dev
   qt6-base-dev
+  wine wine64
 )
 
 missing=()

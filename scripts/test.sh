@@ -18,8 +18,10 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
   -DCORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+# The checks against the real Wine (label "wine") run once, in the normal build: Wine's
+# own programs are what they measure, and each run of them costs seconds.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -LE wine
 
 # The fuzzers only replay their corpora here; fuzzing for longer is done by hand
 # (tests/fuzz/README.md).

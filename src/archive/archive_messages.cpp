@@ -41,6 +41,10 @@ std::string_view MessageKeyForResult(int code) {
     return kMessageArchiveReadWriteFailed;
   case SQX_ERROR_UNSUPPORTED_ARCHIVE:
     return kMessageArchiveUnsupported;
+  case SQX_ERROR_DRIVE_MISSING:
+    return kMessageDriveMissing;
+  case SQX_ERROR_FOLDER_MISSING:
+    return kMessageFolderMissing;
   default:
     // Invalid arguments and options, unsupported calls, failures inside the library and
     // codes no version of it has defined yet: the program cannot tell the user more than
@@ -50,7 +54,7 @@ std::string_view MessageKeyForResult(int code) {
 }
 
 std::span<const MessageText> EngineMessageTexts() {
-  static constexpr std::array<MessageText, 16> kTexts = {{
+  static constexpr std::array<MessageText, 18> kTexts = {{
       {kMessageWorkFolderFailed, "Cannot create the work folder in the temporary folder!"},
       {kMessageArchiveNotFound, "The backup file does not exist!"},
       {kMessageArchiveDamaged, "The backup file is damaged or incomplete!"},
@@ -68,6 +72,8 @@ std::span<const MessageText> EngineMessageTexts() {
       {kMessageArchiveReadWriteFailed, "Reading or writing a file failed!"},
       {kMessageArchiverFailed, "The archiver failed!"},
       {kMessageArchiverMissing, "Cannot load the archiver library!"},
+      {kMessageDriveMissing, "The drive is not available! Connect it or select another folder."},
+      {kMessageFolderMissing, "The folder for the backup file does not exist!"},
   }};
   return kTexts;
 }

@@ -36,6 +36,8 @@ inline constexpr std::string_view kMessageUnsafeEntryName = "MessageUnsafeEntryN
 inline constexpr std::string_view kMessageNameTooLong = "MessageNameTooLong";
 inline constexpr std::string_view kMessageArchiveReadWriteFailed = "MessageArchiveReadWriteFailed";
 inline constexpr std::string_view kMessageArchiverFailed = "MessageArchiverFailed";
+inline constexpr std::string_view kMessageDriveMissing = "MessageDriveMissing";
+inline constexpr std::string_view kMessageFolderMissing = "MessageFolderMissing";
 
 // The key of the text for a result of the library's add, extract or list call. Empty for
 // success (0) and for an abort (2926), which have no error text.

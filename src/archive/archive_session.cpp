@@ -134,6 +134,14 @@ void ArchiveSession::CommitAdd(std::string_view archivePath) {
   const uint64_t total = SumFileSizes(1, static_cast<int64_t>(rows_.size()));
   overallFactor_ = total == 0 ? 100.0 : 100.0 / static_cast<double>(total);
   const std::string path(archivePath);
+  // The library makes no folder for an archive. The platform makes it, with the drive's
+  // checks: nothing is made where an unplugged disk would be mounted, and the library
+  // then names the missing drive or folder.
+  if (const size_t split = path.rfind('\\'); split != std::string::npos && split > 0) {
+    const std::string folder = path.substr(0, split);
+    if (!services_.files.FolderExists(folder))
+      static_cast<void>(services_.files.CreateFolder(folder));
+  }
   RunOverRows(addFailureKey_, [&](SqxFileList* list) {
     return calls_.AddFiles(path.c_str(), list, &addOptions_, &ArchiveCallback, this);
   });

@@ -4,6 +4,7 @@
 #include <map>
 #include <ostream>
 
+#include "archive/archive_messages.h"
 #include "clients/catalogue.h"
 #include "clients/detection.h"
 #include "clients/dispatch.h"
@@ -34,8 +35,12 @@ std::string_view CheckBackupTarget(const platform::FileSystem& files, std::strin
   // The root is the path up to its first backslash; only a drive letter names a drive
   // whose type and room can be asked, so a share or a relative path stops at the room.
   const bool hasDrive = IsDriveLetter(drive) && archivePath.size() >= 2 && archivePath[1] == ':';
-  if (hasDrive && files.GetDriveType(drive) == platform::DriveType::kCdRom) return "Message17";
   if (!hasDrive) return "Message15";
+  const platform::DriveType type = files.GetDriveType(drive);
+  if (type == platform::DriveType::kCdRom) return "Message17";
+  // A drive that is not there has no room to ask about; saying the disk is full would
+  // send the user looking for the wrong cause.
+  if (type == platform::DriveType::kNoRootDir) return archive::kMessageDriveMissing;
   std::optional<std::uint64_t> free;
   if (freeBytes) {
     free = freeBytes(drive);

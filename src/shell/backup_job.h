@@ -28,7 +28,8 @@ using FreeBytesSource = std::function<std::optional<std::uint64_t>(char drive)>;
 
 // Why a backup may not go to archivePath: "Message15" for an empty path, a path without
 // a drive letter (a network share), a drive that cannot be asked or has too little room;
-// "Message17" for a CD-ROM drive. Empty when the target is fine.
+// "Message17" for a CD-ROM drive; "MessageDriveMissing" for a drive that is not there.
+// Empty when the target is fine.
 std::string_view CheckBackupTarget(const platform::FileSystem& files, std::string_view archivePath,
                                    const FreeBytesSource& freeBytes = {});
 

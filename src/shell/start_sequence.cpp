@@ -1,7 +1,9 @@
 #include "shell/start_sequence.h"
 
 #include <iostream>
+#include <optional>
 
+#include "archive/archive_messages.h"
 #include "shell/backup_job.h"
 #include "shell/command_line.h"
 #include "shell/restore_job.h"
@@ -18,13 +20,23 @@ int WithoutWindow(ProgramContext& context, const StartHooks& hooks) {
 }
 
 // The folder of "/b" or "/r": a Windows folder ending with a backslash, made with its
-// parents when missing.
-std::string PrepareFolder(ProgramContext& context, const std::string& given) {
+// parents when missing. None when it cannot be had: the drive is not there (an unplugged
+// disk, whose empty mount point must stay empty) or the folder cannot be made; the
+// reason is on standard error, and no job runs.
+std::optional<std::string> PrepareFolder(ProgramContext& context, const std::string& given) {
   std::string folder = WindowsPathOf(context.Files(), given);
-  if (folder.back() != '\\') folder += '\\';
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  const bool hasDrive = folder.size() >= 2 && folder[1] == ':';
+  if (hasDrive && context.Files().GetDriveType(folder[0]) == platform::DriveType::kNoRootDir) {
+    context.Diagnostics() << "Corvane: " << context.Text(archive::kMessageDriveMissing) << " "
+                          << folder << "\n";
+    return std::nullopt;
+  }
   if (!context.Files().FolderExists(folder)) {
-    if (platform::Status made = context.Files().CreateFolder(folder); !made)
+    if (platform::Status made = context.Files().CreateFolder(folder); !made) {
       context.Diagnostics() << "Corvane: " << made.message() << "\n";
+      return std::nullopt;
+    }
   }
   return folder;
 }
@@ -53,13 +65,13 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
   case CommandWord::kUninstall:
     RunUninstall(context, hooks.uninstall);
     break;
-  case CommandWord::kBackup:
-    if (!flags.commandError &&
-        !BackupClientsFromCommandLine(context, command.clients,
-                                      PrepareFolder(context, command.folder))) {
+  case CommandWord::kBackup: {
+    if (flags.commandError) break;
+    const std::optional<std::string> folder = PrepareFolder(context, command.folder);
+    if (!folder || !BackupClientsFromCommandLine(context, command.clients, *folder))
       status = kExitJobFailed;
-    }
     break;
+  }
   case CommandWord::kRestore:
     if (flags.commandError) break;
     // A folder parameter without its colon in third place restores nothing, silently.
@@ -67,8 +79,9 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
       status = kExitJobFailed;
       break;
     }
-    if (!RestoreFromCommandLine(context, WindowsPathOf(context.Files(), command.archivePath),
-                                PrepareFolder(context, command.folder))) {
+    if (const std::optional<std::string> folder = PrepareFolder(context, command.folder);
+        !folder || !RestoreFromCommandLine(
+                       context, WindowsPathOf(context.Files(), command.archivePath), *folder)) {
       status = kExitJobFailed;
     }
     break;

@@ -41,6 +41,8 @@ int ProgramAnswers::operator()(SqxCallbackInfo& info) {
 ArchiverTest::ArchiverTest() : prefix_(temp_.path() / "prefix") {
   if (const char* old = ::getenv("WINEPREFIX")) oldPrefix_ = old;
   ::setenv("WINEPREFIX", prefix_.Root().c_str(), 1);
+  // The folder the tests' archives go to; the library makes none of its own.
+  prefix_.MakeFolder("C:\\backup");
   auto bound = BindArchiver(CVBZIP_FOLDER);
   if (!bound) throw std::runtime_error(bound.message());
   archiver_.emplace(std::move(*bound));

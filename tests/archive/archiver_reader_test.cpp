@@ -307,6 +307,7 @@ TEST_F(ArchiverReaderTest, AnExtractionRemovesWhatAKilledOneLeftInItsFolders) {
     SCOPED_TRACE(test.reader);
     for (const fs::path& old : {Host("C:\\out"), Host("C:\\backup")})
       fs::remove_all(old);
+    fs::create_directories(Host("C:\\backup"));
     WriteWithLibrary("C:\\backup\\a.cvb", "", test.volumeSize);
     EXPECT_EQ(DirectoryOf(Host("C:\\backup\\a.cvb")).has_value(), test.volumeSize == 0);
 

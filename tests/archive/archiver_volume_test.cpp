@@ -90,6 +90,9 @@ TEST_F(ArchiverVolumeTest, AsksForAMissingVolumeAndStopsWhenCancelled) {
 }
 
 TEST_F(ArchiverVolumeTest, RefusesVolumesThatDoNotBelongTogether) {
+  prefix_.MakeFolder("C:\\one");
+  prefix_.MakeFolder("C:\\two");
+  prefix_.MakeFolder("C:\\three");
   ScriptedCallback first;
   ASSERT_EQ(AddSplit("C:\\one\\Mail.cvb", first), SQX_OK);
   ScriptedCallback second;

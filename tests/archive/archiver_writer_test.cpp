@@ -196,3 +196,30 @@ TEST_F(ArchiverWriterTest, TheSameFilesGiveTheSameArchive) {
 
 } // namespace
 } // namespace corvane::archive
+
+namespace corvane::archive {
+namespace {
+
+// The library makes no folder for an archive, and writes nothing on a drive that is not
+// there: folders made at an unplugged disk's empty mount point would hide under the disk
+// once it is mounted again.
+TEST_F(ArchiverWriterTest, MakesNoFolderForTheArchiveAndNothingOnAMissingDrive) {
+  WriteFile("C:\\src\\a.txt", "mail");
+  const std::filesystem::path unplugged = temp_.path() / "media" / "stick";
+  std::filesystem::create_directory_symlink(unplugged, prefix_.Root() / "dosdevices" / "f:");
+  ScriptedCallback callback;
+  callback.answer = ProgramAnswers({"a.txt"}, "");
+  EXPECT_EQ(Add("C:\\NotMade\\a.cvb", {"C:\\src\\a.txt"}, callback, AddOptions()),
+            SQX_ERROR_FOLDER_MISSING);
+  EXPECT_FALSE(std::filesystem::exists(Host("C:\\NotMade")));
+  EXPECT_EQ(Add("F:\\Backups\\a.cvb", {"C:\\src\\a.txt"}, callback, AddOptions()),
+            SQX_ERROR_DRIVE_MISSING);
+
+  ASSERT_EQ(Add("C:\\a.cvb", {"C:\\src\\a.txt"}, callback, AddOptions()), SQX_OK);
+  EXPECT_EQ(Extract("C:\\a.cvb", {}, callback, ExtractOptions("F:\\Restored", true)),
+            SQX_ERROR_DRIVE_MISSING);
+  EXPECT_FALSE(std::filesystem::exists(unplugged.parent_path()));
+}
+
+} // namespace
+} // namespace corvane::archive

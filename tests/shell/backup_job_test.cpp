@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MessageAnswer;
 
-TEST(BackupTargetTest, RefusesTargetsWithoutRoom) {
+TEST(BackupTargetTest, RefusesTargetsWithoutRoomOrDrive) {
   testing::TempFolder temp;
   const testing::PrefixFiles files(temp.path() / "prefix");
   const fs::path base = fs::canonical(temp.path());
@@ -23,6 +23,8 @@ TEST(BackupTargetTest, RefusesTargetsWithoutRoom) {
   std::ofstream(mountInfo) << "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
                            << "2 1 11:0 / " << (base / "cd").string()
                            << " ro - iso9660 /dev/sr0 ro\n";
+  // An unplugged disk: its drive still points at the mount point, which is not there.
+  fs::create_directory_symlink(base / "unplugged", files.Root() / "dosdevices" / "f:");
   const platform::FileSystem fileSystem(platform::Prefix(files.Root()),
                                         {mountInfo, base / "no-sys"});
   const auto room = [](std::uint64_t bytes) -> FreeBytesSource {
@@ -42,6 +44,8 @@ TEST(BackupTargetTest, RefusesTargetsWithoutRoom) {
       {"C:\\x.cvb", room(kMinimumFreeBytes - 1), "Message15"},
       {"C:\\x.cvb", unknown, "Message15"},
       {"C:\\x.cvb", room(kMinimumFreeBytes), ""},
+      {"F:\\Backups\\x.cvb", room(1u << 30), "MessageDriveMissing"},
+      {"G:\\x.cvb", room(1u << 30), "MessageDriveMissing"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckBackupTarget(fileSystem, c.path, c.freeBytes), c.expected) << c.path;

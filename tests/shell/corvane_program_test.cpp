@@ -63,6 +63,9 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
   };
   const std::string hostFolder = (temp_.path() / "host" / "backups").string();
   const std::string missing = (temp_.path() / "missing.cvb").string();
+  // An unplugged stick: drive F: still points at its mount point, which is not there.
+  const fs::path unplugged = temp_.path() / "media" / "stick";
+  fs::create_directory_symlink(unplugged, prefixRoot_ / "dosdevices" / "f:");
   const Case cases[] = {
       {{"/b", "/c:thunderbird", "/p:C:\\Backups\\New\\Folder"},
        0,
@@ -79,6 +82,8 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
        "",
        prefix_.HostPath("C:\\Empty\\Target").string(),
        0},
+      {{"/b", "/c:thunderbird", "/p:F:\\Backups"}, 1, "The drive is not available!"},
+      {{"/r", "/f:" + missing, "/p:F:\\Restored"}, 1, "The drive is not available!"},
       {{"/b", "/c:eudora"}, 2, "Invalid command!"},
       {{"/b", "/c:thunderbird", "/pC:\\NotMade"}, 2, "Invalid command!"},
       {{"/r", "/f:" + missing}, 2, "Invalid command!"},
@@ -109,6 +114,7 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
     }
   }
   EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\NotMade")));
+  EXPECT_FALSE(fs::exists(unplugged.parent_path())) << "made below the unplugged drive";
 
   const CorvaneRun help = Run({"/?"});
   EXPECT_EQ(help.exitStatus, 0);

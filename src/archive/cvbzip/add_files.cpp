@@ -292,9 +292,9 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
   HostPaths paths;
   const fs::path host = paths.ToHost(archivePath);
   if (host.empty()) return SQX_ERROR_IO;
+  if (paths.DriveMissing(archivePath)) return SQX_ERROR_DRIVE_MISSING;
   std::error_code error;
-  fs::create_directories(host.parent_path(), error);
-  if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
+  if (!fs::is_directory(host.parent_path(), error)) return SQX_ERROR_FOLDER_MISSING;
 
   VolumeWriter writer(paths, archivePath, volumeBytes, channel);
   if (const int code = writer.Open(); code != SQX_OK) return code;

@@ -83,6 +83,13 @@ extern "C" {
 #define SQX_ERROR_UNSUPPORTED_ARCHIVE 3015
 /* Anything else: memory exhausted, or a failure inside the library itself. */
 #define SQX_ERROR_INTERNAL 3016
+/* The drive of the archive or of the folder to extract into is not there: its letter
+   names no folder of the host (an unplugged disk whose mount point is empty). Nothing is
+   created where the drive would be mounted. */
+#define SQX_ERROR_DRIVE_MISSING 3017
+/* The folder the archive is to be written into does not exist. The library makes no
+   folder for an archive; the program makes it, with the program's own checks. */
+#define SQX_ERROR_FOLDER_MISSING 3018
 
 /* ------------------------------------------------------------------------------------
  * Name lists. The caller owns the list structure (zero it or pass it to the Init call);

@@ -168,6 +168,13 @@ std::filesystem::path HostPaths::ToHost(std::string_view windowsPath) const {
   return host ? *host : std::filesystem::path();
 }
 
+bool HostPaths::DriveMissing(std::string_view windowsPath) const {
+  if (windowsPath.size() < 2 || windowsPath[1] != ':') return false;
+  auto root = mapper_.DriveRoot(windowsPath[0]);
+  std::error_code error;
+  return !root || !std::filesystem::is_directory(*root, error);
+}
+
 std::string StoredNameForAdding(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
   return JoinSafeNames(name, '/');

@@ -64,6 +64,9 @@ public:
 
   // An empty path when the path cannot be mapped (no such drive, not a Windows path).
   std::filesystem::path ToHost(std::string_view windowsPath) const;
+  // True when the path names a drive whose folder is not there. Folders made below an
+  // unplugged disk's mount point would hide under the disk once it is mounted again.
+  bool DriveMissing(std::string_view windowsPath) const;
 
 private:
   platform::Prefix prefix_;

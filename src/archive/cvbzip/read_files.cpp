@@ -284,6 +284,9 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   }
   CallbackChannel channel(callback, userValue);
   Reader reader(archivePath, channel);
+  // Entry folders are made below the folder to extract into, never on a drive that is not
+  // there: they would hide under the disk once it is mounted again.
+  if (reader.Paths().DriveMissing(outputFolder)) return SQX_ERROR_DRIVE_MISSING;
   if (const int code = reader.OpenVolumes(); code != SQX_OK) return code;
   ArchiveStream stream;
   if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream)) {
