@@ -1,6 +1,9 @@
 #include "shell/start_sequence.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "shell/backup_job.h"
 #include "shell/command_line.h"
@@ -30,6 +33,18 @@ std::string PrepareFolder(ProgramContext& context, const std::string& given) {
 }
 
 } // namespace
+
+std::chrono::milliseconds WineWaitFromEnvironment() {
+  const char* text = std::getenv("CORVANE_WINE_WAIT_MS");
+  if (text == nullptr) return kWineWait;
+  const std::string_view digits(text);
+  long long milliseconds = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);
+  if (error != std::errc() || end != digits.data() + digits.size() || milliseconds < 0)
+    return kWineWait;
+  return std::chrono::milliseconds(milliseconds);
+}
 
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
                const StartHooks& hooks) {
