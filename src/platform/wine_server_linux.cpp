@@ -118,14 +118,16 @@ std::optional<RunningWineServer> ServerProcess(std::string_view serverName) {
     ProcessId id = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
     if (error != std::errc() || end != name.data() + name.size() || id <= 0) continue;
+    // The working folder comes first: it rules out nearly every process with one call,
+    // and this runs before every registry write.
     const std::string procFolder = "/proc/" + std::string(name);
-    if (!OwnedByUs(id) || !RunsWineServer(procFolder)) continue;
     std::optional<std::string> cwd = ReadLink(procFolder + "/cwd");
     if (!cwd) continue;
     // A server whose folder was removed underneath it still runs in it.
     constexpr std::string_view kDeleted = " (deleted)";
     if (cwd->ends_with(kDeleted)) cwd->resize(cwd->size() - kDeleted.size());
     if (BaseName(*cwd) != serverName) continue;
+    if (!OwnedByUs(id) || !RunsWineServer(procFolder)) continue;
     found = RunningWineServer{*cwd, id};
     break;
   }
