@@ -190,6 +190,8 @@ TEST_F(CorvaneProgramTest, WineRunningWithATemporaryFolderOfItsOwnIsWaitedForAnd
   const CorvaneRun restore =
       RunCorvane({"/r", "/f:" + archive.string(), "/p:" + out.string()}, environment);
   EXPECT_EQ(restore.exitStatus, 1) << restore.standardError;
+  EXPECT_NE(restore.standardError.find("waiting up to 1 s"), std::string::npos)
+      << restore.standardError;
   EXPECT_NE(restore.standardError.find("Wine is running for this Windows environment"),
             std::string::npos)
       << restore.standardError;
