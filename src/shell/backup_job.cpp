@@ -10,6 +10,7 @@
 #include "clients/dispatch.h"
 #include "platform/text.h"
 #include "shell/program_context.h"
+#include "shell/restore_job.h"
 
 namespace corvane::shell {
 namespace {
@@ -25,6 +26,13 @@ char Upper(char c) {
 void ShowError(ProgramContext& context, std::string_view key) {
   context.ShowError(context.Text(key));
 }
+
+constexpr std::string_view kWineRunningBackupKey = "MessageWineRunningBackup";
+// The built-in language text is kept as it was first written, so a program folder
+// without language files still gives the note in English from here.
+constexpr std::string_view kWineRunningBackupEnglish =
+    "Wine was still running for this Windows environment, so the backup holds the registry as "
+    "Wine last saved it: changes made in the last half minute may be missing.";
 
 } // namespace
 
@@ -143,11 +151,23 @@ void NameVersionsApart(std::vector<PlannedBackup>& plan) {
   }
 }
 
+std::string WaitForWineBeforeBackup(ProgramContext& context) {
+  if (!context.Registry().WineRunning()) return {};
+  const std::chrono::milliseconds patience = context.Environment().wineWait;
+  context.Diagnostics() << "Corvane: Wine is running for this Windows environment; waiting up to "
+                        << std::chrono::ceil<std::chrono::seconds>(patience).count()
+                        << " s for it to end.\n";
+  if (WaitForWineToEnd(context, patience)) return {};
+  std::string note = context.Text(kWineRunningBackupKey);
+  return note != "ERROR" ? note : std::string(kWineRunningBackupEnglish);
+}
+
 bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::vector<archive::ClientCode>& codes,
                                   const std::string& folder) {
   bool allSucceeded = true;
   std::ostream& out = context.Diagnostics();
+  const std::string wineNote = WaitForWineBeforeBackup(context);
   for (const archive::ClientCode code : codes) {
     // A family keyword stands for every installed version of the family, each backed up
     // into its own archive.
@@ -187,15 +207,19 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
       selection.Identities = AllTicked(identities);
       selection.Items = AllTicked(items);
 
-      if (context.Guard().GuardJob(backup.code, JobKind::kBackup, context.WindowsVersion())) {
+      if (context.Guard().GuardJob(backup.code, JobKind::kBackup, context.WindowsVersion(),
+                                   WineCheck::kLeaveToJob)) {
         out << "Corvane: " << selection.ArchivePath << ": skipped, the e-mail client is running.\n";
         allSucceeded = false;
         continue;
       }
       if (context.Prompts().CanAskUser())
         out << context.Text("Message36") << selection.ArchivePath << "\n";
-      const JobOutcome outcome = RunBackupJob(context, std::move(selection), std::nullopt);
+      JobOutcome outcome = RunBackupJob(context, std::move(selection), std::nullopt);
+      if (!wineNote.empty()) outcome.notes.push_back(wineNote);
       out << outcome.statusLine << " " << folder + name << "\n";
+      for (const std::string& note : outcome.notes)
+        out << note << "\n";
       if (outcome.IsError()) allSucceeded = false;
     }
   }

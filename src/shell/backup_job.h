@@ -79,9 +79,18 @@ struct PlannedBackup {
 // text (the detected one when known, otherwise the variant's own).
 void NameVersionsApart(std::vector<PlannedBackup>& plan);
 
+// Before the backups of the command line or the scheduled run: waits up to the
+// environment's time for Wine to end, saying on the diagnostics stream that it waits.
+// Empty when Wine has ended or never ran; otherwise the note that each backup's outcome
+// carries, since Wine writes the registry only every half minute and the hives copied
+// may lack its latest changes.
+std::string WaitForWineBeforeBackup(ProgramContext& context);
+
 // "/b": backs up each client of the keyword list into `folder` (a Windows folder ending
 // with a backslash, which exists), without progress window and without pruning. Family
-// keywords back up every installed version. Returns whether every backup succeeded.
+// keywords back up every installed version. Returns whether every backup succeeded. Wine
+// is waited for first (WaitForWineBeforeBackup), and a backup made while it still runs
+// is followed by the note.
 bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::vector<archive::ClientCode>& codes,
                                   const std::string& folder);

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   // Dialogs when there is a display, else the terminal, else nobody.
   environment.prompts = platform::MakePrompts(desktop ? desktop->MakePrompts() : nullptr);
   environment.diagnostics = &std::cerr;
+  environment.wineWait = shell::WineWaitFromEnvironment();
 
   shell::StartHooks hooks;
   hooks.output = &std::cout;

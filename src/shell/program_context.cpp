@@ -23,7 +23,8 @@ ProgramContext::ProgramContext(ProgramEnvironment environment)
       volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, *prompts_),
       windows_(environment_.windowSource), processes_(environment_.processSource),
       guard_(
-          windows_, *prompts_, [this] { return languages_.Captions(); }, environment_.terminate) {}
+          windows_, *prompts_, [this] { return languages_.Captions(); }, environment_.terminate,
+          WatchWineOf(prefix_.Root(), environment_.registryOptions.wineServer)) {}
 
 ProgramContext::~ProgramContext() = default;
 

@@ -40,6 +40,9 @@ namespace corvane::shell {
 
 inline constexpr std::string_view kApplicationTitle = "Corvane";
 
+// How long the command line and the scheduled run wait for Wine before a job.
+inline constexpr std::chrono::milliseconds kWineWait{60000};
+
 // What a job works on, shared by the command line, the jobs and the windows. The job
 // password is the archive session's BackupPassword.
 struct JobState {
@@ -72,8 +75,10 @@ struct ProgramEnvironment {
   TWinList::Source windowSource = [] { return platform::ListTopLevelWindows(); };
   TProcList::Source processSource = [] { return platform::TakeProcessSnapshot(); };
   TerminateProcess terminate = TerminateAndWait;
-  // How long a direct restore waits for the environment's Wine to let the registry go.
-  std::chrono::milliseconds wineWait{10000};
+  // How long a direct restore, and a backup of the command line or the scheduled run,
+  // waits for the environment's Wine to end. A server whose programs have all ended goes
+  // by itself within seconds; one that a program keeps alive does not.
+  std::chrono::milliseconds wineWait{kWineWait};
   // The date text of default archive names; empty: today's short date.
   std::string dateText = {};
 };
@@ -101,9 +106,7 @@ public:
   bool RestoreInOtherDirectory() const override { return controls_->RestoreInOtherDirectory(); }
   std::string OtherDirectory() const override { return controls_->OtherDirectory(); }
   void SetRestoreBar(int percent) override { controls_->SetRestoreBar(percent); }
-  void SetGroupCaption(const std::string& caption) override {
-    controls_->SetGroupCaption(caption);
-  }
+  void SetGroupCaption(const std::string& caption) override { controls_->SetGroupCaption(caption); }
   void ProcessPendingMessages() override { controls_->ProcessPendingMessages(); }
 
 private:

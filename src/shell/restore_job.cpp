@@ -135,10 +135,15 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
 
   // A user who keeps the client open gets the archive in the folder instead, where
   // nothing the client holds is touched.
-  const bool keepClient =
-      context.Guard().GuardJob(contents.clientCode, JobKind::kRestore, context.WindowsVersion());
+  const bool keepClient = context.Guard().GuardJob(
+      contents.clientCode, JobKind::kRestore, context.WindowsVersion(), WineCheck::kLeaveToJob);
   const RestoreTarget target = keepClient ? RestoreTarget::kFolder : RestoreTarget::kClient;
   if (context.Prompts().CanAskUser()) out << context.Text("Message36") << archivePath << "\n";
+  if (target == RestoreTarget::kClient && context.Registry().WineRunning()) {
+    out << "Corvane: Wine is running for this Windows environment; waiting up to "
+        << std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait).count()
+        << " s for it to end.\n";
+  }
   const JobOutcome outcome = RunRestoreJob(context, std::move(selection), target);
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;

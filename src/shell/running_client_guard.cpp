@@ -62,21 +62,60 @@ platform::Status TerminateAndWait(platform::ProcessId id) {
   return handle->WaitForExit();
 }
 
+WineWatch WatchWineOf(const std::filesystem::path& prefixRoot,
+                      const platform::WineServerFolders& folders) {
+  WineWatch watch;
+  watch.title = "Wine (" + prefixRoot.string() + ")";
+  watch.running = [prefixRoot, folders] {
+    return platform::WineServerRunning(prefixRoot, folders);
+  };
+  watch.end = [prefixRoot, folders] {
+    return platform::EndWineServer(prefixRoot, folders, kWineEndPatience);
+  };
+  return watch;
+}
+
 RunningClientGuard::RunningClientGuard(TWinList& windows, platform::Prompts& prompts,
                                        std::function<std::optional<CaptionSource>()> captions,
-                                       TerminateProcess terminate)
+                                       TerminateProcess terminate, WineWatch wine)
     : windows_(windows), prompts_(prompts), captions_(std::move(captions)),
-      terminate_(std::move(terminate)) {
+      terminate_(std::move(terminate)), wine_(std::move(wine)) {
   windows_.WhatDoFind = TWindowFilter::id_All;
   windows_.EmptyNames = false;
 }
 
 bool RunningClientGuard::GuardJob(archive::ClientCode code, JobKind kind,
-                                  std::string_view windowsVersion) {
+                                  std::string_view windowsVersion, WineCheck wine) {
   closedAll_ = false;
   for (const std::string& executable : WatchedExecutables(code, kind, windowsVersion)) {
     if (GuardExecutable(executable)) return true;
   }
+  // Every client keeps something in the registry, so Wine is asked about before any job.
+  // It comes after the client's own programs: closing those may end Wine by itself.
+  return wine == WineCheck::kAsk && GuardWine();
+}
+
+bool RunningClientGuard::GuardWine() {
+  if (!wine_.running || !wine_.end) return false;
+  bool closed = false;
+  while (wine_.running()) {
+    // Wine that "Close all" did not end is shown again rather than taken as gone; nobody
+    // is there to see it when the prompts cannot ask, so the job is cancelled then.
+    if (closed && !prompts_.CanAskUser()) return true;
+    switch (prompts_.AskAboutRunningPrograms(Request({wine_.title}))) {
+    case platform::RunningProgramsChoice::kCloseAll:
+      (void)wine_.end();
+      closed = true;
+      continue;
+    case platform::RunningProgramsChoice::kCheckAgain:
+      if (!prompts_.CanAskUser()) return true;
+      continue;
+    case platform::RunningProgramsChoice::kCancel:
+      return true;
+    }
+    return true;
+  }
+  if (closed) closedAll_ = true;
   return false;
 }
 

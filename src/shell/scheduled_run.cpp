@@ -97,6 +97,7 @@ bool RunScheduledBackups(ProgramContext& context) {
     plan.push_back(client.plan);
   NameVersionsApart(plan);
 
+  const std::string wineNote = scheduled.empty() ? std::string() : WaitForWineBeforeBackup(context);
   bool allSucceeded = true;
   for (std::size_t i = 0; i < scheduled.size(); ++i) {
     const archive::ClientCode code = plan[i].code;
@@ -121,7 +122,8 @@ bool RunScheduledBackups(ProgramContext& context) {
     }
     selection.Items = ItemsInListingOrder(StoredTicks(scheduled[i].key.Subkey("Items")), liveItems);
 
-    if (context.Guard().GuardJob(code, JobKind::kBackup, context.WindowsVersion())) {
+    if (context.Guard().GuardJob(code, JobKind::kBackup, context.WindowsVersion(),
+                                 WineCheck::kLeaveToJob)) {
       allSucceeded = false;
       continue;
     }
@@ -132,9 +134,12 @@ bool RunScheduledBackups(ProgramContext& context) {
       continue;
     }
     const std::string archivePath = selection.ArchivePath;
-    const JobOutcome outcome =
+    JobOutcome outcome =
         RunBackupJob(context, std::move(selection), PruneRuleOf(context), userPrefix);
+    if (!wineNote.empty()) outcome.notes.push_back(wineNote);
     context.Diagnostics() << outcome.statusLine << " " << archivePath << "\n";
+    for (const std::string& note : outcome.notes)
+      context.Diagnostics() << note << "\n";
     if (outcome.IsError()) allSucceeded = false;
   }
 

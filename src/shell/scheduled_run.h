@@ -13,7 +13,8 @@ class ProgramContext;
 inline constexpr char kScheduledRunCompleted[] = "Automatic scheduled backup completed";
 
 // Returns whether every backup the schedule asked for succeeded; a failed one does not
-// stop the run, and the run shows no backup's error.
+// stop the run, and the run shows no backup's error. Wine is waited for first
+// (WaitForWineBeforeBackup); a backup made while it still runs has the note in the log.
 bool RunScheduledBackups(ProgramContext& context);
 
 } // namespace corvane::shell

@@ -1,7 +1,10 @@
 #include "shell/start_sequence.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "archive/archive_messages.h"
 #include "shell/backup_job.h"
@@ -42,6 +45,18 @@ std::optional<std::string> PrepareFolder(ProgramContext& context, const std::str
 }
 
 } // namespace
+
+std::chrono::milliseconds WineWaitFromEnvironment() {
+  const char* text = std::getenv("CORVANE_WINE_WAIT_MS");
+  if (text == nullptr) return kWineWait;
+  const std::string_view digits(text);
+  long long milliseconds = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);
+  if (error != std::errc() || end != digits.data() + digits.size() || milliseconds < 0)
+    return kWineWait;
+  return std::chrono::milliseconds(milliseconds);
+}
 
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
                const StartHooks& hooks) {

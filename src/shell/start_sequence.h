@@ -5,6 +5,7 @@
 // itself is the user interface's; it reaches the start through a hook, so that everything
 // here runs without a display.
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -41,6 +42,10 @@ struct StartHooks {
 // The command handler: runs one parsed command line; returns the exit status.
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
                const StartHooks& hooks);
+
+// How long the program waits for Wine before a command's job: kWineWait, or the
+// milliseconds that $CORVANE_WINE_WAIT_MS gives (tests of the command line wait briefly).
+std::chrono::milliseconds WineWaitFromEnvironment();
 
 // The whole start: creation, then the command or the window. Returns the exit status.
 int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,

@@ -1,13 +1,18 @@
 // The built program run as a user's command line runs it, against fixture environments:
 // the commands' grammar with their exit statuses and messages, a backup restored into a
-// fresh environment, a restore while the client runs, and a password asked on the terminal.
+// fresh environment, a restore while the client runs, a backup and a restore while Wine
+// runs, and a password asked on the terminal.
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "shell/backup_job.h"
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
 #include "support/child_session.h"
+#include "support/fake_wine_server.h"
 #include "support/test_processes.h"
 #include "support/thunderbird_fixture.h"
 
@@ -15,6 +20,11 @@ namespace corvane::shell {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string HiveText(const fs::path& prefixRoot) {
+  std::ifstream in(prefixRoot / "user.reg", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class CorvaneProgramTest : public ProgramTest {
 protected:
@@ -149,6 +159,49 @@ TEST_F(CorvaneProgramTest, RestoreWhileTheClientRunsGoesIntoTheFolder) {
       RunCorvane({"/r", "/f:" + archive.string(), "/p:" + out.string()}, Environment(fresh));
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(FilesBelow(out), testing::ThunderbirdFiles());
+  EXPECT_FALSE(fs::exists(fresh / "drive_c" / "users" / platform::Prefix(fresh).UserName() /
+                          "AppData" / "Roaming" / "Thunderbird"));
+}
+
+TEST_F(CorvaneProgramTest, WineRunningWithATemporaryFolderOfItsOwnIsWaitedForAndSaid) {
+  const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
+  ASSERT_FALSE(archive.empty());
+  const fs::path fresh = temp_.path() / "fresh";
+  MakeEnvironment(fresh, temp_.path() / "server");
+  const std::string freshHive = HiveText(fresh);
+  ASSERT_FALSE(freshHive.empty());
+  // Wine started with a temporary folder that the program is never told of; its servers
+  // outlive the short wait.
+  const testing::FakeWineServer::Elsewhere wineTemp{temp_.path() / "wine-own-tmp"};
+  const testing::FakeWineServer wine(prefixRoot_, wineTemp);
+  const testing::FakeWineServer freshWine(fresh, wineTemp);
+  auto environment = Environment(prefixRoot_);
+  environment["CORVANE_WINE_WAIT_MS"] = "200";
+
+  // The backup is made, and says that it may lack the latest registry changes.
+  const fs::path whileWine = temp_.path() / "while-wine";
+  const CorvaneRun backup =
+      RunCorvane({"/b", "/c:thunderbird", "/p:" + whileWine.string()}, environment);
+  EXPECT_EQ(backup.exitStatus, 0) << backup.standardError;
+  EXPECT_EQ(NamesIn(whileWine).size(), 1u);
+  EXPECT_NE(backup.standardError.find("waiting up to 1 s"), std::string::npos)
+      << backup.standardError;
+  EXPECT_NE(backup.standardError.find("changes made in the last half minute may be missing"),
+            std::string::npos)
+      << backup.standardError;
+
+  // The restore writes nothing, and fails with the reason.
+  environment["WINEPREFIX"] = fresh.string();
+  const fs::path out = temp_.path() / "out";
+  const CorvaneRun restore =
+      RunCorvane({"/r", "/f:" + archive.string(), "/p:" + out.string()}, environment);
+  EXPECT_EQ(restore.exitStatus, 1) << restore.standardError;
+  EXPECT_NE(restore.standardError.find("waiting up to 1 s"), std::string::npos)
+      << restore.standardError;
+  EXPECT_NE(restore.standardError.find("Wine is running for this Windows environment"),
+            std::string::npos)
+      << restore.standardError;
+  EXPECT_EQ(HiveText(fresh), freshHive);
   EXPECT_FALSE(fs::exists(fresh / "drive_c" / "users" / platform::Prefix(fresh).UserName() /
                           "AppData" / "Roaming" / "Thunderbird"));
 }

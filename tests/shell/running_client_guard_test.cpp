@@ -6,6 +6,8 @@
 #include <deque>
 
 #include "clients/client_codes.h"
+#include "shell/program_fixture.h"
+#include "support/fake_wine_server.h"
 #include "support/scripted_prompts.h"
 
 namespace corvane::shell {
@@ -139,6 +141,72 @@ TEST(WindowListTest, KeepsTheListWhenTheSourceFailsAndCapsIt) {
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::pair<std::string, platform::ProcessId>>{
                         {"Wendle.exe", 4}, {"bash", 5}, {"wendle", 3}}));
+}
+
+TEST_F(GuardTest, WineIsListedAfterTheClientAndCloseAllEndsIt) {
+  struct Case {
+    const char* name;
+    std::vector<RunningProgramsChoice> answers;
+    WineCheck check;
+    bool cancelled;
+    int ends;
+    // How often Wine is listed.
+    std::size_t asked;
+  };
+  const Case cases[] = {
+      {"close all", {RunningProgramsChoice::kCloseAll}, WineCheck::kAsk, false, 1, 1},
+      {"cancel", {RunningProgramsChoice::kCancel}, WineCheck::kAsk, true, 0, 1},
+      // Wine that outlives "Close all" is listed again, not taken as gone.
+      {"stubborn",
+       {RunningProgramsChoice::kCloseAll, RunningProgramsChoice::kCancel},
+       WineCheck::kAsk,
+       true,
+       1,
+       2},
+      {"left to the job", {}, WineCheck::kLeaveToJob, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool running = true;
+    int ends = 0;
+    const bool stubborn = c.answers.size() > 1;
+    testing::ScriptedPrompts prompts;
+    for (const RunningProgramsChoice answer : c.answers)
+      prompts.AnswerRunningPrograms(answer);
+    RunningClientGuard guard(
+        windows_, prompts, [] { return std::optional<CaptionSource>(); },
+        [](platform::ProcessId) { return platform::Status::Ok(); },
+        WineWatch{"Wine (/home/bob/.wine)", [&] { return running; },
+                  [&] {
+                    ++ends;
+                    running = stubborn;
+                    return platform::Status::Ok();
+                  }});
+    EXPECT_EQ(guard.GuardJob(clients::kTheBat, JobKind::kBackup, "OsWinXP", c.check), c.cancelled);
+    EXPECT_EQ(ends, c.ends);
+    EXPECT_EQ(guard.ClosedAll(), !c.cancelled && c.ends > 0);
+    ASSERT_EQ(prompts.Asked().size(), c.asked);
+    for (const testing::AskedQuestion& question : prompts.Asked()) {
+      EXPECT_EQ(std::get<platform::RunningProgramsRequest>(question).windowTitles,
+                std::vector<std::string>{"Wine (/home/bob/.wine)"});
+    }
+  }
+}
+
+// The program's own guard watches the environment's Wine server wherever it works.
+class ProgramGuardTest : public ProgramTest {};
+
+TEST_F(ProgramGuardTest, ListsTheEnvironmentsWineAndCloseAllEndsTheServer) {
+  ProgramContext& context = Context();
+  testing::FakeWineServer wine(prefixRoot_, testing::FakeWineServer::Elsewhere{temp_.path() / "t"});
+  ASSERT_TRUE(context.Registry().WineRunning());
+  prompts_->AnswerRunningPrograms(RunningProgramsChoice::kCloseAll);
+  EXPECT_FALSE(context.Guard().GuardJob(clients::kThunderbird, JobKind::kRestore, "OsWinXP"));
+  ASSERT_EQ(prompts_->Asked().size(), 1u);
+  EXPECT_EQ(std::get<platform::RunningProgramsRequest>(prompts_->Asked().front()).windowTitles,
+            std::vector<std::string>{"Wine (" + prefixRoot_.string() + ")"});
+  EXPECT_TRUE(wine.EndsSoon());
+  EXPECT_FALSE(context.Registry().WineRunning());
 }
 
 } // namespace

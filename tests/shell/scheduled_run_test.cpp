@@ -6,6 +6,7 @@
 #include "clients/client_codes.h"
 #include "shell/program_fixture.h"
 #include "shell/restore_job.h"
+#include "support/fake_wine_server.h"
 #include "support/thunderbird_fixture.h"
 
 namespace corvane::shell {
@@ -95,6 +96,27 @@ TEST_F(ScheduledRunTest, StoredPasswordProtectsTheArchivesWhenSwitchedOn) {
       ReadArchiveForRestore(context, "C:\\Auto\\Nightly\\Maria ThunderbirdBackup 31-12-2008.cvb");
   EXPECT_EQ(contents.clientCode, clients::kThunderbird);
   EXPECT_EQ(prompts_->Asked().size(), 2u);
+}
+
+TEST_F(ScheduledRunTest, WineThatKeepsRunningIsWaitedForAndNotedInTheLog) {
+  ProgramContext& context = Context();
+  testing::FakeWineServer wine(prefixRoot_, registryOptions_);
+  ASSERT_TRUE(wine.locked());
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  EXPECT_TRUE(RunScheduledBackups(context));
+  EXPECT_EQ(Archives(), ExpectedArchives());
+
+  // Each archive made is followed by the note, since each may lack the latest changes.
+  const std::string log = diagnostics_.str();
+  EXPECT_NE(log.find("Wine is running for this Windows environment; waiting up to 1 s"),
+            std::string::npos)
+      << log;
+  const std::string note = context.Text("MessageWineRunningBackup");
+  ASSERT_NE(note, "ERROR");
+  std::size_t notes = 0;
+  for (std::size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1))
+    ++notes;
+  EXPECT_EQ(notes, ExpectedArchives().size() - 1) << log; // the Eudora archive is an old one
 }
 
 } // namespace

@@ -59,6 +59,9 @@ platform::RegistryOptions IsolatedRegistryOptions(const std::filesystem::path& f
   platform::RegistryOptions options;
   options.wineServer.userFolder = folder / "wine-user";
   options.wineServer.tempFolders = {folder / "wine-tmp"};
+  // A test's server is one of its own making, ended by signal: Wine's own program would
+  // look for it, and leave its folders, where the test does not look.
+  options.wineServer.serverProgram.clear();
   return options;
 }
 

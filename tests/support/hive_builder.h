@@ -46,8 +46,10 @@ void WriteHive(const platform::Prefix& prefix, platform::Hive hive,
 void ApplyKeys(platform::Registry& registry, platform::RootKey root,
                const std::vector<HiveKeyFixture>& keys);
 
-// Registry options that look for a running Wine only below `folder`, never in the real
-// /tmp; every test that makes a Registry uses them.
+// Registry options that look for a running Wine's lock only below `folder`, never in the
+// real /tmp, and end a server by signal; every test that makes a Registry uses them. The
+// server processes of the user are still looked at: only a server that a test starts for
+// its own fresh prefix can match it.
 platform::RegistryOptions IsolatedRegistryOptions(const std::filesystem::path& folder);
 
 } // namespace corvane::testing
