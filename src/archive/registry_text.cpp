@@ -420,10 +420,19 @@ bool HasMark(const std::vector<std::string>& lines, std::string_view mark) {
   return false;
 }
 
+// Whether a line can continue the hex data of the line before it. A blank line, a key
+// line or a comment never does, so that a stray backslash cannot swallow a key or a
+// mark: the data then ends without it.
+bool CanContinue(std::string_view line) {
+  const std::string_view text = WithoutLeadingBlanks(line);
+  return !text.empty() && text.front() != '[' && text.front() != ';';
+}
+
 // The lines of a file of the given form as the importer takes them: the earlier rules
 // read lines as they stand; otherwise trailing blanks are dropped, each continued line is
 // joined to the lines that continue it (without the backslash and their leading blanks),
-// and a REGEDIT4 file of the registry editor carries its mark after the header.
+// and a REGEDIT4 file of the registry editor carries its mark after the header. Lines
+// that are in this form already come back unchanged.
 std::vector<std::string> Normalized(std::vector<std::string> lines, RegTextForm form) {
   if (form == RegTextForm::kEarlier) return lines;
   std::vector<std::string> joined;
@@ -432,8 +441,10 @@ std::vector<std::string> Normalized(std::vector<std::string> lines, RegTextForm 
     std::string line(WithoutTrailingBlanks(lines[i]));
     while (IsContinued(WithoutLeadingBlanks(line))) {
       line.pop_back();
-      if (i + 1 == lines.size()) break; // the file ends where a line was to go on
-      line += WithoutTrailingBlanks(WithoutLeadingBlanks(lines[++i]));
+      line.resize(WithoutTrailingBlanks(line).size());
+      if (i + 1 < lines.size() && CanContinue(lines[i + 1])) {
+        line += WithoutTrailingBlanks(WithoutLeadingBlanks(lines[++i]));
+      }
     }
     joined.push_back(std::move(line));
   }
