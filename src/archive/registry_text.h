@@ -40,8 +40,10 @@
 // REGEDIT4 file they are the 8-bit text described above. An unmarked REGEDIT4 file is
 // taken for the registry editor's when it plainly is: it is UTF-16, or it holds a form
 // earlier versions never wrote ("hex(N):", a continued line, "@=", an escaped quotation
-// mark, "[-" or "=-"). Anything else in it is an error, never a line to pass over,
-// since an import that leaves out what it could not read must not look like a success.
+// mark, "[-" or "=-"). A line of no known form in such a file, or in one of the exact
+// form, is an error, never a line to pass over, since an import that leaves out what it
+// could not read must not look like a success; so is a file of any form that does not
+// start with one of the two headers, or whose bytes do not decode.
 //
 // Text encoding: the program's strings are UTF-8, and files (with the 8-bit text of the
 // hex(1), hex(2) and hex(7) forms) are written in UTF-8, so that every name and text
