@@ -41,6 +41,21 @@ std::optional<RootKey> RootOf(std::string_view name) {
   return RootKey::kCurrentUser;
 }
 
+Error BadLine(std::string_view line, std::string_view what) {
+  return MakeError("The registry file line \"" + std::string(line) + "\" " + std::string(what));
+}
+
+// The root a key line of the registry editor's forms names, by its full or short name;
+// nullopt for HKEY_DYN_DATA. The registry editor refuses a key under any other name,
+// whereas an earlier file or an export made here takes it for the current user (RootOf).
+platform::Result<std::optional<RootKey>> EditorRootOf(std::string_view name,
+                                                      std::string_view line) {
+  if (platform::EqualsNoCase(name, "HKEY_DYN_DATA")) return std::optional<RootKey>();
+  const std::optional<RootKey> root = platform::RootKeyFromName(name);
+  if (!root) return BadLine(line, "names no registry root");
+  return root;
+}
+
 std::string JoinKeyPath(const std::string& path, const std::string& name) {
   return path.empty() ? name : path + "\\" + name;
 }
@@ -165,11 +180,20 @@ bool TIORegistry::ImportFile(std::string_view fileName) {
       lastErrorText_ = bytes.message();
       return false;
     }
-    lines = RegTextLines(*bytes);
+    platform::Result<std::vector<std::string>> read = ReadRegText(*bytes, fileName);
+    if (!read) {
+      lastErrorText_ = read.message();
+      return false;
+    }
+    lines = std::move(*read);
   } else {
-    lines = registryData_;
+    lines = NormalizedRegTextLines(registryData_);
   }
   const RegTextForm form = FormOf(lines);
+  // Every form but the earlier one is read whole: a line that is none of its forms is an
+  // error, not a line to pass over.
+  const bool strict = form != RegTextForm::kEarlier;
+  const bool editor = form == RegTextForm::kEditor || form == RegTextForm::kUnicodeEditor;
 
   // One batch holds the lock for the whole file and writes each changed hive once.
   platform::Result<platform::RegistryBatch> batch = registry_.BeginBatch();
@@ -181,22 +205,45 @@ bool TIORegistry::ImportFile(std::string_view fileName) {
   platform::Status failure;
   for (const std::string& line : lines) {
     const std::string_view text = WithoutLeadingBlanks(line);
-    if (text.empty() || text == kRegHeader) continue;
+    if (text.empty() || text == kRegHeader || text == kUnicodeRegHeader) continue;
     if (text.front() == '[') {
-      const KeyLineParts parts = ParseKeyLine(text);
-      const std::optional<RootKey> root = RootOf(parts.rootName);
       key.reset();
-      if (!root) continue; // its values have nowhere to go
-      key = registry_.Key(*root, parts.keyPath);
-      failure = key->Create();
-    } else if (text.front() == '"' || (form == RegTextForm::kEscaped && text.front() == '@')) {
-      platform::Result<std::optional<platform::NamedValue>> value = ParseValueLine(text, form);
+      const KeyLineParts parts = ParseKeyLine(text);
+      platform::Result<std::optional<RootKey>> root =
+          editor ? EditorRootOf(parts.rootName, text)
+                 : platform::Result<std::optional<RootKey>>(RootOf(parts.rootName));
+      if (strict && text.back() != ']') {
+        failure = BadLine(text, "opens a key without closing it with \"]\"");
+      } else if (!root) {
+        failure = root.error();
+      } else if (!*root) {
+        // Its values have nowhere to go.
+      } else if (parts.deletes) {
+        const RegistryKey doomed = registry_.Key(**root, parts.keyPath);
+        if (doomed.path().empty()) {
+          failure = BadLine(text, "would delete a whole registry root");
+        } else if (platform::Result<bool> deleted = doomed.Delete(); !deleted) {
+          failure = deleted.error();
+        }
+      } else {
+        key = registry_.Key(**root, parts.keyPath);
+        failure = key->Create();
+      }
+    } else if (text.front() == '"' || (strict && text.front() == '@')) {
+      platform::Result<std::optional<ValueLineParts>> value = ParseValueLineParts(text, form);
       if (!value) {
         failure = value.error();
+      } else if (*value && key && (*value)->deletes) {
+        if (platform::Result<bool> deleted = key->DeleteValue((*value)->named.name); !deleted) {
+          failure = deleted.error();
+        }
       } else if (*value && key) {
-        // A value before the first key line names no key and is left out.
-        failure = key->SetValue((*value)->name, (*value)->value);
+        // A value before the first key line, or after a deleted key, names no key and
+        // is left out.
+        failure = key->SetValue((*value)->named.name, (*value)->named.value);
       }
+    } else if (strict && text.front() != ';') {
+      failure = BadLine(text, "is no key, value or comment line");
     }
     if (!failure) break;
   }

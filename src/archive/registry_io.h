@@ -47,10 +47,12 @@ public:
                  std::string_view fileName);
 
   // Applies a file (or RegistryData with eiProperty) to the registry with one write per
-  // changed hive. A missing file is reported to the user (File "<path>" not found.)
-  // and changes nothing. An error in a line (a malformed number, a key that cannot be
-  // written) ends the import; the lines before it stay applied. False on any failure,
-  // with LastErrorText saying why.
+  // changed hive: values are set, and the registry editor's "[-key]" and "name"=- delete
+  // a key with its subkeys and a value. A missing file is reported to the user (File
+  // "<path>" not found.) and changes nothing; so does a file that cannot be read (no
+  // header, text that does not decode). An error in a line (a malformed number, a line
+  // of no known form, a key that cannot be written) ends the import; the lines before it
+  // stay applied. False on any failure, with LastErrorText saying why.
   bool ImportFile(std::string_view fileName);
 
   // Why the last ExportKey or ImportFile returned false; empty after a success.

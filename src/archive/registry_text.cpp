@@ -1,5 +1,6 @@
 #include "archive/registry_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -119,8 +120,10 @@ std::string Escaped(std::string_view text) {
 }
 
 // The quoted text that starts at line[at]; `at` moves past its closing mark. An
-// unknown escape keeps its backslash, as the registry editor does.
-std::optional<std::string> Unquoted(std::string_view line, size_t& at) {
+// unknown escape keeps its backslash, as the registry editor does. `escapedQuote` is set
+// when the text holds an escaped quotation mark.
+std::optional<std::string> Unquoted(std::string_view line, size_t& at,
+                                    bool* escapedQuote = nullptr) {
   std::string text;
   for (size_t i = at + 1; i < line.size(); ++i) {
     const char c = line[i];
@@ -134,8 +137,11 @@ std::optional<std::string> Unquoted(std::string_view line, size_t& at) {
     }
     const char next = line[++i];
     switch (next) {
-    case '\\':
     case '"':
+      if (escapedQuote) *escapedQuote = true;
+      text.push_back(next);
+      break;
+    case '\\':
       text.push_back(next);
       break;
     case 'r':
@@ -202,86 +208,6 @@ platform::Error Malformed(std::string_view line, std::string_view what) {
                    std::string(what));
 }
 
-platform::Result<std::optional<NamedValue>> ParseExact(std::string_view line) {
-  NamedValue named;
-  size_t at = 0;
-  if (line.front() == '@') {
-    at = 1;
-  } else {
-    std::optional<std::string> name = Unquoted(line, at);
-    if (!name) return Malformed(line, "a name without its closing quotation mark");
-    named.name = std::move(*name);
-  }
-  while (at < line.size() && IsBlank(line[at]))
-    ++at;
-  if (at == line.size() || line[at] != '=') return Malformed(line, "no \"=\" after the name");
-  ++at;
-  while (at < line.size() && IsBlank(line[at]))
-    ++at;
-  const std::string_view data = WithoutTrailingBlanks(line.substr(at));
-
-  if (StartsWith(data, "\"")) {
-    size_t end = 0;
-    std::optional<std::string> text = Unquoted(data, end);
-    if (!text || end != data.size()) return Malformed(line, "a string that is not quoted");
-    named.value = RegistryValue::String(*text);
-    return std::optional<NamedValue>(std::move(named));
-  }
-  if (StartsWith(data, kDwordPrefix)) {
-    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
-    if (!number || data.size() - kDwordPrefix.size() > 8) {
-      return Malformed(line, "a malformed 32-bit number");
-    }
-    named.value = RegistryValue::Dword(*number);
-    return std::optional<NamedValue>(std::move(named));
-  }
-  std::string_view bytesText;
-  ValueType type = ValueType::kBinary;
-  bool asText = false;
-  if (StartsWith(data, kBinaryPrefix)) {
-    bytesText = data.substr(kBinaryPrefix.size());
-  } else if (StartsWith(data, kTypedPrefix) || StartsWith(data, kRawPrefix)) {
-    const size_t open = data.find('(');
-    const size_t close = data.find("):");
-    const std::optional<uint32_t> number = close == std::string_view::npos
-                                               ? std::nullopt
-                                               : HexNumber(data.substr(open + 1, close - open - 1));
-    if (!number) return Malformed(line, "a malformed type number");
-    type = static_cast<ValueType>(*number);
-    asText = StartsWith(data, kTypedPrefix) && IsTextType(type);
-    bytesText = data.substr(close + 2);
-  } else {
-    return Malformed(line, "data of no known form");
-  }
-  std::optional<std::string> bytes = HexBytes(WithoutAny(bytesText, ", \t"), false);
-  if (!bytes) return Malformed(line, "malformed hexadecimal bytes");
-  named.value =
-      RegistryValue::Raw(type, asText ? platform::TextToUtf16Bytes(*bytes) : std::move(*bytes));
-  return std::optional<NamedValue>(std::move(named));
-}
-
-platform::Result<std::optional<NamedValue>> ParseEarlier(std::string_view line) {
-  const std::string text = WithoutAny(line, "\"");
-  const size_t equals = text.find('=');
-  if (equals == std::string::npos) return std::optional<NamedValue>();
-  NamedValue named;
-  named.name = text.substr(0, equals);
-  const std::string_view data = std::string_view(text).substr(equals + 1);
-  if (StartsWith(data, kBinaryPrefix)) {
-    std::optional<std::string> bytes =
-        HexBytes(WithoutAny(data.substr(kBinaryPrefix.size()), ","), true);
-    if (!bytes) return Malformed(line, "a malformed hexadecimal byte");
-    named.value = RegistryValue::Binary(*bytes);
-  } else if (StartsWith(data, kDwordPrefix)) {
-    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
-    if (!number) return Malformed(line, "a malformed hexadecimal number");
-    named.value = RegistryValue::Dword(*number);
-  } else {
-    named.value = RegistryValue::String(data);
-  }
-  return std::optional<NamedValue>(std::move(named));
-}
-
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
@@ -329,6 +255,209 @@ std::string Windows1252ToUtf8(std::string_view text) {
   return platform::EncodeUtf8(codePoints);
 }
 
+// Where the data of a value line in the exact or the registry editor's form starts
+// (past the "=" and the blanks around it), with its name; nullopt when the line is no
+// such value line.
+struct ValueLineStart {
+  std::string name;
+  size_t data = 0;
+  bool escapedQuote = false;
+};
+std::optional<ValueLineStart> StartOfValueLine(std::string_view line) {
+  ValueLineStart start;
+  size_t at = 0;
+  if (line.empty()) return std::nullopt;
+  if (line.front() == '@') {
+    at = 1;
+  } else if (line.front() == '"') {
+    std::optional<std::string> name = Unquoted(line, at, &start.escapedQuote);
+    if (!name) return std::nullopt;
+    start.name = std::move(*name);
+  } else {
+    return std::nullopt;
+  }
+  while (at < line.size() && IsBlank(line[at]))
+    ++at;
+  if (at == line.size() || line[at] != '=') return std::nullopt;
+  ++at;
+  while (at < line.size() && IsBlank(line[at]))
+    ++at;
+  start.data = at;
+  return start;
+}
+
+// Whether a line (without its leading blanks) is a "hex" value line that goes on in the
+// next line.
+bool IsContinued(std::string_view line) {
+  line = WithoutTrailingBlanks(line);
+  if (line.empty() || line.back() != '\\') return false;
+  const std::optional<ValueLineStart> start = StartOfValueLine(line);
+  return start && StartsWith(line.substr(start->data), "hex");
+}
+
+// Whether a line (without its leading blanks) holds a form that earlier versions never
+// wrote and the registry editor does. Backslashes alone say nothing: an earlier file
+// wrote them single, and a network path ("\\server") reads either way.
+bool IsEditorLine(std::string_view line) {
+  line = WithoutTrailingBlanks(line);
+  if (StartsWith(line, "[-")) return true;
+  const std::optional<ValueLineStart> start = StartOfValueLine(line);
+  if (!start) return false;
+  if (line.front() == '@' || start->escapedQuote) return true;
+  const std::string_view data = line.substr(start->data);
+  if (data == "-" || StartsWith(data, kTypedPrefix) || IsContinued(line)) return true;
+  if (!StartsWith(data, "\"")) return false;
+  bool escapedQuote = false;
+  size_t end = 0;
+  return Unquoted(data, end, &escapedQuote) && end == data.size() && escapedQuote;
+}
+
+// The 8-bit text of a REGEDIT4 file's hex(1), hex(2) or hex(7) value as UTF-16LE bytes.
+std::string EightBitTextToUtf16(const std::string& bytes, RegTextForm form) {
+  if (form == RegTextForm::kEditor && !IsValidUtf8(bytes)) {
+    return platform::TextToUtf16Bytes(Windows1252ToUtf8(bytes));
+  }
+  return platform::TextToUtf16Bytes(bytes);
+}
+
+platform::Result<std::optional<ValueLineParts>> ParseExact(std::string_view line,
+                                                           RegTextForm form) {
+  if (line.front() != '@' && line.front() != '"') {
+    return Malformed(line, "no value: a value line starts with a quoted name or \"@\"");
+  }
+  std::optional<ValueLineStart> start = StartOfValueLine(line);
+  if (!start) {
+    size_t at = 0;
+    if (line.front() == '"' && !Unquoted(line, at)) {
+      return Malformed(line, "a name without its closing quotation mark");
+    }
+    return Malformed(line, "no \"=\" after the name");
+  }
+  ValueLineParts parts;
+  NamedValue& named = parts.named;
+  named.name = std::move(start->name);
+  const std::string_view data = WithoutTrailingBlanks(line.substr(start->data));
+
+  if (data == "-") {
+    parts.deletes = true;
+    return std::optional<ValueLineParts>(std::move(parts));
+  }
+  if (StartsWith(data, "\"")) {
+    size_t end = 0;
+    std::optional<std::string> text = Unquoted(data, end);
+    if (!text || end != data.size()) return Malformed(line, "a string that is not quoted");
+    named.value = RegistryValue::String(*text);
+    return std::optional<ValueLineParts>(std::move(parts));
+  }
+  if (StartsWith(data, kDwordPrefix)) {
+    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
+    if (!number || data.size() - kDwordPrefix.size() > 8) {
+      return Malformed(line, "a malformed 32-bit number");
+    }
+    named.value = RegistryValue::Dword(*number);
+    return std::optional<ValueLineParts>(std::move(parts));
+  }
+  std::string_view bytesText;
+  ValueType type = ValueType::kBinary;
+  bool asText = false;
+  // Only this program writes "raw(", and only in the exact form.
+  const bool raw = form == RegTextForm::kEscaped && StartsWith(data, kRawPrefix);
+  if (StartsWith(data, kBinaryPrefix)) {
+    bytesText = data.substr(kBinaryPrefix.size());
+  } else if (StartsWith(data, kTypedPrefix) || raw) {
+    const size_t open = data.find('(');
+    const size_t close = data.find("):");
+    const std::optional<uint32_t> number = close == std::string_view::npos
+                                               ? std::nullopt
+                                               : HexNumber(data.substr(open + 1, close - open - 1));
+    if (!number) return Malformed(line, "a malformed type number");
+    type = static_cast<ValueType>(*number);
+    // The version-5 form holds every type's bytes as stored.
+    asText = !raw && form != RegTextForm::kUnicodeEditor && IsTextType(type);
+    bytesText = data.substr(close + 2);
+  } else {
+    return Malformed(line, "data of no known form");
+  }
+  std::optional<std::string> bytes = HexBytes(WithoutAny(bytesText, ", \t"), false);
+  if (!bytes) return Malformed(line, "malformed hexadecimal bytes");
+  named.value =
+      RegistryValue::Raw(type, asText ? EightBitTextToUtf16(*bytes, form) : std::move(*bytes));
+  return std::optional<ValueLineParts>(std::move(parts));
+}
+
+platform::Result<std::optional<NamedValue>> ParseEarlier(std::string_view line) {
+  const std::string text = WithoutAny(line, "\"");
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) return std::optional<NamedValue>();
+  NamedValue named;
+  named.name = text.substr(0, equals);
+  const std::string_view data = std::string_view(text).substr(equals + 1);
+  if (StartsWith(data, kBinaryPrefix)) {
+    std::optional<std::string> bytes =
+        HexBytes(WithoutAny(data.substr(kBinaryPrefix.size()), ","), true);
+    if (!bytes) return Malformed(line, "a malformed hexadecimal byte");
+    named.value = RegistryValue::Binary(*bytes);
+  } else if (StartsWith(data, kDwordPrefix)) {
+    const std::optional<uint32_t> number = HexNumber(data.substr(kDwordPrefix.size()));
+    if (!number) return Malformed(line, "a malformed hexadecimal number");
+    named.value = RegistryValue::Dword(*number);
+  } else {
+    named.value = RegistryValue::String(data);
+  }
+  return std::optional<NamedValue>(std::move(named));
+}
+
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether the mark comes before the first key line.
+bool HasMark(const std::vector<std::string>& lines, std::string_view mark) {
+  for (const std::string& line : lines) {
+    const std::string_view text = WithoutTrailingBlanks(WithoutLeadingBlanks(line));
+    if (StartsWith(text, "[")) return false;
+    if (text == mark) return true;
+  }
+  return false;
+}
+
+// Whether a line can continue the hex data of the line before it. A blank line, a key
+// line or a comment never does, so that a stray backslash cannot swallow a key or a
+// mark: the data then ends without it.
+bool CanContinue(std::string_view line) {
+  const std::string_view text = WithoutLeadingBlanks(line);
+  return !text.empty() && text.front() != '[' && text.front() != ';';
+}
+
+// The lines of a file of the given form as the importer takes them: the earlier rules
+// read lines as they stand; otherwise trailing blanks are dropped, each continued line is
+// joined to the lines that continue it (without the backslash and their leading blanks),
+// and a REGEDIT4 file of the registry editor carries its mark after the header. Lines
+// that are in this form already come back unchanged.
+std::vector<std::string> Normalized(std::vector<std::string> lines, RegTextForm form) {
+  if (form == RegTextForm::kEarlier) return lines;
+  std::vector<std::string> joined;
+  joined.reserve(lines.size() + 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line(WithoutTrailingBlanks(lines[i]));
+    while (IsContinued(WithoutLeadingBlanks(line))) {
+      line.pop_back();
+      line.resize(WithoutTrailingBlanks(line).size());
+      if (i + 1 < lines.size() && CanContinue(lines[i + 1])) {
+        line += WithoutTrailingBlanks(WithoutLeadingBlanks(lines[++i]));
+      }
+    }
+    joined.push_back(std::move(line));
+  }
+  if (form == RegTextForm::kEditor && !HasMark(joined, kEditorMark)) {
+    const auto header = std::find_if(joined.begin(), joined.end(), [](const std::string& line) {
+      return !WithoutLeadingBlanks(line).empty();
+    });
+    const bool hasHeader = header != joined.end() && WithoutLeadingBlanks(*header) == kRegHeader;
+    joined.insert(hasHeader ? header + 1 : joined.begin(), std::string(kEditorMark));
+  }
+  return joined;
+}
+
 } // namespace
 
 std::string KeyLine(std::string_view rootName, std::string_view keyPath) {
@@ -342,34 +471,118 @@ std::string ValueLine(const NamedValue& value) {
 }
 
 KeyLineParts ParseKeyLine(std::string_view line) {
-  const std::string_view inner =
-      line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view();
+  std::string_view inner = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view();
+  KeyLineParts parts;
+  if (!inner.empty() && inner.front() == '-') {
+    parts.deletes = true;
+    inner.remove_prefix(1);
+  }
   const size_t separator = inner.find('\\');
-  if (separator == std::string_view::npos) return {std::string(inner), {}};
-  return {std::string(inner.substr(0, separator)), std::string(inner.substr(separator))};
+  parts.rootName = std::string(inner.substr(0, separator));
+  if (separator != std::string_view::npos) parts.keyPath = std::string(inner.substr(separator));
+  return parts;
+}
+
+platform::Result<std::optional<ValueLineParts>> ParseValueLineParts(std::string_view line,
+                                                                    RegTextForm form) {
+  if (line.empty()) return std::optional<ValueLineParts>();
+  if (form != RegTextForm::kEarlier) return ParseExact(line, form);
+  platform::Result<std::optional<NamedValue>> value = ParseEarlier(line);
+  if (!value) return value.error();
+  if (!*value) return std::optional<ValueLineParts>();
+  return std::optional<ValueLineParts>(ValueLineParts{std::move(**value), false});
 }
 
 platform::Result<std::optional<NamedValue>> ParseValueLine(std::string_view line,
                                                            RegTextForm form) {
-  if (line.empty()) return std::optional<NamedValue>();
-  return form == RegTextForm::kEscaped ? ParseExact(line) : ParseEarlier(line);
+  platform::Result<std::optional<ValueLineParts>> parts = ParseValueLineParts(line, form);
+  if (!parts) return parts.error();
+  if (!*parts || (*parts)->deletes) return std::optional<NamedValue>();
+  return std::optional<NamedValue>(std::move((*parts)->named));
 }
 
 RegTextForm FormOf(const std::vector<std::string>& lines) {
+  bool first = true;
+  bool beforeKeys = true;
+  bool editorLine = false;
   for (const std::string& line : lines) {
     const std::string_view text = WithoutTrailingBlanks(WithoutLeadingBlanks(line));
-    if (StartsWith(text, "[")) break;
-    if (text == kEscapedMark) return RegTextForm::kEscaped;
+    if (text.empty()) continue;
+    if (first && text == kUnicodeRegHeader) return RegTextForm::kUnicodeEditor;
+    first = false;
+    if (beforeKeys) {
+      if (text == kEscapedMark) return RegTextForm::kEscaped;
+      if (text == kEditorMark) return RegTextForm::kEditor;
+      beforeKeys = !StartsWith(text, "[");
+    }
+    editorLine = editorLine || IsEditorLine(text);
   }
-  return RegTextForm::kEarlier;
+  return editorLine ? RegTextForm::kEditor : RegTextForm::kEarlier;
+}
+
+platform::Result<std::vector<std::string>> ReadRegText(std::string_view bytes,
+                                                       std::string_view fileName) {
+  const std::string what = "The registry file \"" + std::string(fileName) + "\"";
+  std::string text;
+  bool unicode = false;
+  bool markedUtf8 = false;
+  if (StartsWith(bytes, kUtf16Mark)) {
+    const std::string_view units = bytes.substr(kUtf16Mark.size());
+    if (units.size() % 2 != 0) {
+      return MakeError(what + " is UTF-16 text with an odd number of bytes; it ends cut short");
+    }
+    text = platform::Utf16BytesToText(units);
+    unicode = true;
+  } else if (StartsWith(bytes, kUtf8Mark)) {
+    text = std::string(bytes.substr(kUtf8Mark.size()));
+    markedUtf8 = true;
+  } else {
+    text = std::string(bytes);
+  }
+  std::vector<std::string> lines = platform::SplitLines(text);
+
+  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return !WithoutTrailingBlanks(WithoutLeadingBlanks(line)).empty();
+  });
+  const std::string_view headerText = header == lines.end()
+                                          ? std::string_view()
+                                          : WithoutTrailingBlanks(WithoutLeadingBlanks(*header));
+  if (headerText != kRegHeader && headerText != kUnicodeRegHeader) {
+    if (header == lines.end()) return MakeError(what + " is empty; it has no header line");
+    // The line is shown cut short and without control characters: it may be anything.
+    std::string shown(headerText.substr(0, 80));
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; },
+        '?');
+    return MakeError(what + " does not start with \"" + std::string(kRegHeader) + "\" or \"" +
+                     std::string(kUnicodeRegHeader) + "\" but with \"" + shown + "\"");
+  }
+
+  RegTextForm form = FormOf(lines);
+  // A UTF-16 file is always the registry editor's: no version of this program wrote one.
+  if (unicode && form == RegTextForm::kEarlier) form = RegTextForm::kEditor;
+  if (!unicode && !IsValidUtf8(text)) {
+    if (markedUtf8 || form == RegTextForm::kUnicodeEditor) {
+      return MakeError(what + " is not valid UTF-8 text");
+    }
+    if (form != RegTextForm::kEscaped) lines = platform::SplitLines(Windows1252ToUtf8(text));
+  }
+  return Normalized(std::move(lines), form);
 }
 
 std::vector<std::string> RegTextLines(std::string_view bytes) {
-  std::vector<std::string> lines = platform::SplitLines(bytes);
-  if (FormOf(lines) == RegTextForm::kEarlier && !IsValidUtf8(bytes)) {
-    lines = platform::SplitLines(Windows1252ToUtf8(bytes));
+  platform::Result<std::vector<std::string>> lines = ReadRegText(bytes, "");
+  if (lines) return std::move(*lines);
+  std::vector<std::string> asTheyStand = platform::SplitLines(bytes);
+  if (FormOf(asTheyStand) == RegTextForm::kEarlier && !IsValidUtf8(bytes)) {
+    asTheyStand = platform::SplitLines(Windows1252ToUtf8(bytes));
   }
-  return lines;
+  return asTheyStand;
+}
+
+std::vector<std::string> NormalizedRegTextLines(std::vector<std::string> lines) {
+  const RegTextForm form = FormOf(lines);
+  return Normalized(std::move(lines), form);
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view line) {

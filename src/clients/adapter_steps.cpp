@@ -170,11 +170,16 @@ bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
     RecordFailure(context, kMessageRegistryImportFailed, bytes.message());
     return false;
   }
-  // The header and the form mark come before the first key and are kept; a key's
-  // values go with it.
+  platform::Result<std::vector<std::string>> lines = archive::ReadRegText(*bytes, file);
+  if (!lines) {
+    RecordFailure(context, kMessageRegistryFileUnreadable, lines.message());
+    return false;
+  }
+  // The header and the form marks come before the first key and are kept; a key's
+  // values go with it. A key to delete passes the same check as a key to write.
   std::vector<std::string> kept;
   bool keepBlock = true;
-  for (std::string& line : archive::RegTextLines(*bytes)) {
+  for (std::string& line : *lines) {
     const std::string_view text = archive::WithoutLeadingBlanks(line);
     if (!text.empty() && text.front() == '[') {
       const archive::KeyLineParts parts = archive::ParseKeyLine(text);

@@ -10,6 +10,8 @@ std::span<const archive::MessageText> ClientMessageTexts() {
        "A folder named in the backup lies outside this Windows environment; the e-mail "
        "client's own folder was used instead of:"},
       {kMessageRegistryImportFailed, "The registry settings of the backup could not be restored:"},
+      {kMessageRegistryFileUnreadable,
+       "A registry file of the backup cannot be read; none of its settings were restored:"},
       {kMessageClientFolderMissing,
        "The e-mail client's data folder is not known in this Windows environment; these files "
        "of the backup were not restored:"},

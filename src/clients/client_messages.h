@@ -14,6 +14,9 @@ namespace corvane::clients {
 inline constexpr std::string_view kMessageRegistryKeySkipped = "MessageRegistryKeySkipped";
 // A folder the archive names that a restore may not write to; the client's own is used.
 inline constexpr std::string_view kMessageDestinationReplaced = "MessageDestinationReplaced";
+// A registry export of the archive that is no registry file that can be read (no header,
+// text that does not decode); none of its keys were restored.
+inline constexpr std::string_view kMessageRegistryFileUnreadable = "MessageRegistryFileUnreadable";
 // A registry export of the archive that could not be applied.
 inline constexpr std::string_view kMessageRegistryImportFailed = "MessageRegistryImportFailed";
 // A stored folder name that climbs out of the folder it is restored into.

@@ -57,7 +57,15 @@ const std::vector<std::string> kRegTokens = {"[",
                                              "\r\n[]\r\n",
                                              "\r\n[HKEY_USERS\\.Default\\x]\r\n",
                                              "REGEDIT4\r\n",
-                                             "; Corvane escaped strings\r\n"};
+                                             "; Corvane escaped strings\r\n",
+                                             "Windows Registry Editor Version 5.00\r\n",
+                                             "; Corvane registry editor form\r\n",
+                                             "\xFF\xFE",
+                                             "\xEF\xBB\xBF",
+                                             "[-",
+                                             "=-",
+                                             ",\\\r\n  ",
+                                             "\\\r\n"};
 
 // Each line of a damaged export parses to a value or an error that says what is
 // wrong; a value read in the exact form is written back in a line that reads as it.
@@ -65,7 +73,16 @@ TEST(HostileRegistryTextTest, DamagedLinesGiveErrorsOrValuesThatComeBack) {
   const testing::Mutator mutator(kRegTokens);
   for (int i = 0; i < testing::Mutator::CaseCount(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
-    const std::vector<std::string> lines = RegTextLines(mutator.Mutate(kExport, i));
+    const std::string bytes = mutator.Mutate(kExport, i);
+    // A file that can be read comes in the importer's form, which is stable: bringing
+    // it into that form again changes nothing (and so cannot change how it is read).
+    auto read = ReadRegText(bytes, "damaged.reg");
+    if (read) {
+      EXPECT_EQ(NormalizedRegTextLines(*read), *read);
+    } else {
+      EXPECT_NE(read.message().find("damaged.reg"), std::string::npos);
+    }
+    const std::vector<std::string> lines = RegTextLines(bytes);
     (void)FormOf(lines);
     for (const std::string& line : lines) {
       const std::string_view text = WithoutLeadingBlanks(line);
@@ -75,6 +92,12 @@ TEST(HostileRegistryTextTest, DamagedLinesGiveErrorsOrValuesThatComeBack) {
         continue;
       }
       (void)ParseValueLine(text, RegTextForm::kEarlier);
+      for (const RegTextForm editor : {RegTextForm::kEditor, RegTextForm::kUnicodeEditor}) {
+        auto parts = ParseValueLineParts(text, editor);
+        if (!parts) {
+          EXPECT_FALSE(parts.message().empty());
+        }
+      }
       auto value = ParseValueLine(text, RegTextForm::kEscaped);
       if (!value) {
         EXPECT_FALSE(value.message().empty());

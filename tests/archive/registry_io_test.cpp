@@ -16,6 +16,7 @@
 #include "archive/registry_text.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/registry_value.h"
 #include "support/hive_builder.h"
 #include "support/prefix_files.h"
 #include "support/scripted_prompts.h"
@@ -343,8 +344,6 @@ TEST_F(RegistryIoTest, ImportsEarlierFilesByTheirLineRules) {
       {"\"NoBytes\"=hex:", "NoBytes", RegistryValue::Binary("")},
       {"\"S\"=\"dword:00000002\"", "S", RegistryValue::Dword(2)},
       {"\"H\"=\"hex:AB\"", "H", RegistryValue::Binary("\xAB")},
-      {"\"T\"=hex(2):41,00,00,00", "T", RegistryValue::String("hex(2):41,00,00,00")},
-      {"@=\"x\"", "", std::nullopt},
       {"; \"Comment\"=\"x\"", "Comment", std::nullopt},
       {"REGEDIT4", "REGEDIT4", std::nullopt},
       {"Other=\"x\"", "Other", std::nullopt},
@@ -361,6 +360,177 @@ TEST_F(RegistryIoTest, ImportsEarlierFilesByTheirLineRules) {
       EXPECT_TRUE(ValuesOf(RootKey::kCurrentUser, "Software\\Old").empty());
     }
   }
+}
+
+// A file as the registry editor exports it, in each of the forms it reads: the version-5
+// form in UTF-16LE (as the editor writes it) and in UTF-8, and REGEDIT4, whose text
+// types are 8-bit text.
+std::string EditorExport(bool version5) {
+  const std::string expand =
+      version5 ? "hex(2):25,00,41,00,50,00,50,00,44,00,41,00,54,00,41,00,25,00,\\\r\n"
+                 "  5c,00,4d,00,61,00,69,00,6c,00,00,00"
+               : "hex(2):25,41,50,50,44,41,54,41,25,5c,4d,61,69,6c,00";
+  const std::string multi =
+      version5 ? "hex(7):61,00,00,00,62,00,20,00,63,00,00,00,00,00" : "hex(7):61,00,62,20,63,00,00";
+  const std::string single = version5 ? "hex(1):41,00,00,00" : "hex(1):41,00";
+  return std::string(version5 ? "Windows Registry Editor Version 5.00" : "REGEDIT4") +
+         "\r\n\r\n"
+         "; exported by hand\r\n"
+         "[-HKEY_CURRENT_USER\\Software\\Std\\Stale]\r\n"
+         "\r\n"
+         "[HKEY_CURRENT_USER\\Software\\Std]\r\n"
+         "@=\"the default\"\r\n"
+         "\"Bin\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,\\\r\n"
+         "  17,18,19,1a,1b,1c,1d,1e,1f,20\r\n"
+         "\"Exp\"=" +
+         expand +
+         "\r\n"
+         "\"Multi\"=" +
+         multi +
+         "\r\n"
+         "\"Single\"=" +
+         single +
+         "\r\n"
+         "\"Num\"=dword:1234abcd\r\n"
+         "\"Quoted\"=\"say \\\"hi\\\" C:\\\\dir\\\\ end\"\r\n"
+         "\"Caf\xC3\xA9\"=\"\xE2\x82\xAC 5\"\r\n"
+         "\"Gone\"=-\r\n"
+         "\r\n"
+         "[HKEY_CURRENT_USER\\Software\\Std\\Sub]\r\n"
+         "\"Q\"=hex(b):88,77,66,55,44,33,22,11\r\n"
+         "\"Empty\"=hex:\r\n";
+}
+
+std::string Utf16File(std::string_view utf8) {
+  return "\xFF\xFE" + platform::TextToUtf16Bytes(utf8);
+}
+
+// Windows-1252 for the two characters outside ASCII that EditorExport holds.
+std::string Ansi(std::string text) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\xC3\xA9", "\xE9"}, {"\xE2\x82\xAC", "\x80"}}) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST_F(RegistryIoTest, ReadsTheRegistryEditorsFilesValueByValue) {
+  struct Case {
+    const char* form;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"version 5 in UTF-16LE", Utf16File(EditorExport(true))},
+      {"version 5 in UTF-8", EditorExport(true)},
+      {"version 5 in UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + EditorExport(true)},
+      {"REGEDIT4 in UTF-16LE", Utf16File(EditorExport(false))},
+      {"REGEDIT4 in UTF-8", EditorExport(false)},
+      {"REGEDIT4 in Windows-1252", Ansi(EditorExport(false))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    testing::WriteHive(prefix_, Hive::kUser,
+                       {{"Software\\Std", {{"Gone", RegistryValue::Dword(1)}}},
+                        {"Software\\Std\\Stale\\Deep", {{"v", RegistryValue::Dword(2)}}}});
+    WriteFile("C:\\work\\std.reg", c.bytes);
+    ASSERT_TRUE(io_.ImportFile("C:\\work\\std.reg")) << io_.LastErrorText();
+
+    std::string bytes(32 + 1, '\0');
+    for (int i = 0; i <= 32; ++i)
+      bytes[i] = static_cast<char>(i);
+    const std::vector<std::pair<std::string, RegistryValue>> expected = {
+        {"", RegistryValue::String("the default")},
+        {"Bin", RegistryValue::Binary(bytes)},
+        {"Caf\xC3\xA9", RegistryValue::String("\xE2\x82\xAC 5")},
+        {"Exp", RegistryValue::ExpandString("%APPDATA%\\Mail")},
+        {"Multi", RegistryValue::MultiString({"a", "b c"})},
+        {"Num", RegistryValue::Dword(0x1234abcd)},
+        {"Quoted", RegistryValue::String("say \"hi\" C:\\dir\\ end")},
+        {"Single", RegistryValue::String("A")},
+    };
+    const std::vector<NamedValue> values = ValuesOf(RootKey::kCurrentUser, "Software\\Std");
+    ASSERT_EQ(values.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(values[i].name, expected[i].first);
+      EXPECT_EQ(values[i].value, expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(ValueOf(RootKey::kCurrentUser, "Software\\Std\\Sub", "Q"),
+              RegistryValue::Qword(0x1122334455667788ull));
+    EXPECT_EQ(ValueOf(RootKey::kCurrentUser, "Software\\Std\\Sub", "Empty"),
+              RegistryValue::Binary(""));
+    EXPECT_FALSE(KeyExists(RootKey::kCurrentUser, "Software\\Std\\Stale"));
+  }
+}
+
+// A file that is no registry file, or one the registry editor would refuse a line of, is
+// an error that says what is wrong.
+TEST_F(RegistryIoTest, AFileThatCannotBeReadIsAnErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string said; // a part of the error text
+  };
+  const std::string body = "\r\n[HKEY_CURRENT_USER\\Software\\Unread]\r\n\"v\"=dword:00000001\r\n";
+  const Case cases[] = {
+      {"empty", "", "is empty"},
+      {"blank", "\r\n  \r\n", "is empty"},
+      {"another header", "REGEDIT5" + body, "but with \"REGEDIT5\""},
+      {"no header", body.substr(2), "but with \"[HKEY_CURRENT_USER"},
+      {"a hive", "WINE REGISTRY Version 2" + body, "but with \"WINE REGISTRY"},
+      {"UTF-16 cut short", Utf16File("REGEDIT4" + body) + "\x01", "odd number of bytes"},
+      {"UTF-16 without its mark", platform::TextToUtf16Bytes("REGEDIT4" + body), "does not start"},
+      {"marked UTF-8 that is not", "\xEF\xBB\xBFREGEDIT4" + body + "\"x\"=\"\xE9\"\r\n",
+       "not valid UTF-8"},
+      {"version 5 that is not UTF-8",
+       "Windows Registry Editor Version 5.00" + body + "\"x\"=\"\xE9\"\r\n", "not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("C:\\work\\unread.reg", c.bytes);
+    EXPECT_FALSE(io_.ImportFile("C:\\work\\unread.reg"));
+    EXPECT_NE(io_.LastErrorText().find("C:\\work\\unread.reg"), std::string::npos)
+        << io_.LastErrorText();
+    EXPECT_NE(io_.LastErrorText().find(c.said), std::string::npos) << io_.LastErrorText();
+    EXPECT_FALSE(KeyExists(RootKey::kCurrentUser, "Software\\Unread"));
+  }
+}
+
+// A line that only the registry editor writes makes an unmarked file the registry
+// editor's, and the whole file is then read by its rules.
+TEST_F(RegistryIoTest, LinesOnlyTheRegistryEditorWritesAreReadByItsRules) {
+  struct Case {
+    std::string lines;
+    std::string name;
+    std::optional<RegistryValue> value; // nullopt: the value is gone
+  };
+  const Case cases[] = {
+      {"\"T\"=hex(2):41,00", "T", RegistryValue::ExpandString("A")},
+      {"\"T\"=hex(2):e9,00", "T", RegistryValue::ExpandString("\xC3\xA9")},
+      {"\"T\"=hex(2):41,00,00,00", "T",
+       RegistryValue::Raw(ValueType::kExpandString, Utf16(std::u16string(u"A\0\0\0", 4)))},
+      {"@=\"x\"", "", RegistryValue::String("x")},
+      {"@ = \"x\"", "", RegistryValue::String("x")},
+      {"\"Q\"=\"say \\\"hi\\\" \\\\server\"", "Q", RegistryValue::String("say \"hi\" \\server")},
+      {"\"B\"=hex:01,02,\\\r\n  03,04", "B", RegistryValue::Binary("\x01\x02\x03\x04")},
+      {"\"B\"=hex:01,\\\r\n  02,\\  \r\n\t03", "B", RegistryValue::Binary("\x01\x02\x03")},
+      {"\"a=b\"=\"c\"\r\n\"x\"=hex(0):", "a=b", RegistryValue::String("c")},
+      {"\"Existing\"=-", "Existing", std::nullopt},
+      {"[-HKEY_CURRENT_USER\\Software\\Ed]\r\n\"After\"=\"x\"", "Existing", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    testing::WriteHive(prefix_, Hive::kUser,
+                       {{"Software\\Ed", {{"Existing", RegistryValue::Dword(1)}}},
+                        {"Software\\Ed\\Sub", {{"v", RegistryValue::Dword(2)}}}});
+    WriteFile("C:\\work\\ed.reg",
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ed]\r\n" + c.lines + "\r\n");
+    ASSERT_TRUE(io_.ImportFile("C:\\work\\ed.reg")) << io_.LastErrorText();
+    EXPECT_EQ(ValueOf(RootKey::kCurrentUser, "Software\\Ed", c.name), c.value);
+  }
+  // The deleted key went with its subkeys, and the values after it had no key to go to.
+  EXPECT_FALSE(KeyExists(RootKey::kCurrentUser, "Software\\Ed\\Sub"));
+  EXPECT_FALSE(KeyExists(RootKey::kCurrentUser, "Software\\Ed"));
 }
 
 TEST_F(RegistryIoTest, KeyLinesChooseTheRootByName) {
@@ -412,6 +582,13 @@ TEST_F(RegistryIoTest, AMalformedLineEndsTheImportAndKeepsWhatCameBefore) {
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=\"unterminated"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\"=unquoted"},
       {"REGEDIT4\r\n; Corvane escaped strings", "\"bad\""},
+      {"REGEDIT4\r\n; Corvane escaped strings", "garbage"},
+      {"REGEDIT4", "\"bad\"=hex(2):0"},
+      {"Windows Registry Editor Version 5.00", "garbage"},
+      {"Windows Registry Editor Version 5.00", "\"bad\"=raw(1):00"},
+      {"Windows Registry Editor Version 5.00", "[HKEY_NOWHERE\\Software\\Bad]"},
+      {"Windows Registry Editor Version 5.00", "[HKEY_CURRENT_USER\\Software\\Bad"},
+      {"Windows Registry Editor Version 5.00", "[-HKEY_CURRENT_USER]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header + " / " + c.badLine);

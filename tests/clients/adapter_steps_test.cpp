@@ -7,6 +7,7 @@
 #include "client_fixture.h"
 #include "clients/adapter_steps.h"
 #include "clients/client_messages.h"
+#include "platform/registry_value.h"
 
 namespace corvane::clients {
 namespace {
@@ -40,7 +41,8 @@ TEST(SafeRelativeFolderTest, OnlyFoldersBelowTheRootPass) {
 }
 
 TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
-  WriteUserHive({{"Software\\Client", {{"old", platform::RegistryValue::String("kept")}}}});
+  WriteUserHive({{"Software\\Client", {{"old", platform::RegistryValue::String("kept")}}},
+                 {"Software\\Shared", {{"s", platform::RegistryValue::String("kept")}}}});
   prefix_.WriteFile("C:\\work\\Client.reg", "REGEDIT4\r\n"
                                             "\r\n"
                                             "[HKEY_CURRENT_USER\\Software\\Client]\r\n"
@@ -62,7 +64,7 @@ TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
                                             "[HKCU\\Software\\Client]\r\n"
                                             "\"e\"=\"5\"\r\n"
                                             "\r\n"
-                                            "[-HKEY_CURRENT_USER\\Software\\Client]\r\n"
+                                            "[-HKEY_CURRENT_USER\\Software\\Shared]\r\n"
                                             "\"f\"=\"6\"\r\n");
 
   EXPECT_TRUE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
@@ -77,12 +79,13 @@ TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
   EXPECT_FALSE(Read(RootKey::kLocalMachine, "Software\\Client", "d"));
   EXPECT_FALSE(Read(RootKey::kCurrentUser, "Software\\Client", "e"));
   EXPECT_FALSE(Read(RootKey::kCurrentUser, "Software\\Client", "f"));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Shared", "s"), "kept");
   EXPECT_EQ(NoteDetails(kMessageRegistryKeySkipped),
             (std::vector<std::string>{
                 "HKEY_CURRENT_USER\\Software\\ClientOther",
                 "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
                 "HKEY_LOCAL_MACHINE\\Software\\Client", "HKCU\\Software\\Client",
-                "-HKEY_CURRENT_USER\\Software\\Client"}));
+                "-HKEY_CURRENT_USER\\Software\\Shared"}));
   EXPECT_FALSE(session_->ErrorOccurred());
 
   // A file that cannot be read is a failure of the restore.
@@ -90,6 +93,45 @@ TEST_F(AdapterStepsTest, RegistryImportStaysBelowTheClientsKeys) {
                                          {{RootKey::kCurrentUser, "\\Software\\Client"}}));
   EXPECT_TRUE(session_->ErrorOccurred());
   EXPECT_EQ(NoteDetails(kMessageRegistryImportFailed).size(), 1u);
+}
+
+// The registry editor's own files (here its version-5 form in UTF-16LE) pass the same
+// checks: a key or value is deleted only at or below the client's keys, and a file that
+// cannot be read fails the restore instead of importing nothing.
+TEST_F(AdapterStepsTest, RegistryEditorFilesDeleteOnlyBelowTheClientsKeys) {
+  WriteUserHive({{"Software\\Client", {{"stale", platform::RegistryValue::String("old")}}},
+                 {"Software\\Client\\Old", {{"o", platform::RegistryValue::String("old")}}},
+                 {"Software\\Other", {{"s", platform::RegistryValue::String("kept")}}}});
+  const std::string text = "Windows Registry Editor Version 5.00\r\n"
+                           "\r\n"
+                           "[-HKEY_CURRENT_USER\\Software]\r\n"
+                           "\r\n"
+                           "[-HKEY_CURRENT_USER\\Software\\Client\\Old]\r\n"
+                           "\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Client]\r\n"
+                           "\"stale\"=-\r\n"
+                           "\"new\"=hex(2):78,00,00,00\r\n";
+  prefix_.WriteFile("C:\\work\\Client.reg", "\xFF\xFE" + platform::TextToUtf16Bytes(text));
+
+  EXPECT_TRUE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
+                                        {{RootKey::kCurrentUser, "Software\\Client"}}));
+  EXPECT_FALSE(Read(RootKey::kCurrentUser, "Software\\Client", "stale"));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Client", "new"), "x");
+  EXPECT_FALSE(
+      registry_.Key(RootKey::kCurrentUser, "Software\\Client\\Old").Exists().value_or(true));
+  EXPECT_EQ(Read(RootKey::kCurrentUser, "Software\\Other", "s"), "kept");
+  EXPECT_EQ(NoteDetails(kMessageRegistryKeySkipped),
+            std::vector<std::string>{"-HKEY_CURRENT_USER\\Software"});
+  EXPECT_FALSE(session_->ErrorOccurred());
+
+  // The same text cut short by a byte.
+  prefix_.WriteFile("C:\\work\\Client.reg", "\xFF\xFE" + platform::TextToUtf16Bytes(text) + "\x01");
+  EXPECT_FALSE(ImportRegistryExportBelow(*context_, "C:\\work\\Client.reg",
+                                         {{RootKey::kCurrentUser, "Software\\Client"}}));
+  EXPECT_TRUE(session_->ErrorOccurred());
+  const std::vector<std::string> unreadable = NoteDetails(kMessageRegistryFileUnreadable);
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_NE(unreadable[0].find("C:\\work\\Client.reg"), std::string::npos) << unreadable[0];
 }
 
 TEST_F(AdapterStepsTest, ExportedKeysComeBackThroughTheArchive) {
