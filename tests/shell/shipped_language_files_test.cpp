@@ -68,7 +68,8 @@ std::vector<std::string> ProgramMessageKeys() {
     if ((n >= 9 && n <= 13) || n == 64) continue; // numbers the program never uses
     keys.push_back("Message" + std::to_string(n));
   }
-  for (const char* key : {"MessageIETU", "MessageIESettings", "MessageWineRunning"}) {
+  for (const char* key : {"MessageIETU", "MessageIESettings", "MessageWineRunning",
+                          "MessageRestoredNothing", "MessageOpenToRestoreIntoFolder"}) {
     keys.push_back(key);
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.
