@@ -6,6 +6,7 @@
 
 #include "clients/catalogue.h"
 #include "platform/pe_file.h"
+#include "platform/reported_windows_version.h"
 #include "platform/text.h"
 
 namespace corvane::clients {
@@ -76,8 +77,7 @@ VersionEntry OperaVersion(const platform::FileSystem& files, std::string_view pr
   if (!bytes) return {};
   platform::Result<platform::PeFile> pe = platform::PeFile::FromBytes(std::move(*bytes));
   if (!pe) return {};
-  platform::Result<std::optional<std::string>> version =
-      pe->VersionString("StringFileInfo\\040904E4\\ProductVersion");
+  platform::Result<std::optional<std::string>> version = pe->VersionText("ProductVersion");
   if (!version || !*version || IsBlank(**version)) return {};
   switch ((**version)[0]) {
   case '7':
@@ -91,9 +91,32 @@ VersionEntry OperaVersion(const platform::FileSystem& files, std::string_view pr
   }
 }
 
-} // namespace
+// The name of a version the environment states, in the words of the export probe.
+std::string VersionNameOf(const platform::WindowsVersion& version) {
+  using platform::WindowsLine;
+  switch (version.line) {
+  case WindowsLine::kWindows16:
+    return "OsUnknown";
+  case WindowsLine::kWindows9x:
+    if (version.major != 4) return "OsUnknown";
+    if (version.minor >= 90) return "OsWinME";
+    if (version.minor >= 10) return "OsWin98";
+    // The second release of Windows 95 kept the version 4.0 and raised the build.
+    return version.minor > 0 || version.build > 950 ? "OsWin95OSR2" : "OsWin95";
+  case WindowsLine::kWindowsNt:
+    break;
+  }
+  if (version.major >= 6) return std::string(kWindowsVista);
+  if (version.major == 5 && version.minor >= 2) return version.server ? "OsWin2003" : "OsWinXP";
+  if (version.major == 5) return version.minor == 1 ? "OsWinXP" : "OsWin2000";
+  if (version.major == 4) return "OsWinNT4";
+  if (version.major == 3) return "OsWinNT3";
+  return "OsUnknown";
+}
 
-std::string WindowsVersionName(const platform::FileSystem& files) {
+// The version by the newest function the system library exports, for an environment
+// whose registry states none.
+std::string VersionNameByExports(const platform::FileSystem& files) {
   platform::Result<std::string> bytes = files.ReadFile("C:\\windows\\system32\\kernel32.dll");
   if (!bytes) return "No";
   platform::Result<platform::PeFile> pe = platform::PeFile::FromBytes(std::move(*bytes));
@@ -118,6 +141,16 @@ std::string WindowsVersionName(const platform::FileSystem& files) {
     if (exported.ok() && *exported) return std::string(probe.version);
   }
   return "OsUnknown";
+}
+
+} // namespace
+
+std::string WindowsVersionName(platform::Registry& registry, const platform::FileSystem& files) {
+  if (const std::optional<platform::WindowsVersion> reported =
+          platform::ReportedWindowsVersion(registry)) {
+    return VersionNameOf(*reported);
+  }
+  return VersionNameByExports(files);
 }
 
 bool IsClientInstalled(platform::Registry& registry, ClientCode family,

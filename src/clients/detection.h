@@ -15,10 +15,12 @@
 
 namespace corvane::clients {
 
-// The Windows version by the newest function the system library "kernel32" exports
-// ("OsWinVista", ..., "OsWin95", "OsUnknown"); "No" when the environment has no such
-// library.
-std::string WindowsVersionName(const platform::FileSystem& files);
+// The Windows version the environment tells its programs ("OsWinVista" for Vista and
+// every later version, "OsWin2003", "OsWinXP", ..., "OsWin95", "OsUnknown"): the version
+// its registry states when it states one (a Wine prefix states the version it is set to
+// play), otherwise the newest function the system library "kernel32" exports; "No" when
+// the registry states none and the environment has no such library.
+std::string WindowsVersionName(platform::Registry& registry, const platform::FileSystem& files);
 
 // Whether a family (1 to 11) is installed; windowsVersion decides family 1's keyword.
 bool IsClientInstalled(platform::Registry& registry, ClientCode family,

@@ -1,6 +1,7 @@
 #include "platform/pe_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/file_io.h"
@@ -354,6 +355,44 @@ Result<std::optional<std::string>> PeFile::VersionString(std::string_view blockP
     }
   }
   return std::optional<std::string>(Utf16ToUtf8(text));
+}
+
+Result<std::optional<std::string>> PeFile::VersionText(std::string_view name) const {
+  Result<std::string_view> data = VersionResource();
+  if (!data) return data.error();
+  if (data->empty()) return std::optional<std::string>();
+
+  // Many files keep their texts in one table only, named after the language and code
+  // page they list as their translation (Unicode, 04B0, as often as Windows Latin 1,
+  // 04E4); asking for one fixed table misses the others.
+  std::vector<std::string> tables;
+  Result<VersionBlock> root = ReadVersionBlock(*data, 0, data->size());
+  if (!root) return root.error();
+  Result<std::optional<VersionBlock>> varFileInfo = FindVersionChild(*data, *root, "VarFileInfo");
+  if (!varFileInfo) return varFileInfo.error();
+  if (varFileInfo->has_value()) {
+    Result<std::optional<VersionBlock>> translation =
+        FindVersionChild(*data, **varFileInfo, "Translation");
+    if (!translation) return translation.error();
+    if (translation->has_value()) {
+      const VersionBlock& list = **translation;
+      for (std::uint64_t at = list.valueOffset; at + 4 <= list.valueEnd; at += 4) {
+        char table[9];
+        std::snprintf(table, sizeof table, "%04X%04X", U16(*data, at), U16(*data, at + 2));
+        tables.emplace_back(table);
+      }
+    }
+  }
+  for (const char* usual : {"040904B0", "040904E4", "04090000"})
+    tables.emplace_back(usual);
+
+  for (const std::string& table : tables) {
+    Result<std::optional<std::string>> text =
+        VersionString("StringFileInfo\\" + table + "\\" + std::string(name));
+    if (!text) return text.error();
+    if (text->has_value()) return text;
+  }
+  return std::optional<std::string>();
 }
 
 Result<std::optional<FixedFileVersion>> PeFile::FixedVersion() const {

@@ -62,6 +62,13 @@ public:
   // or a path without keys gives nullopt; a text stops at its first NUL.
   Result<std::optional<std::string>> VersionString(std::string_view blockPath) const;
 
+  // A text of the version resource's string tables by its name ("ProductVersion"), from
+  // the table a program reading the file would choose: first each language and code page
+  // that the file lists in "VarFileInfo\Translation", in its order, then US English in
+  // the usual code pages (040904B0, 040904E4, 04090000). The first of those tables that
+  // holds the name gives the text; nullopt when none does.
+  Result<std::optional<std::string>> VersionText(std::string_view name) const;
+
   // The file and product version numbers of the version resource; nullopt without one.
   Result<std::optional<FixedFileVersion>> FixedVersion() const;
 

@@ -21,7 +21,8 @@ public:
 
   const std::filesystem::path& Root() const { return root_; }
 
-  // The Windows user name: Wine names the profile folder after $USER.
+  // The Windows user name, by Wine's rule: $USER (its last component, should it hold a
+  // path), or the account name when $USER is unset or names no folder of its own.
   const std::string& UserName() const { return userName_; }
 
   // user.reg, system.reg or userdef.reg inside the prefix.

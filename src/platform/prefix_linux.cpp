@@ -4,16 +4,30 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace corvane::platform {
 namespace {
 
-std::string CurrentUserName() {
-  if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;
+std::string AccountName() {
   if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_name) {
     return entry->pw_name;
   }
   return "user";
+}
+
+// Wine names the Windows user, and the profile folder below C:\users, after $USER and
+// takes the account name only when $USER is unset; a $USER that holds a path counts by
+// its last component. A name that is empty or a dot name would put the profile at or
+// above C:\users, where nothing of the user belongs, so the account name stands in.
+std::string CurrentUserName() {
+  const char* user = std::getenv("USER");
+  if (user == nullptr) return AccountName();
+  std::string_view name(user);
+  if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos)
+    name.remove_prefix(slash + 1);
+  if (name.empty() || name == "." || name == "..") return AccountName();
+  return std::string(name);
 }
 
 } // namespace

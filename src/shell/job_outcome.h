@@ -24,6 +24,9 @@ struct JobOutcome {
   std::string errorText;
   // Restore notes, one line each: the note's text and what it concerns.
   std::vector<std::string> notes;
+  // A direct restore was refused since it would have restored none of the archive's
+  // items; the archive can still be restored into a folder.
+  bool restoreIntoFolderInstead = false;
   // Shown in red by the dialogs.
   bool IsError() const { return state != OutcomeState::kSucceeded; }
 };

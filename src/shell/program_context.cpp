@@ -74,7 +74,7 @@ bool ProgramContext::Create() {
                              .registryExporter = exporter_,
                              .messages = languages_,
                              .wizard = wizardControls_,
-                             .windowsVersion = clients::WindowsVersionName(files_)});
+                             .windowsVersion = clients::WindowsVersionName(registry_, files_)});
   flags_.windowCreated = true;
   return true;
 }

@@ -13,6 +13,8 @@ namespace corvane::shell {
 namespace {
 
 constexpr std::string_view kWineRunningKey = "MessageWineRunning";
+constexpr std::string_view kRestoredNothingKey = "MessageRestoredNothing";
+constexpr std::string_view kOpenToRestoreIntoFolderKey = "MessageOpenToRestoreIntoFolder";
 constexpr std::chrono::milliseconds kWinePoll{100};
 
 // The dialogs' restore texts are worded like the backup's in the built-in language; the
@@ -33,6 +35,27 @@ void ClearFlags(archive::ArchiveSession& session) {
   session.SetAbortRequested(false);
   session.SetErrorOccurred(false);
   session.SetAbortedByUser(false);
+}
+
+// A language file's text with "%1", "%2" replaced by the names the program puts in.
+std::string WithNames(std::string text, const std::vector<std::string>& names) {
+  for (std::size_t i = names.size(); i-- > 0;) {
+    const std::string placeholder = "%" + std::to_string(i + 1);
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + names[i].size())) {
+      text.replace(at, placeholder.size(), names[i]);
+    }
+  }
+  return text;
+}
+
+JobOutcome RefusedRestore(ProgramContext& context, std::string errorText) {
+  JobOutcome outcome;
+  outcome.state = OutcomeState::kFailed;
+  outcome.errorText = std::move(errorText);
+  outcome.statusLine = context.Text("Message30") + outcome.errorText;
+  outcome.sentence = context.Text("Message27");
+  return outcome;
 }
 
 bool HasArchiveExtension(std::string_view path) {
@@ -93,14 +116,20 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
                          RestoreTarget target) {
   archive::ArchiveSession& session = context.Session();
   ClearFlags(session);
-  if (target == RestoreTarget::kClient &&
-      !WaitForWineToEnd(context, context.Environment().wineWait)) {
-    JobOutcome outcome;
-    outcome.state = OutcomeState::kFailed;
-    outcome.errorText = context.Text(kWineRunningKey);
-    outcome.statusLine = context.Text("Message30") + outcome.errorText;
-    outcome.sentence = context.Text("Message27");
-    return outcome;
+  if (target == RestoreTarget::kClient) {
+    // A restore that would bring back nothing of the archive must not end as a success:
+    // the user would take the data for restored. Into a folder, every variant's archive
+    // comes out whole.
+    if (const std::optional<clients::VariantMismatch> mismatch =
+            clients::DirectRestoreMismatch(context.Clients(), selection)) {
+      JobOutcome outcome = RefusedRestore(
+          context, WithNames(context.Text(kRestoredNothingKey),
+                             {mismatch->archiveClient, mismatch->environmentClient}));
+      outcome.restoreIntoFolderInstead = true;
+      return outcome;
+    }
+    if (!WaitForWineToEnd(context, context.Environment().wineWait))
+      return RefusedRestore(context, context.Text(kWineRunningKey));
   }
   if (target == RestoreTarget::kClient) {
     clients::RestoreClient(context.Clients(), std::move(selection));
@@ -148,6 +177,10 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;
   out << "\n";
+  // The command line extracts into its folder only while the client runs; the window's
+  // restore page restores into any folder, so the user is sent there.
+  if (outcome.restoreIntoFolderInstead)
+    out << context.Text(kOpenToRestoreIntoFolderKey) << " \"" << archivePath << "\"\n";
   for (const std::string& note : outcome.notes)
     out << note << "\n";
   return !outcome.IsError();

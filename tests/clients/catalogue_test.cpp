@@ -18,8 +18,8 @@ constexpr char kMailClients[] = "Software\\Clients\\Mail";
 
 class CatalogueTest : public ClientTest {};
 
-TEST_F(CatalogueTest, WindowsVersionComesFromTheSystemLibrarysExports) {
-  EXPECT_EQ(WindowsVersionName(files_), "No");
+TEST_F(CatalogueTest, WithoutAStatedVersionItComesFromTheSystemLibrarysExports) {
+  EXPECT_EQ(WindowsVersionName(registry_, files_), "No");
 
   const struct {
     std::vector<std::string> exports;
@@ -36,7 +36,62 @@ TEST_F(CatalogueTest, WindowsVersionComesFromTheSystemLibrarysExports) {
   for (const auto& testCase : kCases) {
     testing::WritePe(Host("C:\\windows\\system32\\kernel32.dll"),
                      {.pe32Plus = false, .exports = testCase.exports, .version = std::nullopt});
-    EXPECT_EQ(WindowsVersionName(files_), testCase.version) << testCase.exports.size();
+    EXPECT_EQ(WindowsVersionName(registry_, files_), testCase.version) << testCase.exports.size();
+  }
+}
+
+// Wine's system library exports Vista's functions whatever version the prefix plays; the
+// version the registry states is the one its programs see.
+TEST_F(CatalogueTest, TheVersionTheRegistryStatesWinsOverTheLibrarysExports) {
+  testing::WritePe(Host("C:\\windows\\system32\\kernel32.dll"),
+                   {.pe32Plus = true,
+                    .exports = {"Beep", "GetLocaleInfoEx", "GetNativeSystemInfo"},
+                    .version = std::nullopt});
+  constexpr char kNtKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+  constexpr char kProductOptions[] = "System\\CurrentControlSet\\Control\\ProductOptions";
+  auto nt = [&](const char* version, const char* productType) {
+    return std::vector<testing::HiveKeyFixture>{
+        {kNtKey, {{"CurrentVersion", RegistryValue::String(version)}}},
+        {kProductOptions, {{"ProductType", RegistryValue::String(productType)}}}};
+  };
+  auto nine = [](const char* number) {
+    return std::vector<testing::HiveKeyFixture>{
+        {"Software\\Microsoft\\Windows\\CurrentVersion",
+         {{"VersionNumber", RegistryValue::String(number)}}}};
+  };
+  const struct {
+    std::vector<testing::HiveKeyFixture> machine;
+    std::string wineVersion; // HKCU\Software\Wine "Version", none when empty
+    std::string expected;
+  } kCases[] = {
+      {nt("10.0", "WinNT"), "", "OsWinVista"},
+      {nt("6.1", "WinNT"), "", "OsWinVista"},
+      {nt("6.0", "ServerNT"), "", "OsWinVista"},
+      {nt("5.2", "ServerNT"), "", "OsWin2003"},
+      {nt("5.2", "WinNT"), "", "OsWinXP"},
+      {nt("5.1", "WinNT"), "", "OsWinXP"},
+      {nt("5.0", "WinNT"), "", "OsWin2000"},
+      {nt("4.0", "WinNT"), "", "OsWinNT4"},
+      {nt("3.51", "WinNT"), "", "OsWinNT3"},
+      {nine("4.90.3000"), "", "OsWinME"},
+      {nine("4.10.2222"), "", "OsWin98"},
+      {nine("4.0.1111"), "", "OsWin95OSR2"},
+      {nine("4.0.950"), "", "OsWin95"},
+      {nt("6.1", "WinNT"), "winxp", "OsWinXP"},
+      {nt("5.1", "WinNT"), "win10", "OsWinVista"},
+      {nt("6.1", "WinNT"), "win31", "OsUnknown"},
+      // A name Wine does not know leaves the machine's version in force.
+      {nt("5.1", "WinNT"), "windows", "OsWinXP"},
+  };
+  for (const auto& testCase : kCases) {
+    WriteMachineHive(testCase.machine);
+    std::vector<testing::HiveKeyFixture> user;
+    if (!testCase.wineVersion.empty())
+      user.push_back(
+          {"Software\\Wine", {{"Version", RegistryValue::String(testCase.wineVersion)}}});
+    WriteUserHive(user);
+    EXPECT_EQ(WindowsVersionName(registry_, files_), testCase.expected)
+        << testCase.wineVersion << " " << testCase.expected;
   }
 }
 
@@ -100,20 +155,25 @@ TEST_F(CatalogueTest, OperaVersionFromTheProgramsProductVersion) {
   const struct {
     std::string productVersion;
     VersionEntry found;
+    // The string table the program keeps its texts in, and lists as its translation.
+    std::string table = "040904E4";
   } kCases[] = {
       {"7.54", {"7.x", kOpera7}},
       {"6.05", {"6.x", kOpera6}},
       {"9.64", {"9.x", kOpera9}},
       {"8.54", {}},
       {"   ", {}},
+      {"9.64", {"9.x", kOpera9}, "040904B0"},
+      {"7.54", {"7.x", kOpera7}, "040704B0"},
   };
   for (const auto& testCase : kCases) {
     testing::VersionResourceContents version;
+    version.stringTable = testCase.table;
     version.strings = {{"ProductVersion", testCase.productVersion}};
     testing::WritePe(Host(program), {.pe32Plus = false, .exports = {}, .version = version});
     EXPECT_EQ(DetectClientVersions(registry_, files_, shellFolders_, kOpera),
               std::vector<VersionEntry>{testCase.found})
-        << testCase.productVersion;
+        << testCase.productVersion << " " << testCase.table;
   }
   // A program that is gone still counts one (empty) entry.
   std::filesystem::remove(Host(program));
@@ -142,7 +202,7 @@ TEST_F(CatalogueTest, ArchiveItemListsFollowTheWindowsVersion) {
   testing::WritePe(
       Host("C:\\windows\\system32\\kernel32.dll"),
       {.pe32Plus = false, .exports = {"Beep", "GetLocaleInfoEx"}, .version = std::nullopt});
-  context_->windowsVersion = WindowsVersionName(files_);
+  context_->windowsVersion = WindowsVersionName(registry_, files_);
   WriteManifestArchive("C:\\backup\\oe.cvb", "OutlookExpress", {"Main Identity"}, {"Mail Folders"});
   ArchiveContents contents;
   EXPECT_TRUE(ListArchiveContents(*context_, kOutlookExpress, "C:\\backup\\oe.cvb", contents));

@@ -41,6 +41,11 @@ TEST(HostilePeTest, StackedDamageGivesErrorsOrConsistentAnswers) {
       if (!text) {
         EXPECT_FALSE(text.message().empty());
       }
+      // The translation list is followed too: its pairs name tables to look into.
+      Result<std::optional<std::string>> chosen = file->VersionText("ProductVersion");
+      if (!chosen) {
+        EXPECT_FALSE(chosen.message().empty());
+      }
       Result<std::optional<FixedFileVersion>> fixed = file->FixedVersion();
       if (!fixed) {
         EXPECT_FALSE(fixed.message().empty());

@@ -102,6 +102,101 @@ TEST_P(PeLayoutTest, VersionStringsAreReadByPath) {
 INSTANTIATE_TEST_SUITE_P(Layouts, PeLayoutTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Pe32Plus" : "Pe32"; });
 
+// A file's texts are found in the table it lists as its translation, or failing that in
+// one of the usual US-English tables, as programs that read version resources look.
+TEST(PeFileTest, VersionTextComesFromTheTableTheFileNames) {
+  using Strings = std::vector<std::pair<std::string, std::string>>;
+  using Tables = std::vector<std::pair<std::string, Strings>>;
+  const struct {
+    const char* what;
+    std::string firstTable;
+    Strings firstStrings;
+    Tables moreTables;
+    std::optional<std::vector<std::string>> translations;
+    std::optional<std::string> expected;
+  } kCases[] = {
+      {"Unicode table it lists",
+       "040904B0",
+       {{"ProductVersion", "9.0.8112.16421"}},
+       {},
+       std::nullopt,
+       "9.0.8112.16421"},
+      {"another language it lists",
+       "040704B0",
+       {{"ProductVersion", "6.05"}},
+       {},
+       std::nullopt,
+       "6.05"},
+      {"its translations in their order",
+       "041D04B0",
+       {{"ProductVersion", "sv"}},
+       {{"040904E4", {{"ProductVersion", "en"}}}},
+       std::vector<std::string>{"040904E4", "041D04B0"},
+       "en"},
+      {"listed table without the text, US English has it",
+       "040904E4",
+       {{"ProductVersion", "7.54"}},
+       {{"040704B0", {{"CompanyName", "x"}}}},
+       std::vector<std::string>{"040704B0"},
+       "7.54"},
+      {"no translation list, US English Unicode",
+       "040904B0",
+       {{"ProductVersion", "9.64"}},
+       {},
+       std::vector<std::string>{},
+       "9.64"},
+      {"no translation list, US English neutral",
+       "04090000",
+       {{"ProductVersion", "2.1"}},
+       {},
+       std::vector<std::string>{},
+       "2.1"},
+      {"a translation naming no table",
+       "040904E4",
+       {{"ProductVersion", "7.0"}},
+       {},
+       std::vector<std::string>{"FFFFFFFF"},
+       "7.0"},
+      {"lower-case table name",
+       "040904b0",
+       {{"ProductVersion", "1.0"}},
+       {},
+       std::vector<std::string>{},
+       "1.0"},
+      // An unlisted table of another language is not guessed at.
+      {"unlisted other language",
+       "041104B0",
+       {{"ProductVersion", "5.0"}},
+       {},
+       std::vector<std::string>{},
+       std::nullopt},
+      {"no such text anywhere",
+       "040904B0",
+       {{"FileVersion", "1.0"}},
+       {},
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const auto& testCase : kCases) {
+    VersionResourceContents version;
+    version.stringTable = testCase.firstTable;
+    version.strings = testCase.firstStrings;
+    version.moreTables = testCase.moreTables;
+    version.translations = testCase.translations;
+    for (bool pe32Plus : {false, true}) {
+      Result<PeFile> file = PeFile::FromBytes(
+          BuildPe({.pe32Plus = pe32Plus, .exports = {}, .version = version}).bytes);
+      ASSERT_TRUE(file.ok()) << file.message();
+      Result<std::optional<std::string>> text = file->VersionText("ProductVersion");
+      ASSERT_TRUE(text.ok()) << testCase.what << ": " << text.message();
+      EXPECT_EQ(*text, testCase.expected) << testCase.what;
+    }
+  }
+  Result<PeFile> bare = PeFile::FromBytes(BuildPe(PeContents{}).bytes);
+  ASSERT_TRUE(bare.ok()) << bare.message();
+  EXPECT_EQ(bare->VersionText("ProductVersion").value(), std::nullopt);
+}
+
 TEST(PeFileTest, MissingTablesMeanNoExportsAndNoVersion) {
   Result<PeFile> bare = PeFile::FromBytes(BuildPe(PeContents{}).bytes);
   ASSERT_TRUE(bare.ok()) << bare.message();

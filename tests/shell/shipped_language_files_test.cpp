@@ -68,8 +68,9 @@ std::vector<std::string> ProgramMessageKeys() {
     if ((n >= 9 && n <= 13) || n == 64) continue; // numbers the program never uses
     keys.push_back("Message" + std::to_string(n));
   }
-  for (const char* key :
-       {"MessageIETU", "MessageIESettings", "MessageWineRunning", "MessageWineRunningBackup"}) {
+  for (const char* key : {"MessageIETU", "MessageIESettings", "MessageWineRunning",
+                          "MessageWineRunningBackup", "MessageRestoredNothing",
+                          "MessageOpenToRestoreIntoFolder"}) {
     keys.push_back(key);
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.

@@ -75,25 +75,39 @@ std::string VersionData(const VersionResourceContents& contents) {
   for (int i = 0; i < 7; ++i)
     Append32(fixed, 0); // flags, OS, type, subtype, date
 
-  std::vector<std::string> strings;
-  for (const auto& [key, text] : contents.strings) {
-    std::string value;
-    AppendUtf16(value, text);
-    strings.push_back(
-        VersionBlock(key, 1, value, static_cast<std::uint16_t>(value.size() / 2), {}));
-  }
-  const std::string table = VersionBlock(contents.stringTable, 1, "", 0, strings);
-  const std::string stringFileInfo = VersionBlock("StringFileInfo", 1, "", 0, {table});
+  auto stringTable = [](const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::vector<std::string> strings;
+    for (const auto& [key, text] : texts) {
+      std::string value;
+      AppendUtf16(value, text);
+      strings.push_back(
+          VersionBlock(key, 1, value, static_cast<std::uint16_t>(value.size() / 2), {}));
+    }
+    return VersionBlock(name, 1, "", 0, strings);
+  };
+  std::vector<std::string> tables{stringTable(contents.stringTable, contents.strings)};
+  for (const auto& [name, texts] : contents.moreTables)
+    tables.push_back(stringTable(name, texts));
+  const std::string stringFileInfo = VersionBlock("StringFileInfo", 1, "", 0, tables);
 
+  const std::vector<std::string> translations =
+      contents.translations.value_or(std::vector<std::string>{contents.stringTable});
   std::string translation;
-  const std::uint32_t tableId = std::stoul(contents.stringTable, nullptr, 16);
-  Append16(translation, tableId >> 16);
-  Append16(translation, tableId & 0xFFFF);
-  const std::string var = VersionBlock("Translation", 0, translation, 4, {});
-  const std::string varFileInfo = VersionBlock("VarFileInfo", 1, "", 0, {var});
+  for (const std::string& pair : translations) {
+    const std::uint32_t tableId = std::stoul(pair, nullptr, 16);
+    Append16(translation, tableId >> 16);
+    Append16(translation, tableId & 0xFFFF);
+  }
+  std::vector<std::string> children{stringFileInfo};
+  if (!translations.empty()) {
+    const std::string var = VersionBlock("Translation", 0, translation,
+                                         static_cast<std::uint16_t>(translation.size()), {});
+    children.push_back(VersionBlock("VarFileInfo", 1, "", 0, {var}));
+  }
 
   return VersionBlock("VS_VERSION_INFO", 0, fixed, static_cast<std::uint16_t>(fixed.size()),
-                      {stringFileInfo, varFileInfo});
+                      children);
 }
 
 struct SectionContent {

@@ -23,6 +23,13 @@ struct VersionResourceContents {
   std::string stringTable = "040904E4";
   // Key and text of each string, in order (UTF-8).
   std::vector<std::pair<std::string, std::string>> strings;
+  // Further string tables after the first: name and strings, as above.
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> moreTables =
+      {};
+  // The language and code page pairs of "VarFileInfo\Translation", eight hex digits
+  // each. Without a list the first table's pair is written; an empty list leaves
+  // "VarFileInfo" out.
+  std::optional<std::vector<std::string>> translations = std::nullopt;
 };
 
 struct PeContents {
