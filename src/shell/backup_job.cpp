@@ -167,6 +167,12 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::string& folder) {
   bool allSucceeded = true;
   std::ostream& out = context.Diagnostics();
+  // A command-line backup keeps the promise of the option "Protect backup file with
+  // password" just as the scheduled run does: an archive the user asked to protect is never
+  // written in the clear because it was started from a command line.
+  const settings::Settings& settings = context.Settings();
+  context.Session().SetBackupPassword(settings.BackupUsePsw ? settings.StoredPassword
+                                                            : std::string());
   const std::string wineNote = WaitForWineBeforeBackup(context);
   for (const archive::ClientCode code : codes) {
     // A family keyword stands for every installed version of the family, each backed up

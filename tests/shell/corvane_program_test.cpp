@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "clients/client_codes.h"
+#include "settings/settings_store.h"
 #include "shell/backup_job.h"
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
+#include "shell/restore_job.h"
 #include "support/child_session.h"
 #include "support/fake_wine_server.h"
 #include "support/test_processes.h"
@@ -204,6 +208,39 @@ TEST_F(CorvaneProgramTest, WineRunningWithATemporaryFolderOfItsOwnIsWaitedForAnd
   EXPECT_EQ(HiveText(fresh), freshHive);
   EXPECT_FALSE(fs::exists(fresh / "drive_c" / "users" / platform::Prefix(fresh).UserName() /
                           "AppData" / "Roaming" / "Thunderbird"));
+}
+
+TEST_F(CorvaneProgramTest, CommandLineBackupUsesTheStoredPasswordWhenTheOptionIsOn) {
+  for (const bool protect : {true, false}) {
+    SCOPED_TRACE(protect ? "option on" : "option off");
+    // Stored as the options dialog stores it, under the key file the program itself uses.
+    settings::SettingsStore store(
+        registry_, platform::SecretProtection(temp_.path() / "config" / "corvane" / "secret.key"),
+        settings::SettingsStore::DocumentsFolder(registry_));
+    settings::Settings settings;
+    (void)store.Load(settings);
+    settings.BackupUsePsw = protect;
+    settings.StoredPassword = "stored";
+    ASSERT_TRUE(store.SaveOptions(settings, settings.BackupMode).ok());
+
+    const fs::path folder = temp_.path() / (protect ? "protected" : "open");
+    const fs::path archive = BackUpWithProgram(folder);
+    ASSERT_FALSE(archive.empty());
+
+    // Reading it back asks for the password exactly when the archive is protected.
+    context_.reset();
+    ProgramContext& context = Context();
+    if (protect) prompts_->AnswerPassword("stored");
+    const std::size_t askedBefore = prompts_->Asked().size();
+    const ArchiveForRestore contents = ReadArchiveForRestore(context, archive.string());
+    EXPECT_EQ(contents.clientCode, clients::kThunderbird);
+    const auto& questions = prompts_->Asked();
+    const auto asked =
+        std::count_if(questions.begin() + askedBefore, questions.end(), [](const auto& question) {
+          return std::holds_alternative<platform::PasswordRequest>(question);
+        });
+    EXPECT_EQ(asked, protect ? 1 : 0);
+  }
 }
 
 TEST_F(CorvaneProgramTest, PasswordIsAskedOnTheTerminalOnce) {
