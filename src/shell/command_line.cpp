@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <system_error>
 
 #include "clients/client_codes.h"
 #include "platform/text.h"
@@ -102,10 +104,42 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
   return command;
 }
 
+std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path,
+                          const std::filesystem::path& currentFolder) {
+  const auto windowsPathOfHost =
+      [&](const std::filesystem::path& host) -> std::optional<std::string> {
+    platform::Result<platform::WindowsPath> windows = files.Paths().ToWindowsPath(host);
+    if (!windows) return std::nullopt;
+    return windows->ToString();
+  };
+  if (path.empty()) return std::string(path);
+  const bool hasDrive = path.size() >= 2 && path[1] == ':' &&
+                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (hasDrive) {
+    if (path.size() == 2 || path[2] == '\\') return std::string(path);
+    return std::string(path.substr(0, 2)) + "\\" + std::string(path.substr(2));
+  }
+  if (path.starts_with("\\\\")) return std::string(path);
+  if (path.front() == '\\') {
+    const std::optional<std::string> current = windowsPathOfHost(currentFolder);
+    if (!current || current->size() < 2 || (*current)[1] != ':') return std::string(path);
+    return current->substr(0, 2) + std::string(path);
+  }
+  std::filesystem::path host;
+  if (path.front() == '/') {
+    host = std::filesystem::path(std::string(path));
+  } else {
+    std::string relative(path);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    host = (currentFolder / relative).lexically_normal();
+  }
+  return windowsPathOfHost(host).value_or(std::string(path));
+}
+
 std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path) {
-  if (path.empty() || path.front() != '/') return std::string(path);
-  platform::Result<platform::WindowsPath> windows = files.Paths().ToWindowsPath(std::string(path));
-  return windows ? windows->ToString() : std::string(path);
+  std::error_code failed;
+  const std::filesystem::path currentFolder = std::filesystem::current_path(failed);
+  return WindowsPathOf(files, path, failed ? std::filesystem::path() : currentFolder);
 }
 
 std::string HelpText() {
@@ -148,8 +182,9 @@ std::string HelpText() {
           "  --help, /?\n"
           "      Prints this text.\n"
           "\n"
-          "Folders and archives may be given as Windows paths (D:\\Backups) or as host paths\n"
-          "(/home/user/backups). The Windows environment is $WINEPREFIX (default ~/.wine).\n"
+          "Folders and archives may be given as Windows paths (D:\\Backups), as host paths\n"
+          "(/home/user/backups) or relative to the current folder (backups, ..\\old\\x.cvb).\n"
+          "The Windows environment is $WINEPREFIX (default ~/.wine).\n"
           "\n"
           "Exit status: 0 when every backup or restore asked for succeeded, 1 when one failed,\n"
           "was aborted or was refused, 2 for an invalid command.\n";

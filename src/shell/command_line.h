@@ -8,6 +8,7 @@
 // other parameters are told apart by their first two characters, also without regard to
 // case, and their text begins at the fourth character (the third is normally ":").
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,8 +50,22 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters);
 // lower-cased text, in keyword order.
 std::vector<archive::ClientCode> ClientsOfKeywordList(std::string_view list);
 
-// A folder or archive path as the program works with it: a host path ("/home/bob/x") as
-// the Windows path of the environment, anything else as written.
+// A folder or archive path as the program works with it, read the way a command-line
+// program reads a path:
+// - "D:\Backups" is a Windows path and stays as written. "D:Backups" names a folder
+//   relative to the drive's current folder on Windows; drives here have no current
+//   folder of their own, so it is taken from the drive's root ("D:\Backups").
+// - "\\server\share" stays as written (no drive maps it, so the job says so).
+// - "\Backups" is the root of the current folder's drive, as on Windows.
+// - "/home/bob/x" is a host path, turned into the Windows path of the environment.
+// - Anything else ("backups", "backups/x.cvb", "..\x.cvb") is relative to the current
+//   folder. Backslashes in it separate folders, as in the Windows paths the help shows:
+//   a host name that holds a backslash could not be named by any Windows path anyway.
+// A host path that no drive of the environment reaches stays as given, so that the job
+// reports it.
+std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path,
+                          const std::filesystem::path& currentFolder);
+// The same with the process's current folder.
 std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path);
 
 // The text of "--help" and "/?": every command with an example.

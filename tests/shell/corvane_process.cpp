@@ -46,9 +46,9 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
 pid_t StartCorvane(const std::vector<std::string>& parameters,
                    const std::map<std::string, std::string>& environment, CorvaneTerminal terminal,
                    const std::string& outPath, const std::string& errPath,
-                   uint64_t fileSizeLimit = 0) {
+                   uint64_t fileSizeLimit = 0, const CorvaneLaunch& launch = {}) {
   // Everything the child needs is made before the fork.
-  std::vector<std::string> arguments = {kCorvanePath};
+  std::vector<std::string> arguments = {launch.program};
   arguments.insert(arguments.end(), parameters.begin(), parameters.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments)
@@ -67,6 +67,7 @@ pid_t StartCorvane(const std::vector<std::string>& parameters,
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(127);
+    if (!launch.workingFolder.empty() && chdir(launch.workingFolder.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -106,11 +107,17 @@ bool WaitOrKill(pid_t child, std::chrono::steady_clock::time_point deadline, boo
 CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
                       const std::map<std::string, std::string>& environment,
                       CorvaneTerminal terminal, std::chrono::seconds patience) {
+  return RunCorvane(CorvaneLaunch{}, parameters, environment, terminal, patience);
+}
+
+CorvaneRun RunCorvane(const CorvaneLaunch& launch, const std::vector<std::string>& parameters,
+                      const std::map<std::string, std::string>& environment,
+                      CorvaneTerminal terminal, std::chrono::seconds patience) {
   testing::TempFolder streams;
   const std::string outPath = (streams.path() / "out").string();
   const std::string errPath = (streams.path() / "err").string();
   CorvaneRun run;
-  const pid_t child = StartCorvane(parameters, environment, terminal, outPath, errPath);
+  const pid_t child = StartCorvane(parameters, environment, terminal, outPath, errPath, 0, launch);
   if (child < 0) return run;
 
   int status = 0;

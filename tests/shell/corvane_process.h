@@ -30,6 +30,19 @@ CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
                       CorvaneTerminal terminal = CorvaneTerminal::kNone,
                       std::chrono::seconds patience = std::chrono::seconds(60));
 
+// Which copy of the program a run starts, and the current folder it starts in.
+struct CorvaneLaunch {
+  // Another program folder's copy, for a program folder the test lays out itself.
+  std::string program = kCorvanePath;
+  // The test's own current folder when empty.
+  std::string workingFolder;
+};
+
+CorvaneRun RunCorvane(const CorvaneLaunch& launch, const std::vector<std::string>& parameters,
+                      const std::map<std::string, std::string>& environment,
+                      CorvaneTerminal terminal = CorvaneTerminal::kNone,
+                      std::chrono::seconds patience = std::chrono::seconds(60));
+
 // Runs the program without a terminal with no file of its own allowed to grow past
 // `fileSizeLimit` bytes (RLIMIT_FSIZE): a write beyond it fails as a full disk would.
 CorvaneRun RunCorvaneWithFileSizeLimit(const std::vector<std::string>& parameters,

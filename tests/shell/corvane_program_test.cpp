@@ -12,6 +12,7 @@
 #include "clients/client_codes.h"
 #include "settings/settings_store.h"
 #include "shell/backup_job.h"
+#include "shell/command_line.h"
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
 #include "shell/restore_job.h"
@@ -133,6 +134,52 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
   const CorvaneRun help = Run({"/?"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.standardOutput.find("/b /c:"), std::string::npos) << help.standardOutput;
+}
+
+TEST_F(CorvaneProgramTest, CommandLinePathsAreReadAsACommandLineProgramReadsThem) {
+  ProgramContext& context = Context();
+  const fs::path current = prefix_.HostPath("C:\\Work\\Today");
+  fs::create_directories(current);
+  const struct {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {"backups", "C:\\Work\\Today\\backups"},
+      {"backups/x.cvb", "C:\\Work\\Today\\backups\\x.cvb"},
+      {"backups\\x.cvb", "C:\\Work\\Today\\backups\\x.cvb"},
+      {"./x.cvb", "C:\\Work\\Today\\x.cvb"},
+      {"..\\..\\x.cvb", "C:\\x.cvb"},
+      {"D:\\Backups", "D:\\Backups"},
+      {"d:Backups", "d:\\Backups"},
+      {"C:", "C:"},
+      {"\\Backups", "C:\\Backups"},
+      {"\\\\server\\share", "\\\\server\\share"},
+      {current.string() + "/x.cvb", "C:\\Work\\Today\\x.cvb"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WindowsPathOf(context.Files(), c.given, current), c.expected) << c.given;
+  // Without a current folder (it was deleted), a relative path stays as written, and the
+  // job names it in its error.
+  EXPECT_EQ(WindowsPathOf(context.Files(), "backups", fs::path()), "backups");
+}
+
+TEST_F(CorvaneProgramTest, RelativePathsAreTakenFromTheCurrentFolder) {
+  const fs::path work = temp_.path() / "work";
+  fs::create_directories(work);
+  const CorvaneLaunch launch{kCorvanePath, work.string()};
+  const CorvaneRun backup =
+      RunCorvane(launch, {"/b", "/c:thunderbird", "/p:backups"}, Environment(prefixRoot_));
+  EXPECT_EQ(backup.exitStatus, 0) << backup.standardError;
+  const std::vector<std::string> archives = NamesIn(work / "backups");
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_TRUE(IsDatedThunderbirdArchive(archives.front())) << archives.front();
+
+  const CorvaneRun restore = RunCorvane(
+      launch, {"/r", "/f:backups\\" + archives.front(), "/p:restored"}, Environment(prefixRoot_));
+  EXPECT_EQ(restore.exitStatus, 0) << restore.standardError;
+  EXPECT_NE(restore.standardError.find("Restore successfully completed."), std::string::npos)
+      << restore.standardError;
 }
 
 TEST_F(CorvaneProgramTest, BackupRestoresIntoAFreshEnvironment) {
