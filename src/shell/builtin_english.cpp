@@ -5,10 +5,10 @@
 namespace corvane::shell {
 namespace {
 
-// This text is fixed, slips and all: it is what a program folder without language files
-// shows, and translations have been made from it. The shipped language files word it anew. Two
-// captions keep blanks at their ends without quotes around them; they are written that way even
-// though a reader drops those blanks.
+// The numbered messages and the captions are fixed, slips and all: they are what a program
+// folder without language files shows, and translations have been made from them. The
+// shipped language files word them anew. Two captions keep blanks at their ends without
+// quotes around them; they are written that way even though a reader drops those blanks.
 constexpr std::string_view kLines[] = {
     "[Language]",
     "Language=English",
@@ -42,6 +42,46 @@ constexpr std::string_view kLines[] = {
     R"(Message31="Backup aborted")",
     R"(Message32="Brindle was backing up your email data to:")",
     R"(Message33="Password ...")",
+    // The messages below came after the numbered ones: they say what went wrong where the
+    // numbered texts have no words for it (Wine holding the registry, a damaged archive, a
+    // missing drive). A program folder without language files must still give the reason
+    // of a failure, so they are carried here in the wording of the shipped English file.
+    R"(MessageWineRunning="Wine is running for this Windows environment, so the registry cannot be changed now. Close the programs that run in it, or end Wine with “wineserver -k”, and try again.")",
+    R"(MessageWineRunningBackup="Wine was still running for this Windows environment, so the backup holds the registry as Wine last saved it: changes made in the last half minute may be missing.")",
+    R"(MessageRestoredNothing="This backup was made with %1, but in this Windows environment %2 takes its place, and %2 can use none of its data: nothing was restored. Restore the backup into a folder instead.")",
+    R"(MessageOpenToRestoreIntoFolder="To restore it into a folder, open it on the restore page and choose a folder there: corvane /o")",
+    R"(MessageWorkFolderFailed="Cannot create the work folder in the temporary folder!")",
+    R"(MessageArchiveNotFound="The backup file does not exist!")",
+    R"(MessageArchiveDamaged="The backup file is damaged or incomplete!")",
+    R"(MessageArchiveUnsupported="The backup file uses a format this program cannot read!")",
+    R"(MessageWrongPassword="Wrong password for this backup file!")",
+    R"(MessagePasswordMissing="This backup file is protected by a password, and none was given!")",
+    R"(MessagePasswordTooLong="The password is too long!")",
+    R"(MessageVolumeMissing="A volume of the backup is missing!")",
+    R"(MessageVolumeMismatch="The volumes found do not belong to the same backup!")",
+    R"(MessageSourceUnreadable="A file to back up could not be read!")",
+    R"(MessageChecksumMismatch="The backup file is damaged: a file in it fails its check!")",
+    R"(MessageUnsafeEntryName="The backup file holds names that lead outside the restore folder; they were skipped!")",
+    R"(MessageNameTooLong="A path or name is too long!")",
+    R"(MessageArchiveReadWriteFailed="Reading or writing a file failed!")",
+    R"(MessageArchiverFailed="The archiver failed!")",
+    R"(MessageDriveMissing="The drive is not available! Connect it or select another folder.")",
+    R"(MessageFolderMissing="The folder for the backup file does not exist!")",
+    R"(MessageSettingUnreadable="A setting could not be read; its default value is used.")",
+    R"(MessageSettingsNotSaved="Your settings cannot be saved now.")",
+    R"(MessagePasswordUnreadable="The stored backup password cannot be read; please enter it again.")",
+    R"(MessageRegistryKeySkipped="A registry key in the backup does not belong to this e-mail client and was not restored:")",
+    R"(MessageDestinationReplaced="A folder named in the backup lies outside this Windows environment; the e-mail client's own folder was used instead of:")",
+    R"(MessageRegistryImportFailed="The registry settings of the backup could not be restored:")",
+    R"(MessageRegistryFileUnreadable="A registry file of the backup cannot be read; none of its settings were restored:")",
+    R"(MessageClientFolderMissing="The e-mail client's data folder is not known in this Windows environment; these files of the backup were not restored:")",
+    R"(MessageRegistryWriteFailed="Eroare la scriere in registry")",
+    R"(MessageClientFolderNotFound="The e-mail client's folder was not found; the backup was restored into this folder:")",
+    R"(MessageOtherUsersFolder="A folder named in the backup belongs to another user; the e-mail client's own folder was used instead of:")",
+    R"(MessageAgentNotRecorded="Auto Backup: the last backup's time cannot be recorded, so no further backup is started until it is: ")",
+    R"(MessageAgentDueNotStarted="Auto Backup: a backup is due but is not started, since the time of the next one cannot be recorded now: ")",
+    R"(MessageAgentStartedNotRecorded="Auto Backup: the backup was started, but the time of the next one cannot be recorded: ")",
+    R"(MessageAgentNotRegistered="Scheduled backups could not be set to start with Windows:")",
     "",
     "[Form1]",
     "TabSheet1=Backup",

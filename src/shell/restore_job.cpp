@@ -18,15 +18,23 @@ constexpr std::string_view kOpenToRestoreIntoFolderKey = "MessageOpenToRestoreIn
 constexpr std::chrono::milliseconds kWinePoll{100};
 
 // The dialogs' restore texts are worded like the backup's in the built-in language; the
-// command line uses the wizard's, which say "restore".
+// command line uses the wizard's, which say "restore". The built-in language has no
+// wizard texts, so a program folder without language files falls back on the dialog's
+// words rather than print "ERROR" before the reason.
+std::string WizardText(ProgramContext& context, std::string_view wizardKey,
+                       std::string_view dialogKey) {
+  std::string text = context.Text(wizardKey);
+  return text != "ERROR" ? text : context.Text(dialogKey);
+}
+
 std::string CommandLineRestoreLine(ProgramContext& context, const JobOutcome& outcome) {
   switch (outcome.state) {
   case OutcomeState::kSucceeded:
-    return context.Text("Message43");
+    return WizardText(context, "Message43", "Message28");
   case OutcomeState::kAborted:
-    return context.Text("Message44");
+    return WizardText(context, "Message44", "Message31");
   case OutcomeState::kFailed:
-    return context.Text("Message45") + outcome.errorText;
+    return WizardText(context, "Message45", "Message30") + outcome.errorText;
   }
   return outcome.statusLine;
 }
@@ -155,7 +163,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
     } else {
       reason = context.Text(archive::kMessageArchiveUnsupported);
     }
-    out << context.Text("Message45") << reason << " " << archivePath << "\n";
+    out << WizardText(context, "Message45", "Message30") << reason << " " << archivePath << "\n";
     return false;
   }
   context.Job().jobClientCode = contents.clientCode;

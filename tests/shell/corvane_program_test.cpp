@@ -182,6 +182,34 @@ TEST_F(CorvaneProgramTest, RelativePathsAreTakenFromTheCurrentFolder) {
       << restore.standardError;
 }
 
+TEST_F(CorvaneProgramTest, WithoutLanguageFilesAFailureStillSaysWhy) {
+  // A program folder of the program and its libraries only, as an unpacked build would be.
+  const fs::path folder = temp_.path() / "bare";
+  fs::create_directories(folder);
+  for (const char* file : {"corvane", "wendle", "libcorvane-platform.so", "libcvbzip.so"})
+    fs::copy_file(kProgramFolder / file, folder / file);
+  const CorvaneLaunch launch{(folder / "corvane").string(), {}};
+  const fs::path unplugged = temp_.path() / "media" / "stick";
+  fs::create_directory_symlink(unplugged, prefixRoot_ / "dosdevices" / "f:");
+  const std::string missing = (temp_.path() / "missing.cvb").string();
+  const struct {
+    std::vector<std::string> parameters;
+    std::string reason;
+  } cases[] = {
+      {{"/r", "/f:" + missing, "/p:C:\\out"},
+       "There was an error: The backup file does not exist!"},
+      {{"/b", "/c:thunderbird", "/p:F:\\Backups"}, "The drive is not available!"},
+  };
+  for (const auto& c : cases) {
+    const CorvaneRun run = RunCorvane(launch, c.parameters, Environment(prefixRoot_));
+    EXPECT_EQ(run.exitStatus, 1) << c.parameters.front();
+    EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
+    EXPECT_EQ(run.standardError.find("ERROR"), std::string::npos) << run.standardError;
+  }
+  // The built-in English was written out as the folder's language file on the first start.
+  EXPECT_TRUE(fs::exists(folder / "English.lng"));
+}
+
 TEST_F(CorvaneProgramTest, BackupRestoresIntoAFreshEnvironment) {
   const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
   ASSERT_FALSE(archive.empty());

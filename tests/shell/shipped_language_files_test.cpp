@@ -68,9 +68,9 @@ std::vector<std::string> ProgramMessageKeys() {
     if ((n >= 9 && n <= 13) || n == 64) continue; // numbers the program never uses
     keys.push_back("Message" + std::to_string(n));
   }
-  for (const char* key : {"MessageIETU", "MessageIESettings", "MessageWineRunning",
-                          "MessageWineRunningBackup", "MessageRestoredNothing",
-                          "MessageOpenToRestoreIntoFolder"}) {
+  for (const char* key :
+       {"MessageIETU", "MessageIESettings", "MessageWineRunning", "MessageWineRunningBackup",
+        "MessageRestoredNothing", "MessageOpenToRestoreIntoFolder"}) {
     keys.push_back(key);
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.
@@ -171,6 +171,27 @@ TEST(ShippedLanguageFilesTest, ShippedEnglishKeepsTheBuiltInWording) {
               words(builtIn.ReadString(section, key, "")))
         << "[" << section << "]" << key;
   }
+}
+
+// A message the program added after the numbered ones has its English text built in, so a
+// failure says why even where no language file lies beside the program. The numbered keys
+// and the two item captions of the original stay as the built-in text always had them.
+TEST(ShippedLanguageFilesTest, BuiltInTextHoldsEveryMessageTheProgramAdded) {
+  const platform::IniDocument builtIn(BuiltInEnglishText());
+  const auto shipped = platform::ReadFileBytes(kSourceFolder / "English.lng");
+  ASSERT_TRUE(shipped.ok()) << shipped.message();
+  const platform::IniDocument english(*shipped);
+  int added = 0;
+  for (const std::string& key : english.ReadSection("Messages")) {
+    const bool named =
+        key.size() > 7 && key.starts_with("Message") && !(key[7] >= '0' && key[7] <= '9');
+    if (!named || key == "MessageIETU" || key == "MessageIESettings") continue;
+    ++added;
+    EXPECT_EQ(builtIn.ReadString("Messages", key, "<missing>"),
+              english.ReadString("Messages", key, ""))
+        << key;
+  }
+  EXPECT_GT(added, 0);
 }
 
 } // namespace
