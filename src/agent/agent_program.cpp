@@ -76,9 +76,8 @@ int RunAgent(const AgentOptions& options) {
   ErrorStreamPrompts errorLines(std::cerr);
   std::unique_ptr<platform::Prompts> prompts;
   ErrorRepeat repeat = ErrorRepeat::kEveryCheck;
-  if (platform::DisplayReachable()) {
-    prompts =
-        std::make_unique<ErrorBoxPrompts>([] { return platform::DisplayReachable(); }, errorLines);
+  if (platform::ScreenInUse()) {
+    prompts = std::make_unique<ErrorBoxPrompts>([] { return platform::ScreenInUse(); }, errorLines);
   } else if (platform::Result<std::unique_ptr<platform::Prompts>> terminal =
                  platform::MakeTerminalPrompts();
              terminal) {

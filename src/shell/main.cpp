@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   } else {
     hooks.showMainWindow = [](shell::ProgramContext& context) {
       context.Diagnostics() << "Corvane: the main window needs a display (none is set in "
-                               "DISPLAY or WAYLAND_DISPLAY, or it does not answer). Run "
+                               "DISPLAY or WAYLAND_DISPLAY, it does not answer, or "
+                               "QT_QPA_PLATFORM names one that shows nothing). Run "
                                "\"corvane --help\" for the commands.\n";
       return shell::kExitJobFailed;
     };

@@ -210,6 +210,26 @@ TEST_F(CorvaneProgramTest, WithoutLanguageFilesAFailureStillSaysWhy) {
   EXPECT_TRUE(fs::exists(folder / "English.lng"));
 }
 
+TEST_F(CorvaneProgramTest, AWindowNoScreenShowsIsNeverWaitedOn) {
+  // As a service or a test harness runs the program: a toolkit platform that draws into
+  // memory. Each command must end on its own instead of waiting on an unseen dialog.
+  for (const char* platform : {"offscreen", "minimal"}) {
+    std::map<std::string, std::string> environment = Environment(prefixRoot_);
+    environment["QT_QPA_PLATFORM"] = platform;
+    const CorvaneRun uninstall =
+        RunCorvane({"/uninstall"}, environment, CorvaneTerminal::kNone, std::chrono::seconds(20));
+    EXPECT_EQ(uninstall.exitStatus, 0) << platform << "\n" << uninstall.standardError;
+    EXPECT_EQ(uninstall.standardError.find("did not end in time"), std::string::npos) << platform;
+
+    const CorvaneRun window =
+        RunCorvane({}, environment, CorvaneTerminal::kNone, std::chrono::seconds(20));
+    EXPECT_EQ(window.exitStatus, 1) << platform << "\n" << window.standardError;
+    EXPECT_NE(window.standardError.find("needs a display"), std::string::npos)
+        << platform << "\n"
+        << window.standardError;
+  }
+}
+
 TEST_F(CorvaneProgramTest, BackupRestoresIntoAFreshEnvironment) {
   const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
   ASSERT_FALSE(archive.empty());

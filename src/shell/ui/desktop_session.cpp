@@ -1,8 +1,5 @@
 #include "shell/ui/desktop_session.h"
 
-#include <cstdlib>
-#include <string_view>
-
 #include <QApplication>
 #include <QSystemTrayIcon>
 
@@ -13,25 +10,11 @@
 #include "shell/ui/qt_prompts.h"
 
 namespace corvane::shell::ui {
-namespace {
-
-std::string_view Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-} // namespace
 
 bool DisplayInUse() {
-  // Qt ends the process when the display it is to use cannot be opened, so an X display
-  // counts only when it answers. A Wayland display is taken at its word; a platform that
-  // draws elsewhere (offscreen, a framebuffer) needs no display at all.
-  const std::string_view chosen = Variable("QT_QPA_PLATFORM");
-  const std::string_view qtPlatform = chosen.substr(0, chosen.find(':'));
-  if (qtPlatform == "xcb") return platform::DisplayReachable();
-  if (qtPlatform.starts_with("wayland")) return !Variable("WAYLAND_DISPLAY").empty();
-  if (!qtPlatform.empty()) return true;
-  return !Variable("WAYLAND_DISPLAY").empty() || platform::DisplayReachable();
+  // Qt ends the process when the display it is to use cannot be opened, and a question on
+  // a platform that draws into memory waits for ever: the platform layer decides.
+  return platform::ScreenInUse();
 }
 
 DesktopSession::DesktopSession(int& argc, char** argv)

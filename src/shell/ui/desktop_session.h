@@ -18,8 +18,9 @@ namespace corvane::shell::ui {
 class QtPrompts;
 
 // Whether a display is in use: an X display that answers, a Wayland display named in the
-// environment, or a Qt platform chosen there that needs neither (the offscreen one of the
-// tests, for one).
+// environment, or a Qt platform chosen there that shows its windows on a screen. The
+// platforms that draw into memory only (offscreen, minimal) count as no display, so that
+// a command run under them never waits on a window nobody can see.
 bool DisplayInUse();
 
 // The dialogs of prompts take their captions from the language the context has in force,
