@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "settings/date_time.h"
+#include "settings/schedule.h"
 
 namespace corvane::agent {
 namespace {
@@ -26,8 +27,10 @@ int WholeMonthsBetween(double from, double to) {
   return months;
 }
 
-DueCheck CheckDue(double last, int32_t period, int32_t interval, double now) {
-  const int64_t n = interval < 1 ? 1 : interval;
+namespace {
+
+// The check itself, with an interval inside its range and moments that are dates.
+DueCheck DueAfter(double last, int32_t period, int64_t n, double now) {
   const double elapsed = DaysBetween(last, now);
   switch (period) {
   case 0: {
@@ -51,6 +54,27 @@ DueCheck CheckDue(double last, int32_t period, int32_t interval, double now) {
   default:
     return {};
   }
+}
+
+// The calendar the schedule keeps: 1 January of year 1 up to 31 December 9999. A stored
+// moment beyond it is damaged, and its arithmetic would leave the range of the clock.
+constexpr double kFirstDay = -693593.0;
+constexpr double kDayAfterLast = 2958466.0;
+
+bool IsCalendarMoment(double value) {
+  return std::isfinite(value) && value >= kFirstDay && value < kDayAfterLast;
+}
+
+} // namespace
+
+DueCheck CheckDue(double last, int32_t period, int32_t interval, double now) {
+  // A moment that is no date (a damaged value) is never due: it could not move on.
+  if (!IsCalendarMoment(last) || !IsCalendarMoment(now)) return {};
+  const DueCheck check = DueAfter(last, period, settings::ClampedInterval(interval), now);
+  // The schedule must move on past the moment it started a backup for, or the next tick
+  // would start another for the same moment.
+  if (check.due && !(check.nextLast > last)) return {};
+  return check;
 }
 
 } // namespace corvane::agent

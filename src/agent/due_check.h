@@ -22,9 +22,11 @@ struct DueCheck {
 };
 
 // `last` and `now` are date-time values; `period` is 0 hours, 1 days, 2 weeks, 3 months
-// (any other unit is never due); an `interval` below 1 counts as 1. Differences are taken
-// to the millisecond, the clock's own precision, so that a moment computed by the
-// calendar and the same moment read from the clock compare equal.
+// (any other unit is never due); an `interval` outside 1 to 99 counts as the nearest end.
+// Differences are taken to the millisecond, the clock's own precision, so that a moment
+// computed by the calendar and the same moment read from the clock compare equal. A
+// `last` that is no calendar moment is never due, and a due check's nextLast always lies
+// after `last`, so that one due moment never starts two backups.
 DueCheck CheckDue(double last, int32_t period, int32_t interval, double now);
 
 // The number of whole calendar months from `from` to `to`: the largest m for which

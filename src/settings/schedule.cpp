@@ -1,5 +1,6 @@
 #include "settings/schedule.h"
 
+#include <algorithm>
 #include <string>
 
 #include "settings/date_time.h"
@@ -11,12 +12,11 @@ namespace {
 
 constexpr std::string_view kSelected = "Selected";
 
-// A schedule interval is at least one unit, as the editor's field allows.
-int32_t AtLeastOne(int32_t interval) {
-  return interval < 1 ? 1 : interval;
-}
-
 } // namespace
+
+int32_t ClampedInterval(int64_t interval) {
+  return static_cast<int32_t>(std::clamp<int64_t>(interval, kShortestInterval, kLongestInterval));
+}
 
 double ScheduleStart(double date, double time) {
   // Through the calendar, so that days before day 0 (whose fraction counts backwards)
@@ -31,7 +31,7 @@ double ScheduleStart(double date, double time) {
 }
 
 double MoveBackOneInterval(double moment, int32_t period, int32_t interval) {
-  const int32_t n = AtLeastOne(interval);
+  const int32_t n = ClampedInterval(interval);
   switch (static_cast<ScheduleUnit>(period)) {
   case ScheduleUnit::kHours:
     return moment - n / 24.0;

@@ -22,15 +22,24 @@ namespace corvane::settings {
 // The unit of "BackupPeriod".
 enum class ScheduleUnit : int32_t { kHours = 0, kDays = 1, kWeeks = 2, kMonths = 3 };
 
+// The range of "BackupInterval": 1 to 99 units. A value outside it, written by hand or
+// damaged, is taken as the nearest end wherever the interval is read, moved by or stored,
+// so that the date arithmetic stays inside the calendar and the next due moment always
+// lies ahead of the last one.
+inline constexpr int32_t kShortestInterval = 1;
+inline constexpr int32_t kLongestInterval = 99;
+int32_t ClampedInterval(int64_t interval);
+
 inline constexpr std::string_view kLastBackupDate = "LastBackupDate";
 inline constexpr std::string_view kScheduleClientsKey = "AutoBackup";
 
 // The start moment: the day of `date` at the time of day of `time`.
 double ScheduleStart(double date, double time);
 
-// `moment` moved back by one interval of `interval` units of `period`: hours and days by
-// their length, weeks by seven days, months by calendar months with the day clamped to
-// the target month. An unknown unit leaves the moment as it is.
+// `moment` moved back by one interval of `interval` units of `period` (the interval
+// clamped to its range): hours and days by their length, weeks by seven days, months by
+// calendar months with the day clamped to the target month. An unknown unit leaves the
+// moment as it is.
 double MoveBackOneInterval(double moment, int32_t period, int32_t interval);
 
 // One node of the schedule's client tree as the editor shows it.

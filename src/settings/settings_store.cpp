@@ -2,6 +2,7 @@
 
 #include "platform/shell_folders.h"
 #include "settings/password_scrambler.h"
+#include "settings/schedule.h"
 
 namespace corvane::settings {
 namespace {
@@ -50,7 +51,8 @@ void ReadWindowAndFolders(ValueReader& reader, const Settings& defaults, Setting
   settings.BackupTime = reader.DateTime("BackupTime", defaults.BackupTime);
   settings.BackupDate = reader.DateTime("BackupDate", defaults.BackupDate);
   settings.BackupPeriod = reader.Number("BackupPeriod", defaults.BackupPeriod);
-  settings.BackupInterval = reader.Number("BackupInterval", defaults.BackupInterval);
+  settings.BackupInterval =
+      ClampedInterval(reader.Number("BackupInterval", defaults.BackupInterval));
 }
 
 Status WriteOptions(const RegistryKey& key, const Settings& settings,
@@ -79,7 +81,7 @@ Status WriteWindowAndFolders(const RegistryKey& key, const Settings& settings) {
   result += WriteDateTime(key, "BackupTime", settings.BackupTime);
   result += WriteDateTime(key, "BackupDate", settings.BackupDate);
   result += WriteNumber(key, "BackupPeriod", settings.BackupPeriod);
-  result += WriteNumber(key, "BackupInterval", settings.BackupInterval);
+  result += WriteNumber(key, "BackupInterval", ClampedInterval(settings.BackupInterval));
   return result.status();
 }
 

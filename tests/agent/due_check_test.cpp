@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "settings/date_time.h"
 
 namespace corvane::agent {
@@ -92,6 +94,24 @@ const DueCase kCases[] = {
      {2024, 3, 2, 9, 30},
      true,
      {2024, 3, 2, 9, 30}},
+    // An interval outside 1 to 99, written by hand or damaged, counts as the nearest end.
+    {"MonthsFarOutOfRangeNotDueNextDay", 3, 370000, {2024, 1, 15, 8}, {2024, 1, 16, 8}, false, {}},
+    {"MonthsFarOutOfRangeDueAfterNinetyNine",
+     3,
+     370000,
+     {2024, 1, 15, 8},
+     {2032, 4, 15, 8},
+     true,
+     {2032, 4, 15, 8}},
+    {"DaysOutOfRangeNotDueBeforeNinetyNine", 1, 100, {2024, 1, 1}, {2024, 4, 8}, false, {}},
+    {"DaysOutOfRangeDueAfterNinetyNine", 1, 100, {2024, 1, 1}, {2024, 4, 9}, true, {2024, 4, 9}},
+    {"NegativeCountsAsOne",
+     1,
+     -5,
+     {2024, 3, 1, 9, 30},
+     {2024, 3, 2, 9, 30},
+     true,
+     {2024, 3, 2, 9, 30}},
     {"UnknownUnitNeverDue", 4, 1, {2020, 1, 1}, {2024, 3, 1}, false, {}},
     {"LastInTheFuture", 1, 1, {2024, 3, 5}, {2024, 3, 1}, false, {}},
 };
@@ -110,6 +130,30 @@ TEST_P(DueCheckTest, FollowsTheSchedule) {
 
 INSTANTIATE_TEST_SUITE_P(Dates, DueCheckTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the stored values, a due check moves the schedule past the moment it started a
+// backup for, so the next tick with the same clock starts nothing.
+TEST(DueCheckTest, OneDueMomentStartsOneBackup) {
+  const double last = EncodeDateTime({2024, 1, 15, 8});
+  for (const int32_t period : {0, 1, 2, 3}) {
+    for (const int32_t interval : {std::numeric_limits<int32_t>::min(), -1, 0, 1, 99, 100, 370000,
+                                   std::numeric_limits<int32_t>::max()}) {
+      for (const double now : {last + 1.0 / 24, last + 40, last + 4000}) {
+        const DueCheck first = CheckDue(last, period, interval, now);
+        if (!first.due) continue;
+        EXPECT_GT(first.nextLast, last) << period << " " << interval;
+        EXPECT_FALSE(CheckDue(first.nextLast, period, interval, now).due)
+            << period << " " << interval << " " << now;
+      }
+    }
+  }
+  // A stored moment that is no date is never due, rather than due at every tick.
+  for (const double damaged : {std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::infinity(), -1e300, 1e300}) {
+    for (const int32_t period : {0, 1, 2, 3})
+      EXPECT_FALSE(CheckDue(damaged, period, 1, last).due) << damaged << " " << period;
+  }
+}
 
 TEST(WholeMonthsBetweenTest, CountsCalendarMonthsWithClamping) {
   EXPECT_EQ(WholeMonthsBetween(EncodeDateTime({2024, 1, 31, 8}), EncodeDateTime({2024, 2, 29, 8})),

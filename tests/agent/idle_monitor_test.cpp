@@ -122,6 +122,13 @@ const MonitorCase kMonitorCases[] = {
     {"Weeks", 2, 1, {2024, 3, 4, 8, 0}, {2024, 3, 11, 8, 0}, {2024, 3, 11, 8, 0}},
     {"MonthsEndOfMonth", 3, 1, {2023, 1, 31, 8, 0}, {2023, 2, 28, 8, 0}, {2023, 2, 28, 8, 0}},
     {"Hours", 0, 3, {2024, 3, 10, 1, 0}, {2024, 3, 10, 4, 0, 1}, {2024, 3, 10, 4, 0, 0, 86}},
+    // A month interval far beyond the schedule's range counts as its longest, 99 months.
+    {"MonthsOutOfRange",
+     3,
+     370000,
+     {2015, 10, 15, 8, 0},
+     {2024, 3, 3, 9, 30},
+     {2024, 1, 15, 8, 0}},
 };
 
 class IdleMonitorDueTest : public IdleMonitorTest,

@@ -28,6 +28,8 @@ const BackCase kBackCases[] = {
     {"MonthsLeapYear", 3, 1, {2024, 3, 31, 8, 0}, {2024, 2, 29, 8, 0}},
     {"Months", 3, 1, {2023, 3, 31, 8, 0}, {2023, 2, 28, 8, 0}},
     {"MonthsAcrossYear", 3, 2, {2024, 1, 15, 8, 0}, {2023, 11, 15, 8, 0}},
+    // An interval beyond the schedule's range moves back by the longest it allows.
+    {"MonthsOutOfRange", 3, 370000, {2024, 1, 15, 8, 0}, {2015, 10, 15, 8, 0}},
     {"Hours", 0, 3, {2024, 3, 10, 1, 0}, {2024, 3, 9, 22, 0}},
     {"Weeks", 2, 2, {2024, 3, 10, 7, 45}, {2024, 2, 25, 7, 45}},
 };

@@ -137,6 +137,28 @@ TEST_F(SettingsStoreTest, StoredValuesAreRead) {
   EXPECT_EQ(settings.BackupMode, 2); // missing: default
 }
 
+// An interval outside 1 to 99, written by hand or damaged, is read and stored as the
+// nearest end, so the schedule editor shows and saves a value the schedule can keep.
+TEST_F(SettingsStoreTest, IntervalOutsideItsRangeIsTakenAsTheNearestEnd) {
+  const struct {
+    uint32_t stored;
+    int32_t read;
+  } cases[] = {{370000, 99}, {100, 99}, {99, 99}, {1, 1}, {0, 1}, {0xFFFFFFFF, 1}};
+  for (const auto& c : cases) {
+    WriteSettings({{"BackupInterval", RegistryValue::Dword(c.stored)}});
+    SettingsStore store = NewStore();
+    Settings settings;
+    (void)store.Load(settings);
+    EXPECT_EQ(settings.BackupInterval, c.read) << c.stored;
+  }
+  SettingsStore store = NewStore();
+  Settings settings;
+  (void)store.Load(settings);
+  settings.BackupInterval = 370000;
+  ASSERT_TRUE(store.SaveWindowAndFolders(settings).ok());
+  EXPECT_EQ(StoredValue("BackupInterval"), RegistryValue::Dword(99));
+}
+
 TEST_F(SettingsStoreTest, EmptyFoldersTakeTheirDefaultsAndAreRewritten) {
   WriteSettings({{"BackupDir", RegistryValue::String("")},
                  {"RestoreDir", RegistryValue::String("")},
