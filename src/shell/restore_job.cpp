@@ -155,6 +155,12 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   context.Job().currentArchivePath = archivePath;
   const ArchiveForRestore contents = ReadArchiveForRestore(context, archivePath);
   if (contents.clientCode == 0) {
+    // A volume request cancelled while the archive was being read stops the restore: that
+    // is the user's abort, not an archive the program cannot read.
+    if (context.Session().AbortedByUser()) {
+      out << WizardText(context, "Message44", "Message31") << " " << archivePath << "\n";
+      return false;
+    }
     std::string reason;
     if (context.Session().ErrorOccurred()) {
       reason = context.Session().LastErrorText();

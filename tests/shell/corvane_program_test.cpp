@@ -230,6 +230,36 @@ TEST_F(CorvaneProgramTest, AWindowNoScreenShowsIsNeverWaitedOn) {
   }
 }
 
+TEST_F(CorvaneProgramTest, CancelAtAVolumeRequestSaysTheRestoreWasAborted) {
+  // Floppy-sized volumes, and data that does not compress, so the archive needs three.
+  const platform::RegistryKey corvane =
+      registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
+  ASSERT_TRUE(corvane.SetDword("MultipleVolumes", 1).ok());
+  ASSERT_TRUE(corvane.SetDword("Volumes", 0).ok());
+  {
+    std::ofstream noise(prefix_.HostPath(ThunderbirdFolder()) / "noise.bin", std::ios::binary);
+    uint32_t state = 12345;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) {
+      state = state * 1664525u + 1013904223u;
+      noise.put(static_cast<char>(state >> 24));
+    }
+  }
+  const fs::path folder = temp_.path() / "volumes";
+  const CorvaneRun backup = Run({"/b", "/c:thunderbird", "/p:" + folder.string()});
+  ASSERT_EQ(backup.exitStatus, 0) << backup.standardError;
+  std::vector<std::string> names = NamesIn(folder);
+  ASSERT_GE(names.size(), 3u);
+  fs::remove(folder / names.back());
+
+  // Nobody is there to put the volume back: the request takes its cancel answer.
+  const CorvaneRun restore = Run(
+      {"/r", "/f:" + (folder / names.front()).string(), "/p:" + (temp_.path() / "out").string()});
+  EXPECT_EQ(restore.exitStatus, 1);
+  EXPECT_NE(restore.standardError.find("Restore aborted"), std::string::npos)
+      << restore.standardError;
+  EXPECT_EQ(restore.standardError.find("cannot read"), std::string::npos) << restore.standardError;
+}
+
 TEST_F(CorvaneProgramTest, BackupRestoresIntoAFreshEnvironment) {
   const fs::path archive = BackUpWithProgram(temp_.path() / "backups");
   ASSERT_FALSE(archive.empty());
