@@ -212,14 +212,19 @@ TEST_F(CorvaneProgramTest, WithoutLanguageFilesAFailureStillSaysWhy) {
 
 TEST_F(CorvaneProgramTest, AWindowNoScreenShowsIsNeverWaitedOn) {
   // As a service or a test harness runs the program: a toolkit platform that draws into
-  // memory. Each command must end on its own instead of waiting on an unseen dialog.
+  // memory. A command whose error would be shown in a box must end on its own instead of
+  // waiting on a box nobody sees. (The uninstall asks the same way, but it deletes the
+  // agent beside the program and ends every running agent, so an invalid command stands
+  // in for it here.)
   for (const char* platform : {"offscreen", "minimal"}) {
     std::map<std::string, std::string> environment = Environment(prefixRoot_);
     environment["QT_QPA_PLATFORM"] = platform;
-    const CorvaneRun uninstall =
-        RunCorvane({"/uninstall"}, environment, CorvaneTerminal::kNone, std::chrono::seconds(20));
-    EXPECT_EQ(uninstall.exitStatus, 0) << platform << "\n" << uninstall.standardError;
-    EXPECT_EQ(uninstall.standardError.find("did not end in time"), std::string::npos) << platform;
+    const CorvaneRun invalid = RunCorvane({"/b", "/c:eudora"}, environment, CorvaneTerminal::kNone,
+                                          std::chrono::seconds(20));
+    EXPECT_EQ(invalid.exitStatus, 2) << platform << "\n" << invalid.standardError;
+    EXPECT_NE(invalid.standardError.find("Invalid command!"), std::string::npos)
+        << platform << "\n"
+        << invalid.standardError;
 
     const CorvaneRun window =
         RunCorvane({}, environment, CorvaneTerminal::kNone, std::chrono::seconds(20));
@@ -228,6 +233,7 @@ TEST_F(CorvaneProgramTest, AWindowNoScreenShowsIsNeverWaitedOn) {
         << platform << "\n"
         << window.standardError;
   }
+  EXPECT_TRUE(fs::exists(kProgramFolder / "wendle"));
 }
 
 TEST_F(CorvaneProgramTest, CancelAtAVolumeRequestSaysTheRestoreWasAborted) {
