@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::string_view kUserShellFoldersKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr std::string_view kUserEnvironmentKey = "Environment";
 constexpr std::string_view kMachineEnvironmentKey =
     "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
@@ -27,6 +29,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDefaultF
     {"Desktop", "Desktop"},
     {"Cache", "AppData\\Local\\Microsoft\\Windows\\INetCache"},
 }};
+
+// The names under which the registry keeps the Start Menu and the folders below it.
+constexpr std::array<std::string_view, 3> kUserStartMenuNames{"Start Menu", "Programs", "Startup"};
+constexpr std::array<std::string_view, 3> kCommonStartMenuNames{
+    "Common Start Menu", "Common Programs", "Common Startup"};
 
 } // namespace
 
@@ -51,6 +58,34 @@ std::string ShellFolders::DocumentsFolder() const {
 
 std::string ShellFolders::WindowsFolder() const {
   return "C:\\windows";
+}
+
+std::vector<std::string> ShellFolders::StartMenuFolders() const {
+  std::vector<std::string> folders;
+  const auto collect = [&](RootKey root, const auto& names) {
+    for (std::string_view keyPath : {kShellFoldersKey, kUserShellFoldersKey}) {
+      const RegistryKey key = registry_.Key(root, keyPath);
+      for (std::string_view name : names) {
+        auto value = key.ReadValue(name);
+        if (!value.ok() || !value->has_value() || !(*value)->IsText()) continue;
+        // "User Shell Folders" keeps unexpanded references even where its type says
+        // otherwise, so every value is expanded.
+        std::string folder = Expand((*value)->AsText());
+        if (!folder.empty()) folders.push_back(std::move(folder));
+      }
+    }
+  };
+  collect(RootKey::kCurrentUser, kUserStartMenuNames);
+  collect(RootKey::kLocalMachine, kCommonStartMenuNames);
+  // Wine's places of a fresh prefix, and those of the older layout that kept the Start
+  // Menu directly in the profiles.
+  folders.push_back(UserProfile() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu");
+  folders.push_back(UserProfile() + "\\Start Menu");
+  const std::string programData = Variable("ProgramData").value_or("C:\\ProgramData");
+  folders.push_back(programData + "\\Microsoft\\Windows\\Start Menu");
+  if (programData != "C:\\ProgramData")
+    folders.push_back("C:\\ProgramData\\Microsoft\\Windows\\Start Menu");
+  return folders;
 }
 
 std::string ShellFolders::TempPath() const {

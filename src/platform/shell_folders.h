@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -39,6 +40,14 @@ public:
   std::string DocumentsFolder() const; // "Personal"
   std::string TempPath() const;        // TEMP with a trailing backslash
   std::string WindowsFolder() const;   // C:\windows
+
+  // The Start Menu, its Programs folder and its Startup folder, of this user and of all
+  // users: every place the registry names for them ("Shell Folders" and "User Shell
+  // Folders" of the user, the "Common ..." values of the machine, expanded), which may be
+  // localized or moved, and Wine's default places besides, since a program that starts
+  // at logon needs only one of them. Values that are empty are left out; the list may
+  // name a folder twice.
+  std::vector<std::string> StartMenuFolders() const;
 
 private:
   std::optional<std::string> DefaultVariable(std::string_view name) const;
