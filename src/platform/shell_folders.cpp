@@ -12,6 +12,8 @@ constexpr std::string_view kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr std::string_view kUserShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr std::string_view kProfileListKey =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 constexpr std::string_view kUserEnvironmentKey = "Environment";
 constexpr std::string_view kMachineEnvironmentKey =
     "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
@@ -109,7 +111,7 @@ std::optional<std::string> ShellFolders::Lookup(std::string_view name, int depth
   if (auto machine = VariableFromKey(RootKey::kLocalMachine, kMachineEnvironmentKey, name, depth)) {
     return machine;
   }
-  return DefaultVariable(name);
+  return DefaultVariable(name, depth);
 }
 
 std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::string_view path,
@@ -121,7 +123,7 @@ std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::stri
   return text;
 }
 
-std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name) const {
+std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name, int depth) const {
   if (EqualsNoCase(name, "USERPROFILE")) return UserProfile();
   if (EqualsNoCase(name, "USERNAME")) return registry_.prefix().UserName();
   if (EqualsNoCase(name, "APPDATA")) return Folder("AppData");
@@ -130,6 +132,15 @@ std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name) 
     return WindowsFolder();
   }
   if (EqualsNoCase(name, "SystemDrive")) return std::string("C:");
+  // Wine builds these from the machine's profile list, not from an "Environment" key.
+  if (EqualsNoCase(name, "ProgramData") || EqualsNoCase(name, "ALLUSERSPROFILE")) {
+    return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "ProgramData", depth)
+        .value_or("C:\\ProgramData");
+  }
+  if (EqualsNoCase(name, "PUBLIC")) {
+    return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "Public", depth)
+        .value_or("C:\\users\\Public");
+  }
   if (EqualsNoCase(name, "TEMP") || EqualsNoCase(name, "TMP")) {
     return UserProfile() + "\\AppData\\Local\\Temp";
   }

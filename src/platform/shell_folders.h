@@ -28,8 +28,8 @@ public:
 
   // An environment variable of the user's Windows environment, expanded: the user's
   // "Environment" key wins over the machine's; USERPROFILE, APPDATA, LOCALAPPDATA,
-  // SystemRoot, windir, USERNAME and the temporary folders have Wine's values when no key
-  // sets them. Nothing for an unknown variable.
+  // SystemRoot, windir, USERNAME, ProgramData, ALLUSERSPROFILE, PUBLIC and the temporary
+  // folders have Wine's values when no key sets them. Nothing for an unknown variable.
   std::optional<std::string> Variable(std::string_view name) const;
 
   // "%NAME%" references replaced by Variable(NAME); unknown ones are left as written,
@@ -50,7 +50,7 @@ public:
   std::vector<std::string> StartMenuFolders() const;
 
 private:
-  std::optional<std::string> DefaultVariable(std::string_view name) const;
+  std::optional<std::string> DefaultVariable(std::string_view name, int depth) const;
   std::optional<std::string> VariableFromKey(RootKey root, std::string_view path,
                                              std::string_view name, int depth) const;
   std::optional<std::string> Lookup(std::string_view name, int depth) const;

@@ -203,7 +203,8 @@ TEST_F(AdapterStepsTest, ArchiveFoldersNeverNameAPlaceThatRunsFilesOrIsAnotherUs
   const std::string profile = "C:\\users\\" + prefixRoot_.UserName();
   const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
   // A French environment: the Start Menu's folders under their own names, the user's in
-  // "Shell Folders", all users' in "User Shell Folders" with a variable of the machine.
+  // "Shell Folders", all users' in "User Shell Folders" with a variable Wine builds from
+  // the machine's profile list.
   const std::string userStartup =
       profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Menu Démarrer\\Programmes\\Démarrage";
   WriteUserHive({{explorer + "Shell Folders",
@@ -214,8 +215,9 @@ TEST_F(AdapterStepsTest, ArchiveFoldersNeverNameAPlaceThatRunsFilesOrIsAnotherUs
         {{"Common Startup", platform::RegistryValue::ExpandString(
                                 "%ProgramData%\\Microsoft\\Windows\\Menu Démarrer\\Programmes\\"
                                 "Démarrage")}}},
-       {"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-        {{"ProgramData", platform::RegistryValue::String("C:\\Données")}}}});
+       // Wine keeps the folder for all users' data with the profile list.
+       {"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
+        {{"ProgramData", platform::RegistryValue::ExpandString("%SystemDrive%\\Données")}}}});
   prefix_.MakeFolder("C:\\windows\\system32");
   prefix_.MakeFolder(profile + "\\Documents");
   prefix_.MapDrive('d', temp_.path() / "d");
