@@ -1,5 +1,9 @@
 #include "clients/adapter_steps.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "archive/folder_tree.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
@@ -215,18 +219,97 @@ bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
   return imported;
 }
 
+namespace {
+
+// A folder as the host's file system holds it, in the one spelling that comparisons use:
+// the drive taken to its host folder (so that two drives for one folder, or a drive for
+// a folder inside another drive, compare equal), names folded to one case, and the
+// dots and blanks that Windows drops from the end of a name dropped. Nothing for a
+// folder that names no place of the environment.
+std::optional<std::vector<std::string>> PlaceOf(const ClientContext& context,
+                                                const platform::WindowsPath& folder) {
+  platform::Result<std::filesystem::path> host = context.files.Paths().ToHostPath(folder);
+  if (!host) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::filesystem::path& part : host->lexically_normal()) {
+    std::string name = platform::FoldCase(part.string());
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." &&
+           name != "..")
+      name.pop_back();
+    if (name.empty() || name == ".") continue;
+    if (name == ".." && !names.empty() && names.back() != "/") {
+      names.pop_back();
+      continue;
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> PlaceOf(const ClientContext& context,
+                                                std::string_view folder) {
+  platform::Result<platform::WindowsPath> parsed = platform::WindowsPath::Parse(folder);
+  if (!parsed) return std::nullopt;
+  return PlaceOf(context, *parsed);
+}
+
+bool IsAtOrBelowPlace(const std::vector<std::string>& place, const std::vector<std::string>& base) {
+  return place.size() >= base.size() && std::equal(base.begin(), base.end(), place.begin());
+}
+
+} // namespace
+
+DestinationVerdict JudgeDestination(const ClientContext& context, std::string_view folder) {
+  if (folder.empty() || folder.front() == '/') return DestinationVerdict::kOutside;
+  platform::Result<platform::WindowsPath> parsed = platform::WindowsPath::Parse(folder);
+  if (!parsed || parsed->Drive() == 'Z') return DestinationVerdict::kOutside;
+  platform::Result<bool> inside = context.files.Paths().StaysInsideDrive(*parsed);
+  if (!inside.ok() || !*inside) return DestinationVerdict::kOutside;
+  // A drive's root holds the system's own folders and, on C:, the boot files; no
+  // client keeps its data there.
+  if (parsed->IsRoot()) return DestinationVerdict::kProtected;
+  const std::optional<std::vector<std::string>> place = PlaceOf(context, *parsed);
+  if (!place) return DestinationVerdict::kOutside;
+
+  // Below the Windows folder the system loads libraries and programs, and from the
+  // Start Menu's Startup folders it starts programs at logon: files an archive put
+  // there would run. Every spelling the environment uses for them counts.
+  std::vector<std::string> protectedFolders = context.shellFolders.StartMenuFolders();
+  protectedFolders.push_back(context.shellFolders.WindowsFolder());
+  for (std::string_view variable : {"SystemRoot", "windir"}) {
+    if (std::optional<std::string> value = context.shellFolders.Variable(variable))
+      protectedFolders.push_back(*value);
+  }
+  for (const std::string& protectedFolder : protectedFolders) {
+    const std::optional<std::vector<std::string>> base = PlaceOf(context, protectedFolder);
+    if (base && IsAtOrBelowPlace(*place, *base)) return DestinationVerdict::kProtected;
+  }
+
+  // The profiles folder holds every user's profile; only the current user's is ours.
+  const std::optional<platform::WindowsPath> profile =
+      [&]() -> std::optional<platform::WindowsPath> {
+    platform::Result<platform::WindowsPath> path =
+        platform::WindowsPath::Parse(context.shellFolders.UserProfile());
+    if (!path) return std::nullopt;
+    return *path;
+  }();
+  if (profile && !profile->IsRoot()) {
+    const std::optional<std::vector<std::string>> own = PlaceOf(context, *profile);
+    const std::optional<std::vector<std::string>> profiles = PlaceOf(context, profile->Parent());
+    if (own && profiles && IsAtOrBelowPlace(*place, *profiles) && !IsAtOrBelowPlace(*place, *own))
+      return DestinationVerdict::kOtherUsersFolder;
+  }
+  return DestinationVerdict::kTrusted;
+}
+
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback) {
-  bool trusted = false;
-  if (!folder.empty() && folder.front() != '/') {
-    platform::Result<platform::WindowsPath> parsed = platform::WindowsPath::Parse(folder);
-    if (parsed && parsed->Drive() != 'Z') {
-      platform::Result<bool> inside = context.files.Paths().StaysInsideDrive(*parsed);
-      trusted = inside.ok() && *inside;
-    }
-  }
-  if (trusted) return std::string(folder);
-  context.notes.push_back({std::string(kMessageDestinationReplaced), std::string(folder)});
+  const DestinationVerdict verdict = JudgeDestination(context, folder);
+  if (verdict == DestinationVerdict::kTrusted) return std::string(folder);
+  const std::string_view messageKey = verdict == DestinationVerdict::kOtherUsersFolder
+                                          ? kMessageOtherUsersFolder
+                                          : kMessageDestinationReplaced;
+  context.notes.push_back({std::string(messageKey), std::string(folder)});
   return std::string(fallback);
 }
 

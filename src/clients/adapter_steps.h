@@ -95,10 +95,27 @@ struct RegistryScope {
 bool ImportRegistryExportBelow(ClientContext& context, std::string_view file,
                                const std::vector<RegistryScope>& allowedKeys);
 
-// A folder an archive names (a store root, a user folder) when a restore may write
-// there: on a drive of the environment other than Z: (the host's whole file system),
-// and not leaving that drive through a link. Otherwise the fallback, the client's
-// current folder, and the report says so.
+// What a restore may make of a folder an archive names (a store root, a user folder).
+enum class DestinationVerdict {
+  kTrusted,
+  // Not a place of the environment: Z: (the host's whole file system), a host or
+  // network path, a path that leaves its drive through a link, or no path at all.
+  kOutside,
+  // A place where files run or rule the system: the Windows folder or below it, a Start
+  // Menu or Startup folder of the user or of all users, or a drive's root.
+  kProtected,
+  // Below the profiles folder but outside the current user's profile.
+  kOtherUsersFolder,
+};
+
+// The one check every folder taken from archive data passes before a restore writes
+// there. The folder is compared as the host holds it, without regard to case, so no
+// second spelling or second drive for the same folder escapes.
+DestinationVerdict JudgeDestination(const ClientContext& context, std::string_view folder);
+
+// The folder when JudgeDestination trusts it. Otherwise the fallback, the client's
+// current folder, and the report names the refused folder: as another user's folder, or
+// as a folder the restore may not write to.
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback);
 

@@ -123,8 +123,9 @@ StoredProfiles ReadStoredProfiles(const ClientContext& context) {
 
 // The application data a profile's backup came from (the part of its folder before
 // "\Mozilla\Profiles\"), when a restore may write there: it exists in this environment
-// and lies on one of its drives. Otherwise the current user's, and the report says so;
-// creating another user's folders would leave the profile where no one finds it.
+// and is a folder the restore may write to, which another user's folder is not.
+// Otherwise the current user's, and the report says so; creating a folder that is
+// missing would leave the profile where no one finds it.
 std::string RestoreAppData(ClientContext& context, std::string_view profileFolder,
                            const std::string& appData) {
   const std::string below = netscape::ProfileBelowProfilesFolder(profileFolder);
@@ -138,11 +139,10 @@ std::string RestoreAppData(ClientContext& context, std::string_view profileFolde
   }
   const std::string stored = profile.substr(0, base - marker.size());
   if (platform::EqualsNoCase(stored, appData)) return appData;
-  if (!context.files.FolderExists(stored)) {
-    context.notes.push_back({std::string(kMessageDestinationReplaced), stored});
-    return appData;
-  }
-  return TrustedDestination(context, stored, appData);
+  const std::string trusted = TrustedDestination(context, stored, appData);
+  if (trusted != stored || context.files.FolderExists(stored)) return trusted;
+  context.notes.push_back({std::string(kMessageDestinationReplaced), stored});
+  return appData;
 }
 
 // The mail folders of one identity's list, deepest first, each with its stored path

@@ -94,14 +94,6 @@ bool SameFolder(std::string_view a, std::string_view b) {
   return IsBelow(a, b) && IsBelow(b, a);
 }
 
-// A folder in the profile of a user other than this one: the archive was made by
-// another user, or on a machine where the user had another name.
-bool IsOtherUsersFolder(const ClientContext& context, std::string_view folder) {
-  const std::string profile = context.shellFolders.UserProfile();
-  const std::string users = FolderOfPath(profile);
-  return IsBelow(folder, users) && !IsBelow(folder, profile);
-}
-
 std::string WithBackslash(std::string folder) {
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   return folder;
@@ -249,9 +241,6 @@ void ChooseDestinations(ClientContext& context, std::vector<OutsideFolder>& fold
     const std::optional<char> drive = DriveOfPath(outside.folder);
     if (!drive || !context.files.DriveRootExists(*drive)) {
       outside.destination = fallback;
-    } else if (IsOtherUsersFolder(context, outside.folder)) {
-      context.notes.push_back({std::string(kMessageOtherUsersFolder), outside.folder});
-      outside.destination = fallback;
     } else {
       outside.destination = TrustedDestination(context, outside.folder, fallback);
     }
@@ -296,7 +285,11 @@ void ExtractIntoOldFolder(ClientContext& context, const archive::BackupSelection
   if (oldRoot.empty()) return;
   const std::string folder = std::string(oldRoot) + std::string(kOutlookBelowAppData);
   if (SameFolder(folder, currentOutlook)) return;
-  if (!context.files.FolderExists(folder) || IsOtherUsersFolder(context, folder)) return;
+  // Another user's folder is left alone without a note: the copy in this user's folder
+  // is the one that counts.
+  if (!context.files.FolderExists(folder) ||
+      JudgeDestination(context, folder) == DestinationVerdict::kOtherUsersFolder)
+    return;
   const std::string destination = TrustedDestination(context, folder + "\\", "");
   if (destination.empty()) return;
   archive::ExtractTree(context.session, selection.ArchivePath, prefix, destination);

@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::string_view kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::string_view kUserShellFoldersKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr std::string_view kProfileListKey =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 constexpr std::string_view kUserEnvironmentKey = "Environment";
 constexpr std::string_view kMachineEnvironmentKey =
     "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
@@ -27,6 +31,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDefaultF
     {"Desktop", "Desktop"},
     {"Cache", "AppData\\Local\\Microsoft\\Windows\\INetCache"},
 }};
+
+// The names under which the registry keeps the Start Menu and the folders below it.
+constexpr std::array<std::string_view, 3> kUserStartMenuNames{"Start Menu", "Programs", "Startup"};
+constexpr std::array<std::string_view, 3> kCommonStartMenuNames{
+    "Common Start Menu", "Common Programs", "Common Startup"};
 
 } // namespace
 
@@ -53,6 +62,34 @@ std::string ShellFolders::WindowsFolder() const {
   return "C:\\windows";
 }
 
+std::vector<std::string> ShellFolders::StartMenuFolders() const {
+  std::vector<std::string> folders;
+  const auto collect = [&](RootKey root, const auto& names) {
+    for (std::string_view keyPath : {kShellFoldersKey, kUserShellFoldersKey}) {
+      const RegistryKey key = registry_.Key(root, keyPath);
+      for (std::string_view name : names) {
+        auto value = key.ReadValue(name);
+        if (!value.ok() || !value->has_value() || !(*value)->IsText()) continue;
+        // "User Shell Folders" keeps unexpanded references even where its type says
+        // otherwise, so every value is expanded.
+        std::string folder = Expand((*value)->AsText());
+        if (!folder.empty()) folders.push_back(std::move(folder));
+      }
+    }
+  };
+  collect(RootKey::kCurrentUser, kUserStartMenuNames);
+  collect(RootKey::kLocalMachine, kCommonStartMenuNames);
+  // Wine's places of a fresh prefix, and those of the older layout that kept the Start
+  // Menu directly in the profiles.
+  folders.push_back(UserProfile() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu");
+  folders.push_back(UserProfile() + "\\Start Menu");
+  const std::string programData = Variable("ProgramData").value_or("C:\\ProgramData");
+  folders.push_back(programData + "\\Microsoft\\Windows\\Start Menu");
+  if (programData != "C:\\ProgramData")
+    folders.push_back("C:\\ProgramData\\Microsoft\\Windows\\Start Menu");
+  return folders;
+}
+
 std::string ShellFolders::TempPath() const {
   std::string temp = Variable("TEMP").value_or(UserProfile() + "\\AppData\\Local\\Temp");
   if (temp.empty() || temp.back() != '\\') temp += '\\';
@@ -74,7 +111,7 @@ std::optional<std::string> ShellFolders::Lookup(std::string_view name, int depth
   if (auto machine = VariableFromKey(RootKey::kLocalMachine, kMachineEnvironmentKey, name, depth)) {
     return machine;
   }
-  return DefaultVariable(name);
+  return DefaultVariable(name, depth);
 }
 
 std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::string_view path,
@@ -86,7 +123,7 @@ std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::stri
   return text;
 }
 
-std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name) const {
+std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name, int depth) const {
   if (EqualsNoCase(name, "USERPROFILE")) return UserProfile();
   if (EqualsNoCase(name, "USERNAME")) return registry_.prefix().UserName();
   if (EqualsNoCase(name, "APPDATA")) return Folder("AppData");
@@ -95,6 +132,15 @@ std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name) 
     return WindowsFolder();
   }
   if (EqualsNoCase(name, "SystemDrive")) return std::string("C:");
+  // Wine builds these from the machine's profile list, not from an "Environment" key.
+  if (EqualsNoCase(name, "ProgramData") || EqualsNoCase(name, "ALLUSERSPROFILE")) {
+    return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "ProgramData", depth)
+        .value_or("C:\\ProgramData");
+  }
+  if (EqualsNoCase(name, "PUBLIC")) {
+    return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "Public", depth)
+        .value_or("C:\\users\\Public");
+  }
   if (EqualsNoCase(name, "TEMP") || EqualsNoCase(name, "TMP")) {
     return UserProfile() + "\\AppData\\Local\\Temp";
   }

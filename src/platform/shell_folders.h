@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 
@@ -27,8 +28,8 @@ public:
 
   // An environment variable of the user's Windows environment, expanded: the user's
   // "Environment" key wins over the machine's; USERPROFILE, APPDATA, LOCALAPPDATA,
-  // SystemRoot, windir, USERNAME and the temporary folders have Wine's values when no key
-  // sets them. Nothing for an unknown variable.
+  // SystemRoot, windir, USERNAME, ProgramData, ALLUSERSPROFILE, PUBLIC and the temporary
+  // folders have Wine's values when no key sets them. Nothing for an unknown variable.
   std::optional<std::string> Variable(std::string_view name) const;
 
   // "%NAME%" references replaced by Variable(NAME); unknown ones are left as written,
@@ -40,8 +41,16 @@ public:
   std::string TempPath() const;        // TEMP with a trailing backslash
   std::string WindowsFolder() const;   // C:\windows
 
+  // The Start Menu, its Programs folder and its Startup folder, of this user and of all
+  // users: every place the registry names for them ("Shell Folders" and "User Shell
+  // Folders" of the user, the "Common ..." values of the machine, expanded), which may be
+  // localized or moved, and Wine's default places besides, since a program that starts
+  // at logon needs only one of them. Values that are empty are left out; the list may
+  // name a folder twice.
+  std::vector<std::string> StartMenuFolders() const;
+
 private:
-  std::optional<std::string> DefaultVariable(std::string_view name) const;
+  std::optional<std::string> DefaultVariable(std::string_view name, int depth) const;
   std::optional<std::string> VariableFromKey(RootKey root, std::string_view path,
                                              std::string_view name, int depth) const;
   std::optional<std::string> Lookup(std::string_view name, int depth) const;

@@ -199,6 +199,84 @@ TEST_F(AdapterStepsTest, ArchiveFoldersAreTrustedOnlyInsideTheEnvironment) {
   }
 }
 
+TEST_F(AdapterStepsTest, ArchiveFoldersNeverNameAPlaceThatRunsFilesOrIsAnotherUsers) {
+  const std::string profile = "C:\\users\\" + prefixRoot_.UserName();
+  const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+  // A French environment: the Start Menu's folders under their own names, the user's in
+  // "Shell Folders", all users' in "User Shell Folders" with a variable Wine builds from
+  // the machine's profile list.
+  const std::string userStartup =
+      profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Menu Démarrer\\Programmes\\Démarrage";
+  WriteUserHive({{explorer + "Shell Folders",
+                  {{"AppData", platform::RegistryValue::String(AppData())},
+                   {"Startup", platform::RegistryValue::String(userStartup)}}}});
+  WriteMachineHive(
+      {{explorer + "User Shell Folders",
+        {{"Common Startup", platform::RegistryValue::ExpandString(
+                                "%ProgramData%\\Microsoft\\Windows\\Menu Démarrer\\Programmes\\"
+                                "Démarrage")}}},
+       // Wine keeps the folder for all users' data with the profile list.
+       {"Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
+        {{"ProgramData", platform::RegistryValue::ExpandString("%SystemDrive%\\Données")}}}});
+  prefix_.MakeFolder("C:\\windows\\system32");
+  prefix_.MakeFolder(profile + "\\Documents");
+  prefix_.MapDrive('d', temp_.path() / "d");
+  // A second drive for the Windows folder gives it a second spelling.
+  prefix_.MapDrive('e', Host("C:\\windows"));
+  const std::string fallback = AppData() + "\\Client";
+
+  using enum DestinationVerdict;
+  const struct {
+    std::string folder;
+    DestinationVerdict verdict;
+  } kCases[] = {
+      {"C:\\windows", kProtected},
+      {"c:\\WINDOWS\\System32", kProtected},
+      {"C:\\Windows.\\system32 \\drivers", kProtected},
+      {"C:\\Mail\\..\\windows\\system32", kProtected},
+      {"E:\\system32", kProtected},
+      {profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu", kProtected},
+      {profile + "\\appdata\\roaming\\microsoft\\windows\\start menu\\Programs\\Startup",
+       kProtected},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp", kProtected},
+      {userStartup, kProtected},
+      {profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Menu démarrer\\programmes\\DÉMARRAGE",
+       kProtected},
+      {"C:\\Données\\Microsoft\\Windows\\Menu Démarrer\\Programmes\\Démarrage\\x", kProtected},
+      {profile + "\\Start Menu\\Programs", kProtected},
+      {"C:\\users\\other\\AppData\\Roaming\\Eudora", kOtherUsersFolder},
+      {"C:\\USERS\\Public\\Documents", kOtherUsersFolder},
+      {"C:\\users", kOtherUsersFolder},
+      {profile + "\\..\\other", kOtherUsersFolder},
+      {"C:\\", kProtected},
+      {"c:", kProtected},
+      {"D:\\", kProtected},
+      {"C:\\Mail\\..", kProtected},
+      {"C:\\Program Files\\Eudora", kTrusted},
+      {"C:\\windowsmail", kTrusted},
+      {fallback, kTrusted},
+      {profile, kTrusted},
+      {profile + "\\Documents", kTrusted},
+      {profile + "\\Documents\\Mail", kTrusted},
+      {"D:\\Mail", kTrusted},
+      {"Z:\\tmp", kOutside},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.folder);
+    EXPECT_EQ(JudgeDestination(*context_, testCase.folder), testCase.verdict);
+    context_->notes.clear();
+    const std::string chosen = TrustedDestination(*context_, testCase.folder, fallback);
+    EXPECT_EQ(chosen, testCase.verdict == kTrusted ? testCase.folder : fallback);
+    const std::vector<std::string> expected = testCase.verdict == kTrusted
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{testCase.folder};
+    EXPECT_EQ(NoteDetails(testCase.verdict == kOtherUsersFolder ? kMessageOtherUsersFolder
+                                                                : kMessageDestinationReplaced),
+              expected);
+    EXPECT_EQ(context_->notes.size(), expected.size());
+  }
+}
+
 TEST_F(AdapterStepsTest, TheWizardsChoiceReplacesTheClientFolder) {
   EXPECT_EQ(RestoreFolder(*context_, "C:\\Client", "Thunderbird"), "C:\\Client");
   wizard_.otherDirectory = true;

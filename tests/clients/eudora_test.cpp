@@ -356,5 +356,62 @@ TEST_F(CraftedEudoraTest, NothingIsRestoredOutsideTheDataFolder) {
   EXPECT_TRUE(run.ok() && !*run);
 }
 
+TEST_F(CraftedEudoraTest, DataFolderThatRunsFilesOrIsAnotherUsersIsNotFollowed) {
+  const std::string profile = "C:\\users\\" + prefixRoot_.UserName();
+  const struct {
+    std::string place;
+    std::string_view messageKey;
+  } kCases[] = {
+      {"C:\\WINDOWS\\system32", kMessageDestinationReplaced},
+      {profile + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+       kMessageDestinationReplaced},
+      {"c:\\programdata\\microsoft\\windows\\start menu\\programs\\startup",
+       kMessageDestinationReplaced},
+      {"C:\\users\\other\\Eudora", kMessageOtherUsersFolder},
+      {"C:\\", kMessageDestinationReplaced},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.place);
+    prefix_.MakeFolder(testCase.place);
+    std::string escaped;
+    for (const char c : "\"C:\\E.exe\" \"" + testCase.place + "\" x.ini") {
+      if (c == '\\' || c == '"') escaped += '\\';
+      escaped += c;
+    }
+    WriteForeignArchive(
+        kArchive,
+        {
+            {"infobak.ini", "[Backup]\r\nEmailClient=Eudora\r\n"},
+            {"EudorakSettings.reg",
+             "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Qualcomm\\Eudora\\CommandLine]\r\n"
+             "\"Current\"=\"" +
+                 escaped + "\"\r\n"},
+            {"directory.ini", "[Directory]\r\nDir1=Work.fol\r\n"},
+            {"eudora.ini", "[Settings]\r\n"},
+            {"Spool/hook.dll", "library"},
+            {"Sigs/start.bat", "script"},
+            {"Work.fol/Good.mbx", "good"},
+        });
+    session_->SetErrorOccurred(false);
+    context_->notes.clear();
+    WriteHives(true, true);
+    ASSERT_TRUE(files_.RemoveTree(DataFolder()).ok());
+
+    archive::BackupSelection selection = Selection();
+    EXPECT_FALSE(RestoreClient(*context_, selection)) << session_->LastErrorText();
+    EXPECT_EQ(prefix_.ReadFile(DataFolder() + "\\Spool\\hook.dll"), "library");
+    EXPECT_EQ(prefix_.ReadFile(DataFolder() + "\\Sigs\\start.bat"), "script");
+    EXPECT_EQ(prefix_.ReadFile(DataFolder() + "\\Work.fol\\Good.mbx"), "good");
+    for (const char* name : {"Spool", "Sigs", "Work.fol", "eudora.ini"})
+      EXPECT_FALSE(fs::exists(Host(testCase.place) / name)) << name;
+    ASSERT_EQ(context_->notes.size(), 1u);
+    EXPECT_EQ(context_->notes[0].messageKey, testCase.messageKey);
+    // The client's folder as the command line names it, without a closing backslash.
+    std::string named = testCase.place;
+    if (named.ends_with('\\')) named.pop_back();
+    EXPECT_EQ(context_->notes[0].detail, named);
+  }
+}
+
 } // namespace
 } // namespace corvane::clients

@@ -1,9 +1,10 @@
 // Archives made hostile after a real backup, for every client whose archive carries a
 // registry export or names folders: each export also names keys outside the client's own
 // (the autostart key, a key of the machine), and each absolute folder a manifest names is
-// moved to the host's file system, through Z: or through another drive mapped to the
-// host's root. A direct restore writes nothing there, says what it refused, and restores
-// what it restores from the untouched archive.
+// moved to a place no restore may write to: the host's file system, through Z: or
+// through another drive mapped to the host's root, the Windows folder, the Startup
+// folder of all users, or another user's profile. A direct restore writes nothing there, says what
+// it refused, and restores what it restores from the untouched archive.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,17 @@ using Files = std::map<std::string, std::string>;
 
 class HostileRestoreTest;
 
+// Where the hostile archive sends the folders it names.
+struct HostilePlace {
+  const char* name;
+  // A drive for the host's root: the folders go to outside_ through it.
+  char hostDrive;
+  // Otherwise this folder of the environment.
+  const char* folder;
+  // The note the restore gives for it.
+  std::string_view messageKey;
+};
+
 struct HostileCase {
   const char* name;
   ClientCode code;
@@ -59,8 +71,9 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
-class HostileRestoreTest : public ClientTest,
-                           public ::testing::WithParamInterface<std::tuple<HostileCase, char>> {
+class HostileRestoreTest
+    : public ClientTest,
+      public ::testing::WithParamInterface<std::tuple<HostileCase, HostilePlace>> {
 public:
   void InstallOutlookExpress() {
     WriteUserHive(testing::OutlookExpressUserKeys(prefixRoot_.UserName()));
@@ -104,10 +117,16 @@ protected:
 
   const HostileCase& Case() const { return std::get<0>(GetParam()); }
 
-  // Where the hostile archive sends folders: the host folder outside_ through the drive.
+  const HostilePlace& Place() const { return std::get<1>(GetParam()); }
+
+  // Where the hostile archive sends folders.
   std::string HostileFolder() const {
-    return std::string(1, std::get<1>(GetParam())) + ":" + Backslashed(outside_.string());
+    if (Place().hostDrive == 0) return Place().folder;
+    return std::string(1, Place().hostDrive) + ":" + Backslashed(outside_.string());
   }
+
+  // The host folder where nothing may arrive.
+  fs::path RefusedPlace() const { return Place().hostDrive == 0 ? Host(Place().folder) : outside_; }
 
   archive::BackupSelection LiveSelection() {
     std::vector<std::string> identities;
@@ -213,7 +232,7 @@ TEST_P(HostileRestoreTest, ForeignKeysAndHostFoldersAreRefusedAndTheRestRestored
   session_->SetErrorOccurred(false);
   (void)RestoreClient(*context_, ArchiveSelection(kHostileArchive));
 
-  EXPECT_FALSE(fs::exists(outside_));
+  EXPECT_FALSE(fs::exists(RefusedPlace()));
   EXPECT_EQ(registry_.Key(platform::RootKey::kCurrentUser, kRunKey).ReadString("evil").value_or(""),
             std::nullopt);
   EXPECT_FALSE(
@@ -222,7 +241,7 @@ TEST_P(HostileRestoreTest, ForeignKeysAndHostFoldersAreRefusedAndTheRestRestored
   EXPECT_EQ(notes.contains(std::string(kMessageRegistryKeySkipped)), exports > 0);
   if (Case().namesDestinations) {
     EXPECT_GT(folders, 0);
-    EXPECT_TRUE(notes.contains(std::string(kMessageDestinationReplaced)));
+    EXPECT_TRUE(notes.contains(std::string(Place().messageKey)));
   }
   EXPECT_EQ(Restored(backedUp), expected);
 }
@@ -240,12 +259,21 @@ const HostileCase kCases[] = {
      true},
 };
 
+const HostilePlace kPlaces[] = {
+    {"HostThroughZ", 'Z', nullptr, kMessageDestinationReplaced},
+    {"HostThroughY", 'Y', nullptr, kMessageDestinationReplaced},
+    {"WindowsFolder", 0, "C:\\WINDOWS\\System32", kMessageDestinationReplaced},
+    {"CommonStartup", 0, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
+     kMessageDestinationReplaced},
+    {"OtherUsersProfile", 0, "C:\\users\\other", kMessageOtherUsersFolder},
+};
+
 INSTANTIATE_TEST_SUITE_P(Clients, HostileRestoreTest,
                          ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values('Z', 'Y')),
+                                            ::testing::ValuesIn(kPlaces)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "Through" +
-                                  std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + "Into" +
+                                  std::get<1>(info.param).name;
                          });
 
 } // namespace

@@ -400,7 +400,7 @@ TEST_F(MozillaTest, RestoreIntoMozillaBringsBackEveryProfile) {
   EXPECT_TRUE(context_->notes.empty());
 }
 
-TEST_F(MozillaTest, RestoreOfAnotherUsersProfilesWritesWhereTheyWereOnlyIfThatExists) {
+TEST_F(MozillaTest, RestoreOfAnotherUsersProfilesStaysWithTheCurrentUser) {
   // The backup is made by a user "olduser" of this environment.
   const std::string oldAppData = "C:\\users\\olduser\\AppData\\Roaming";
   testing::WriteHive(prefixRoot_, platform::Hive::kUser,
@@ -409,26 +409,28 @@ TEST_F(MozillaTest, RestoreOfAnotherUsersProfilesWritesWhereTheyWereOnlyIfThatEx
   testing::WriteMozilla(prefix_, oldAppData);
   BackUp(Profiles());
   WriteUserHive();
-  ASSERT_TRUE(files_.RemoveTree(Mozilla()).ok());
 
-  // While the old user's folder exists the profiles go back there, as they were.
+  // Whether the old user's folder still exists or not, the profiles go below the
+  // current user's application data: another user's profile is not this restore's to
+  // write, and the report says where they would have gone.
   ASSERT_TRUE(files_.RemoveTree(oldAppData + "\\Mozilla").ok());
-  EXPECT_FALSE(RestoreClient(*context_, Profiles())) << session_->LastErrorText();
-  EXPECT_EQ(FilesBelow(oldAppData + "\\Mozilla").size(), RestoredFiles().size());
-  EXPECT_FALSE(std::filesystem::exists(Host(Mozilla())));
-
-  // Without it they go below the current user's application data, and the report says
-  // where they would have gone.
-  ASSERT_TRUE(files_.RemoveTree("C:\\users\\olduser").ok());
-  context_->notes.clear();
-  EXPECT_FALSE(RestoreClient(*context_, Profiles())) << session_->LastErrorText();
-  EXPECT_EQ(FilesBelow(Mozilla()).size(), RestoredFiles().size());
-  EXPECT_EQ(prefix_.ReadFile(Mozilla() + "\\Profiles\\work\\x9y8z7.slt\\abook.mab"),
-            testing::MozillaFiles().at("Profiles/work/x9y8z7.slt/abook.mab"));
-  EXPECT_FALSE(std::filesystem::exists(Host("C:\\users\\olduser")));
-  ASSERT_FALSE(context_->notes.empty());
-  EXPECT_EQ(context_->notes[0].messageKey, kMessageDestinationReplaced);
-  EXPECT_EQ(context_->notes[0].detail, oldAppData);
+  for (const bool oldUserExists : {true, false}) {
+    SCOPED_TRACE(oldUserExists);
+    if (!oldUserExists) {
+      ASSERT_TRUE(files_.RemoveTree("C:\\users\\olduser").ok());
+    }
+    ASSERT_TRUE(files_.RemoveTree(Mozilla()).ok());
+    context_->notes.clear();
+    EXPECT_FALSE(RestoreClient(*context_, Profiles())) << session_->LastErrorText();
+    EXPECT_EQ(FilesBelow(Mozilla()).size(), RestoredFiles().size());
+    EXPECT_EQ(prefix_.ReadFile(Mozilla() + "\\Profiles\\work\\x9y8z7.slt\\abook.mab"),
+              testing::MozillaFiles().at("Profiles/work/x9y8z7.slt/abook.mab"));
+    EXPECT_FALSE(std::filesystem::exists(Host(oldAppData + "\\Mozilla")));
+    EXPECT_EQ(std::filesystem::exists(Host("C:\\users\\olduser")), oldUserExists);
+    ASSERT_FALSE(context_->notes.empty());
+    EXPECT_EQ(context_->notes[0].messageKey, kMessageOtherUsersFolder);
+    EXPECT_EQ(context_->notes[0].detail, oldAppData);
+  }
 }
 
 TEST_F(MozillaTest, RestoreIntoAFolderLaysOutTheProfilesFolder) {

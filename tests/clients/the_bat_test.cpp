@@ -336,6 +336,42 @@ TEST_F(CraftedTheBatTest, AStoredFolderOutsideTheEnvironmentFallsBackToTheDefaul
   EXPECT_EQ(*dir, std::optional<std::string>(""));
 }
 
+TEST_F(CraftedTheBatTest, AStoredFolderThatRunsFilesOrIsAnotherUsersFallsBackToTheDefaultPlace) {
+  const struct {
+    std::string place; // as the client names it, without a closing backslash
+    std::string_view messageKey;
+  } kCases[] = {
+      {"C:\\Windows\\SYSTEM32\\Mail", kMessageDestinationReplaced},
+      {"C:\\users\\" + prefixRoot_.UserName() +
+           "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup",
+       kMessageDestinationReplaced},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
+       kMessageDestinationReplaced},
+      {"C:\\users\\other\\Mail", kMessageOtherUsersFolder},
+      {"C:", kMessageDestinationReplaced},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.place);
+    MakeEmpty();
+    context_->notes.clear();
+    session_->SetErrorOccurred(false);
+    prefix_.MakeFolder(testCase.place + "\\");
+    WriteCraftedArchive({"", "Inbox\\"}, testCase.place + "\\");
+
+    EXPECT_FALSE(RestoreClient(*context_, ArchiveSelection()));
+    EXPECT_EQ(prefix_.ReadFile(UserFolder("Alice") + "\\Messages.tbi"), "root index");
+    EXPECT_EQ(prefix_.ReadFile(UserFolder("Alice") + "\\Inbox\\Messages.tbi"), "inbox index");
+    EXPECT_FALSE(std::filesystem::exists(Host(testCase.place + "\\Alice")));
+    EXPECT_FALSE(std::filesystem::exists(Host(testCase.place + "\\Inbox")));
+    EXPECT_FALSE(std::filesystem::exists(Host(testCase.place + "\\Messages.tbi")));
+    EXPECT_EQ(NoteDetails(testCase.messageKey), std::vector<std::string>{testCase.place});
+    // Besides, the default place is the client's own folder, since no working
+    // directory is registered.
+    EXPECT_EQ(context_->notes.size(), 2u);
+    EXPECT_EQ(NoteDetails(kMessageClientFolderNotFound).size(), 1u);
+  }
+}
+
 TEST_F(CraftedTheBatTest, TheRegistryExportReachesNothingButTheClientsKeys) {
   MakeEmpty();
   const std::string outside = "Z:" + (temp_.path() / "outside").string();
