@@ -198,9 +198,12 @@ public:
   }
 
   // Reads the current entry's data into file or memory (both null: read and check only),
-  // with progress.
+  // with progress. An entry yields no more bytes than it declares: libarchive inflates a
+  // stream to its end before it compares the length, and an entry that declares 1,000
+  // bytes may inflate to gigabytes, all of which would be kept in memory or written.
   int ReadData(struct archive_entry* entry, std::FILE* file, FileBytes* memory = nullptr) {
-    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    const bool declared = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+    const la_int64_t size = declared ? archive_entry_size(entry) : 0;
     char buffer[1 << 16];
     uint64_t done = 0;
     uint64_t nextReport = kProgressStep;
@@ -208,6 +211,9 @@ public:
       const la_ssize_t got = archive_read_data(archive_.get(), buffer, sizeof buffer);
       if (got == 0) break;
       if (got < 0) return DataFailure(archive_.get(), passwords_, *volumes_);
+      if (declared && static_cast<uint64_t>(got) > static_cast<uint64_t>(size) - done) {
+        return SQX_ERROR_ARCHIVE_DAMAGED;
+      }
       if (file != nullptr &&
           std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
         return CodeFromErrno(errno, SQX_ERROR_IO);

@@ -1,0 +1,95 @@
+// Archives whose headers say one thing and whose data or other headers another. Each
+// entry of such an archive is either restored as its central record describes it, or
+// reported as damaged; nothing is dropped without a word and nothing grows past what the
+// archive declares.
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
+
+#include "archiver_fixture.h"
+#include "platform/file_io.h"
+#include "support/child_session.h"
+
+namespace corvane::archive {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kArchive[] = "C:\\backup\\Crafted.cvb";
+
+class CraftedArchiveTest : public ArchiverTest {
+protected:
+  void WriteArchive(const std::vector<CraftedEntry>& entries) {
+    const fs::path path = Host(kArchive);
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(platform::WriteFileAtomic(path, CraftedZip(entries)).ok());
+  }
+
+  int ExtractAll(ScriptedCallback& callback) {
+    return Extract(kArchive, {"*.*"}, callback, ExtractOptions("C:\\out", true));
+  }
+
+  // The files below the output folder with their sizes.
+  std::map<std::string, uintmax_t> Restored() const {
+    std::map<std::string, uintmax_t> sizes;
+    const fs::path out = Host("C:\\out");
+    for (const std::string& name : FilesBelow(out))
+      sizes[name] = fs::file_size(out / name);
+    return sizes;
+  }
+};
+
+// An entry whose data inflates to 64 MiB while it declares far less: reading stops at
+// what it declares, whichever reader takes the archive (a bzip2 entry sends it to
+// libarchive) and whether the entry is read into memory or streamed to its file, the
+// entry is damaged, and the other entries still restore. A file-size limit above the
+// declared sizes shows that nothing beyond them reached the disk.
+TEST_F(CraftedArchiveTest, AnEntryNeverYieldsMoreThanItDeclares) {
+  const std::string zeros(64 << 20, '\0');
+  const std::string deflated = Deflated(zeros);
+  CraftedEntry bzip2 = PlainEntry("other.txt", "bzip2 data");
+  bzip2.method = 12;
+  bzip2.data = Bzip2ed("bzip2 data");
+
+  for (const bool fallback : {false, true}) {
+    for (const uint32_t declared : {1000u, 6u << 20}) {
+      SCOPED_TRACE(std::string(fallback ? "libarchive, " : "own reader, ") +
+                   std::to_string(declared));
+      fs::remove_all(Host("C:\\out"));
+      CraftedEntry bomb;
+      bomb.name = "bomb.txt";
+      bomb.method = 8;
+      bomb.data = deflated;
+      bomb.crc = Crc32(zeros);
+      bomb.size = declared;
+      // libarchive would take the sizes of a data descriptor over the central record's.
+      bomb.descriptorSize = static_cast<uint32_t>(zeros.size());
+      std::vector<CraftedEntry> entries = {PlainEntry("a.txt", "first"), bomb,
+                                           PlainEntry("z.txt", "last", true)};
+      if (fallback) entries.push_back(bzip2);
+      WriteArchive(entries);
+
+      testing::ChildSession child(testing::ChildSession::Terminal::kNone, [&] {
+        const rlimit size{8 << 20, 8 << 20};
+        if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return std::string("no limit");
+        std::signal(SIGXFSZ, SIG_IGN);
+        ScriptedCallback callback;
+        const int extracted = ExtractAll(callback);
+        // A test of the archive reads no further than the declared size either.
+        const int tested =
+            (*archiver_)->TestFiles(kArchive, List({"bomb.txt"}), nullptr, nullptr, nullptr);
+        return std::to_string(extracted) + " " + std::to_string(tested);
+      });
+      EXPECT_EQ(child.Result(), std::to_string(SQX_ERROR_ARCHIVE_DAMAGED) + " " +
+                                    std::to_string(SQX_ERROR_ARCHIVE_DAMAGED));
+      std::map<std::string, uintmax_t> expected = {{"a.txt", 5}, {"z.txt", 4}};
+      if (fallback) expected["other.txt"] = 10;
+      EXPECT_EQ(Restored(), expected);
+    }
+  }
+}
+
+} // namespace
+} // namespace corvane::archive
