@@ -7,6 +7,7 @@
 #include <csignal>
 #include <random>
 
+#include "archive/archive_messages.h"
 #include "archive/archive_session.h"
 #include "archive/archiver_binding.h"
 #include "archive/manifests.h"
@@ -143,8 +144,11 @@ TEST_F(SessionRoundTripTest, AWrongPasswordIsAnErrorWithItsTextNeverASuccess) {
     EXPECT_TRUE(session_->PasswordRequested());
     // A success leaves the text of an earlier failure; the flag tells.
     EXPECT_EQ(session_->ErrorOccurred(), c.text[0] != '\0');
+    // The failure's text, and the file that it kept from being restored.
     if (session_->ErrorOccurred()) {
-      EXPECT_EQ(session_->LastErrorText(), c.text);
+      EXPECT_EQ(session_->LastErrorText(), std::string(c.text) + " " +
+                                               messages_.Text(kMessageFilesNotRestored) +
+                                               " secret.txt");
     }
     EXPECT_FALSE(session_->AbortedByUser());
   }

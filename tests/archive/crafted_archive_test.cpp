@@ -77,17 +77,76 @@ TEST_F(CraftedArchiveTest, AnEntryNeverYieldsMoreThanItDeclares) {
         std::signal(SIGXFSZ, SIG_IGN);
         ScriptedCallback callback;
         const int extracted = ExtractAll(callback);
+        std::string failed;
+        for (const Notice& notice : callback.Of(SQX_NOTIFY_ENTRY_FAILED))
+          failed += " " + notice.fileName;
         // A test of the archive reads no further than the declared size either.
         const int tested =
             (*archiver_)->TestFiles(kArchive, List({"bomb.txt"}), nullptr, nullptr, nullptr);
-        return std::to_string(extracted) + " " + std::to_string(tested);
+        return std::to_string(extracted) + " " + std::to_string(tested) + failed;
       });
       EXPECT_EQ(child.Result(), std::to_string(SQX_ERROR_ARCHIVE_DAMAGED) + " " +
-                                    std::to_string(SQX_ERROR_ARCHIVE_DAMAGED));
+                                    std::to_string(SQX_ERROR_ARCHIVE_DAMAGED) + " bomb.txt");
       std::map<std::string, uintmax_t> expected = {{"a.txt", 5}, {"z.txt", 4}};
       if (fallback) expected["other.txt"] = 10;
       EXPECT_EQ(Restored(), expected);
     }
+  }
+}
+
+// An entry whose local header disagrees with its central record (another name, or a
+// header that several records share) is listed by its central name, as every reader of
+// the central directory lists it, and reported as damaged by name; the other entries
+// restore. Listing and extraction see the same names, so nothing goes missing unseen.
+TEST_F(CraftedArchiveTest, AnEntryWhoseLocalHeaderDisagreesIsDamagedAndNamed) {
+  struct Case {
+    const char* label;
+    std::vector<CraftedEntry> entries;
+    std::vector<std::string> listed;
+    std::vector<std::string> failed;
+    std::map<std::string, uintmax_t> restored;
+  };
+  CraftedEntry renamed = PlainEntry("central.txt", "renamed");
+  renamed.localName = "local.txt";
+  CraftedEntry shared1 = PlainEntry("second.txt", "");
+  shared1.sharesHeaderOf = 1;
+  CraftedEntry shared2 = PlainEntry("third.txt", "");
+  shared2.sharesHeaderOf = 1;
+  CraftedEntry sharedSame = PlainEntry("first.txt", "");
+  sharedSame.sharesHeaderOf = 1;
+  const Case cases[] = {
+      {"another name",
+       {PlainEntry("a.txt", "a"), renamed, PlainEntry("z.txt", "zz", true)},
+       {"a.txt", "central.txt", "z.txt"},
+       {"central.txt"},
+       {{"a.txt", 1}, {"z.txt", 2}}},
+      {"one header for three records",
+       {PlainEntry("a.txt", "a"), PlainEntry("first.txt", "one", true), shared1, shared2},
+       {"a.txt", "first.txt", "second.txt", "third.txt"},
+       {"first.txt", "second.txt", "third.txt"},
+       {{"a.txt", 1}}},
+      {"one header for two records of one name",
+       {PlainEntry("a.txt", "a"), PlainEntry("first.txt", "one"), sharedSame},
+       {"a.txt", "first.txt", "first.txt"},
+       {"first.txt", "first.txt"},
+       {{"a.txt", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("C:\\out"));
+    WriteArchive(c.entries);
+    int code = -1;
+    EXPECT_EQ(ListNames(kArchive, code), c.listed);
+    EXPECT_EQ(code, SQX_OK);
+    ScriptedCallback callback;
+    EXPECT_EQ(ExtractAll(callback), SQX_ERROR_ARCHIVE_DAMAGED);
+    std::vector<std::string> failed;
+    for (const Notice& notice : callback.Of(SQX_NOTIFY_ENTRY_FAILED)) {
+      failed.push_back(notice.fileName);
+      EXPECT_EQ(notice.value, SQX_ERROR_ARCHIVE_DAMAGED);
+    }
+    EXPECT_EQ(failed, c.failed);
+    EXPECT_EQ(Restored(), c.restored);
   }
 }
 

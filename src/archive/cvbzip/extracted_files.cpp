@@ -151,7 +151,8 @@ ExtractedFileWriter::~ExtractedFileWriter() {
 }
 
 void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
-                                std::optional<std::time_t> modified, bool isNew) {
+                                std::optional<std::time_t> modified, bool isNew,
+                                std::string entryName) {
   Lane& lane = lanes_[std::hash<std::string>()(destination.native()) % lanes_.size()];
   std::unique_lock lock(mutex_);
   ++waiting_;
@@ -159,7 +160,8 @@ void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
   --waiting_;
   queuedBytes_ += bytes.size();
   ++pending_[destination];
-  lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++});
+  lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++,
+                        std::move(entryName)});
   lane.wake.notify_one();
 }
 
@@ -182,18 +184,19 @@ void ExtractedFileWriter::WaitFor(const fs::path& destination) {
   --waiting_;
 }
 
-std::vector<int> ExtractedFileWriter::TakeFailures() {
-  std::vector<std::pair<uint64_t, int>> failures;
+std::vector<std::pair<int, std::string>> ExtractedFileWriter::TakeFailures() {
+  std::vector<Failure> failures;
   {
     std::lock_guard lock(mutex_);
     failures = std::exchange(failures_, {});
   }
-  std::sort(failures.begin(), failures.end());
-  std::vector<int> codes;
-  codes.reserve(failures.size());
-  for (const auto& failure : failures)
-    codes.push_back(failure.second);
-  return codes;
+  std::sort(failures.begin(), failures.end(),
+            [](const Failure& a, const Failure& b) { return a.number < b.number; });
+  std::vector<std::pair<int, std::string>> named;
+  named.reserve(failures.size());
+  for (Failure& failure : failures)
+    named.emplace_back(failure.code, std::move(failure.entryName));
+  return named;
 }
 
 void ExtractedFileWriter::Work(Lane& lane) {
@@ -214,7 +217,7 @@ void ExtractedFileWriter::Work(Lane& lane) {
     if (const auto found = pending_.find(job.destination); --found->second == 0) {
       pending_.erase(found);
     }
-    if (code != SQX_OK) failures_.emplace_back(job.number, code);
+    if (code != SQX_OK) failures_.push_back({job.number, code, std::move(job.entryName)});
     if (waiting_ > 0) changed_.notify_all();
   }
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/cvbzip/file_bytes.h"
@@ -84,16 +85,17 @@ public:
   ~ExtractedFileWriter();
 
   // Queues a whole file; waits while the queue holds too many bytes. isNew: no file had
-  // the destination's name when its folder was listed.
+  // the destination's name when its folder was listed. entryName names the file in the
+  // failures.
   void Write(std::filesystem::path destination, FileBytes bytes,
-             std::optional<std::time_t> modified, bool isNew = false);
+             std::optional<std::time_t> modified, bool isNew = false, std::string entryName = {});
   // Waits until every queued file is written.
   void Drain();
   // Waits until no queued file goes to destination, so that the caller may write it.
   void WaitFor(const std::filesystem::path& destination);
-  // The failures met since the last call, in the order the files were queued, and
-  // forgets them.
-  std::vector<int> TakeFailures();
+  // The failures met since the last call (each code with its entry's name), in the order
+  // the files were queued, and forgets them.
+  std::vector<std::pair<int, std::string>> TakeFailures();
 
 private:
   struct Job {
@@ -102,6 +104,12 @@ private:
     std::optional<std::time_t> modified;
     bool isNew = false;
     uint64_t number = 0;
+    std::string entryName;
+  };
+  struct Failure {
+    uint64_t number = 0;
+    int code = 0;
+    std::string entryName;
   };
   struct Lane {
     std::deque<Job> queue;
@@ -123,7 +131,7 @@ private:
   uint64_t nextNumber_ = 0;
   std::map<std::filesystem::path, int> pending_; // destinations queued or being written
   bool stopping_ = false;
-  std::vector<std::pair<uint64_t, int>> failures_;
+  std::vector<Failure> failures_;
   std::vector<std::thread> threads_;
 };
 
