@@ -150,5 +150,69 @@ TEST_F(CraftedArchiveTest, AnEntryWhoseLocalHeaderDisagreesIsDamagedAndNamed) {
   }
 }
 
+// Entries whose names differ only in letter case are two files where the host keeps
+// them apart, whichever reader takes the archive. An existing file of such a name is
+// replaced by the first of them, as on Windows; an entry that would land on the file
+// another entry took fails by name instead of silently overwriting it.
+TEST_F(CraftedArchiveTest, NamesThatDifferOnlyInCaseAreTwoFiles) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> existing;
+    std::vector<std::string> order;
+    int code;
+    std::vector<std::string> failed;
+    std::map<std::string, std::string> restored;
+  };
+  const Case cases[] = {
+      {"empty folder",
+       {},
+       {"notes", "NOTES"},
+       SQX_OK,
+       {},
+       {{"Mail/NOTES", "NOTES"}, {"Mail/notes", "notes"}}},
+      {"a third spelling there",
+       {"Notes"},
+       {"notes", "NOTES"},
+       SQX_OK,
+       {},
+       {{"Mail/NOTES", "NOTES"}, {"Mail/Notes", "notes"}}},
+      {"the second one's spelling there",
+       {"notes"},
+       {"NOTES", "notes"},
+       SQX_ERROR_IO,
+       {"Mail\\notes"},
+       {{"Mail/notes", "NOTES"}}},
+  };
+  for (const bool fallback : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fallback ? "libarchive, " : "own reader, ") + c.label);
+      fs::remove_all(Host("C:\\out"));
+      for (const std::string& name : c.existing)
+        WriteFile("C:\\out\\Mail\\" + name, "old");
+      std::vector<CraftedEntry> entries;
+      for (const std::string& name : c.order)
+        entries.push_back(PlainEntry("Mail/" + name, name, true));
+      if (fallback) {
+        CraftedEntry bzip2 = PlainEntry("other.txt", "bzip2 data");
+        bzip2.method = 12;
+        bzip2.data = Bzip2ed("bzip2 data");
+        entries.push_back(bzip2);
+      }
+      WriteArchive(entries);
+      ScriptedCallback callback;
+      EXPECT_EQ(ExtractAll(callback), c.code);
+      std::vector<std::string> failed;
+      for (const Notice& notice : callback.Of(SQX_NOTIFY_ENTRY_FAILED))
+        failed.push_back(notice.fileName);
+      EXPECT_EQ(failed, c.failed);
+      std::map<std::string, std::string> restored;
+      for (const auto& [name, size] : Restored()) {
+        if (name != "other.txt") restored[name] = *platform::ReadFileBytes(Host("C:\\out") / name);
+      }
+      EXPECT_EQ(restored, c.restored);
+    }
+  }
+}
+
 } // namespace
 } // namespace corvane::archive

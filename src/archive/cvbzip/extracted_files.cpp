@@ -1,6 +1,7 @@
 #include "archive/cvbzip/extracted_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -107,27 +108,61 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
   // extraction writes into the folder, the listing also removes the temporary files that
   // a killed extraction left there; the mark keeps those of a writer still at work.
   auto [found, made] = folders_.try_emplace(folder);
-  Listing& listing = found->second;
+  Folder& listing = found->second;
   if (made) {
     std::error_code error;
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
       if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
-      auto [entry, added] = listing.try_emplace(platform::FoldCase(listed), listed);
-      if (!added) entry->second.clear();
+      Names& names = listing.names[platform::FoldCase(listed)];
+      if (names.listed.empty()) {
+        names.listed = listed;
+      } else {
+        names.ambiguous = true;
+      }
     }
   }
-  const std::string folded = platform::FoldCase(name);
-  const auto match = listing.find(folded);
-  if (match == listing.end()) {
+  Names& names = listing.names[platform::FoldCase(name)];
+  // The same entry name again: the later entry replaces the earlier one.
+  if (names.written.count(name) > 0) return folder / name;
+  if (names.written.empty()) {
+    names.written.emplace(name);
+    if (names.ambiguous) return paths_.ToHost(windowsPath);
+    if (!names.listed.empty()) return folder / names.listed;
     // A new file, which this extraction is about to write under this name.
-    listing.emplace(folded, std::string(name));
     if (isNew != nullptr) *isNew = true;
     return folder / name;
   }
-  if (match->second.empty()) return paths_.ToHost(windowsPath);
-  return folder / match->second;
+  // Another entry of this extraction has the name in another case: this one is a file of
+  // its own, unless it would land on the file the other one took, or the host folds case.
+  if (name == names.listed || names.ambiguous || !CaseSensitive(folder, listing)) return {};
+  names.written.emplace(name);
+  if (isNew != nullptr) *isNew = names.listed.empty();
+  return folder / name;
+}
+
+bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {
+  if (listing.caseSensitive) return *listing.caseSensitive;
+  // A temporary name of lower-case letters and digits, looked for in upper case. Should
+  // the probe be left behind, the next extraction's listing removes it.
+  bool sensitive = false;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  fs::path probe;
+  std::FILE* stream = nullptr;
+  std::optional<platform::FileInUseMark> mark;
+  if (!error && CreateTemporaryMarkedOnStream(folder / "case", probe, stream, mark) == SQX_OK) {
+    std::string upper = probe.filename().string();
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    sensitive = !fs::exists(folder / upper, error) && !error;
+    fs::remove(probe, error);
+    mark.reset();
+    std::fclose(stream);
+  }
+  listing.caseSensitive = sensitive;
+  return sensitive;
 }
 
 ExtractedFileWriter::ExtractedFileWriter(int threads) {

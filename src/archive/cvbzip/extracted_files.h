@@ -51,24 +51,41 @@ int FinishTemporary(TemporaryFile& temporary, const std::filesystem::path& desti
 // the folder is mapped as usual, and the file name is looked up in a listing of the folder
 // made once per extraction and kept up to date with the files it writes. That listing
 // is also when the leftovers of killed extractions go from the folder.
+//
+// An entry replaces the existing file whose name differs only in letter case, as it would
+// on Windows. Two entries whose names differ only in case (a Linux profile may hold
+// "notes" and "NOTES") are two files, each under its own name, where the host file system
+// keeps them apart; where it does not, the second has no path and fails.
 class DestinationPaths {
 public:
   explicit DestinationPaths(const HostPaths& paths) : paths_(paths) {}
 
-  // An empty path when the path cannot be mapped. isNew, when given, tells whether no
+  // An empty path when the path cannot be mapped, or names a file that the host cannot
+  // keep apart from another this extraction writes. isNew, when given, tells whether no
   // file had the name when its folder was listed.
   std::filesystem::path ToHost(const std::string& windowsPath, bool* isNew = nullptr);
 
 private:
-  // Folded names to names as listed; a name that two entries share without regard to
-  // case maps to an empty string, and such names go through the path mapper.
-  using Listing = std::map<std::string, std::string, std::less<>>;
+  // The files of one folded name in a folder.
+  struct Names {
+    std::string listed;                         // the file there when the folder was listed
+    bool ambiguous = false;                     // several files there share the folded name
+    std::set<std::string, std::less<>> written; // names this extraction writes
+  };
+  struct Folder {
+    std::map<std::string, Names, std::less<>> names; // by folded name
+    std::optional<bool> caseSensitive;
+  };
+
+  // Whether the host keeps names that differ only in case apart in folder, tried once
+  // with a file of its own.
+  bool CaseSensitive(const std::filesystem::path& folder, Folder& listing);
 
   const HostPaths& paths_;
   // Host folders by folded Windows path: entries share few folders, and mapping one
   // looks at every name on the way.
   std::map<std::string, std::filesystem::path, std::less<>> hostFolders_;
-  std::map<std::filesystem::path, Listing> folders_;
+  std::map<std::filesystem::path, Folder> folders_;
 };
 
 // Writes whole files, read into memory, on threads of their own. Creating, writing and
