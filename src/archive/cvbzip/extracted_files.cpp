@@ -115,31 +115,38 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
       if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
-      Names& names = listing.names[platform::FoldCase(listed)];
-      if (names.listed.empty()) {
-        names.listed = listed;
-      } else {
-        names.ambiguous = true;
-      }
+      listing.names[platform::FoldCase(listed)].listed.insert(listed);
     }
   }
   Names& names = listing.names[platform::FoldCase(name)];
   // The same entry name again: the later entry replaces the earlier one.
-  if (names.written.count(name) > 0) return folder / name;
-  if (names.written.empty()) {
-    names.written.emplace(name);
-    if (names.ambiguous) return paths_.ToHost(windowsPath);
-    if (!names.listed.empty()) return folder / names.listed;
-    // A new file, which this extraction is about to write under this name.
-    if (isNew != nullptr) *isNew = true;
-    return folder / name;
+  if (const auto same = names.written.find(name); same != names.written.end()) {
+    return same->second;
   }
-  // Another entry of this extraction has the name in another case: this one is a file of
-  // its own, unless it would land on the file the other one took, or the host folds case.
-  if (name == names.listed || names.ambiguous || !CaseSensitive(folder, listing)) return {};
-  names.written.emplace(name);
-  if (isNew != nullptr) *isNew = names.listed.empty();
-  return folder / name;
+  const auto taken = [&](std::string_view listed) {
+    return std::any_of(names.written.begin(), names.written.end(),
+                       [&](const auto& entry) { return entry.second == folder / listed; });
+  };
+  fs::path host;
+  if (names.listed.count(name) > 0 && !taken(name)) {
+    // The file there under this very name.
+    host = folder / name;
+  } else if (names.written.empty() && names.listed.size() == 1) {
+    // The first entry of the name replaces the file there in another case, as on Windows.
+    host = folder / *names.listed.begin();
+  } else if (names.written.empty() && names.listed.size() > 1) {
+    host = paths_.ToHost(windowsPath);
+  } else if (names.written.empty() ||
+             (names.listed.count(name) == 0 && CaseSensitive(folder, listing))) {
+    // A new file, which this extraction is about to write under this name. A second name
+    // in another case is a file of its own only where the host keeps the two apart.
+    host = folder / name;
+    if (isNew != nullptr) *isNew = true;
+  } else {
+    return {};
+  }
+  names.written.emplace(name, host);
+  return host;
 }
 
 bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {

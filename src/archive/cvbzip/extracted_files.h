@@ -68,9 +68,10 @@ public:
 private:
   // The files of one folded name in a folder.
   struct Names {
-    std::string listed;                         // the file there when the folder was listed
-    bool ambiguous = false;                     // several files there share the folded name
-    std::set<std::string, std::less<>> written; // names this extraction writes
+    // The files there when the folder was listed.
+    std::set<std::string, std::less<>> listed;
+    // The entry names this extraction writes, with the files they go to.
+    std::map<std::string, std::filesystem::path, std::less<>> written;
   };
   struct Folder {
     std::map<std::string, Names, std::less<>> names; // by folded name
