@@ -77,6 +77,8 @@ int ArchiveSession::OnCallback(SqxCallbackInfo& info) {
     return VolumeRequest(info);
   case SQX_NOTIFY_PASSWORD:
     return PasswordRequest(info);
+  case SQX_NOTIFY_ENTRY_FAILED:
+    return EntryFailed(info);
   case SQX_NOTIFY_QUESTION:
     return SQX_ANSWER_QUESTION;
   default:
@@ -113,7 +115,11 @@ int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
 int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   ++currentRow_;
   ++restoreFilesDone_;
-  const FileRow* row = RowForEntry(FieldText(info.fileName));
+  const std::string entryName = FieldText(info.fileName);
+  const FileRow* row = RowForEntry(entryName);
+  // A library that gives no name comes to the rows in their order.
+  announcedEntries_.insert(
+      platform::FoldCase(entryName.empty() && row != nullptr ? row->name : entryName));
   if (row == nullptr || row->name.empty() || row->destination.empty()) {
     // An entry without a selection row of its own stays where the library proposes it:
     // below the work folder, under its stored name.
@@ -147,6 +153,11 @@ const FileRow* ArchiveSession::RowForEntry(std::string_view entryName) const {
     if (platform::EqualsNoCase(row.name, entryName)) return &row;
   }
   return counted;
+}
+
+int ArchiveSession::EntryFailed(const SqxCallbackInfo& info) {
+  failedEntries_.push_back(FieldText(info.fileName));
+  return SQX_ANSWER_CONTINUE;
 }
 
 int ArchiveSession::Progress(const SqxCallbackInfo& info) {

@@ -54,7 +54,7 @@ std::string_view MessageKeyForResult(int code) {
 }
 
 std::span<const MessageText> EngineMessageTexts() {
-  static constexpr std::array<MessageText, 18> kTexts = {{
+  static constexpr std::array<MessageText, 19> kTexts = {{
       {kMessageWorkFolderFailed, "Cannot create the work folder in the temporary folder!"},
       {kMessageArchiveNotFound, "The backup file does not exist!"},
       {kMessageArchiveDamaged, "The backup file is damaged or incomplete!"},
@@ -74,6 +74,7 @@ std::span<const MessageText> EngineMessageTexts() {
       {kMessageArchiverMissing, "Cannot load the archiver library!"},
       {kMessageDriveMissing, "The drive is not available! Connect it or select another folder."},
       {kMessageFolderMissing, "The folder for the backup file does not exist!"},
+      {kMessageFilesNotRestored, "These files were not restored:"},
   }};
   return kTexts;
 }

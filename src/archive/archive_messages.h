@@ -38,6 +38,7 @@ inline constexpr std::string_view kMessageArchiveReadWriteFailed = "MessageArchi
 inline constexpr std::string_view kMessageArchiverFailed = "MessageArchiverFailed";
 inline constexpr std::string_view kMessageDriveMissing = "MessageDriveMissing";
 inline constexpr std::string_view kMessageFolderMissing = "MessageFolderMissing";
+inline constexpr std::string_view kMessageFilesNotRestored = "MessageFilesNotRestored";
 
 // The key of the text for a result of the library's add, extract or list call. Empty for
 // success (0) and for an abort (2926), which have no error text.

@@ -151,20 +151,22 @@ void ArchiveSession::CommitAdd(std::string_view archivePath) {
 // begin step, or after a row failed to fit the library's records, is a fault of its own
 // and must never look like a finished backup or restore.
 template <class LibraryCall>
-void ArchiveSession::RunOverRows(std::string_view failureKey, LibraryCall call) {
+std::optional<int> ArchiveSession::RunOverRows(std::string_view failureKey, LibraryCall call) {
   if (!fileList_) {
     HandleResult(SQX_ERROR_INVALID_ARGUMENT);
-    return;
+    return std::nullopt;
   }
   if (!failureKey.empty()) {
     lastErrorText_.clear();
     RecordError(failureKey);
-    return;
+    return std::nullopt;
   }
   for (const FileRow& row : rows_)
     fileList_->Add(row.name);
   StartCall();
-  HandleResult(call(fileList_->get()));
+  const int code = call(fileList_->get());
+  HandleResult(code);
+  return code;
 }
 
 void ArchiveSession::EndAdd() {
@@ -199,10 +201,14 @@ void ArchiveSession::SelectFile(std::string_view name, std::string_view destinat
   rows_.push_back(FileRow{std::string(name), {}, {}, std::string(destination), 0});
 }
 
+void ArchiveSession::SelectListed(std::string_view name, std::string_view destination) {
+  rows_.push_back(FileRow{std::string(name), {}, {}, std::string(destination), 0, true});
+}
+
 void ArchiveSession::SelectTree(std::string_view prefix, std::string_view destination) {
   const std::string folded = platform::FoldCase(prefix) + "\\";
   for (std::size_t i = 0; i < archiveListing_.size(); ++i) {
-    if (foldedListing_[i].starts_with(folded)) SelectFile(archiveListing_[i], destination);
+    if (foldedListing_[i].starts_with(folded)) SelectListed(archiveListing_[i], destination);
   }
 }
 
@@ -221,7 +227,7 @@ void ArchiveSession::SelectTrees(const std::vector<TreeSelection>& trees) {
       const auto found = treeByPrefix.find(folded.substr(0, end));
       if (found != treeByPrefix.end()) chosen = std::min(chosen, found->second);
     }
-    if (chosen < trees.size()) SelectFile(archiveListing_[i], trees[chosen].destination);
+    if (chosen < trees.size()) SelectListed(archiveListing_[i], trees[chosen].destination);
   }
 }
 
@@ -250,10 +256,45 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
 
 void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   abortedByUser_ = false;
+  announcedEntries_.clear();
+  failedEntries_.clear();
   const std::string path(archivePath);
-  RunOverRows(extractFailureKey_, [&](SqxFileList* list) {
+  const std::optional<int> code = RunOverRows(extractFailureKey_, [&](SqxFileList* list) {
     return calls_.ExtractFiles(path.c_str(), list, &extractOptions_, &ArchiveCallback, this);
   });
+  if (code) AccountForEntries(*code);
+}
+
+void ArchiveSession::AccountForEntries(int code) {
+  // An abort leaves the rest unwritten on purpose; the user knows.
+  if (code == SQX_ERROR_ABORTED) return;
+  std::set<std::string, std::less<>> named;
+  std::vector<std::string> missing;
+  for (const std::string& name : failedEntries_) {
+    if (named.insert(platform::FoldCase(name)).second) missing.push_back(name);
+  }
+  for (const FileRow& row : rows_) {
+    if (!row.listed) continue;
+    std::string folded = platform::FoldCase(row.name);
+    if (announcedEntries_.count(folded) == 0 && named.insert(std::move(folded)).second) {
+      missing.push_back(row.name);
+    }
+  }
+  if (missing.empty()) return;
+  // A long list would make the error box taller than the screen; the first names say
+  // where to look, and the rest are counted.
+  constexpr std::size_t kNamesShown = 10;
+  std::string names;
+  for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i)
+    names += (i == 0 ? "" : ", ") + missing[i];
+  if (missing.size() > kNamesShown) {
+    names += ", ... (" + std::to_string(missing.size()) + ")";
+  }
+  if (code == SQX_OK) lastErrorText_.clear();
+  // The library's own reason comes first, when it gave one.
+  if (!lastErrorText_.empty()) lastErrorText_ += " ";
+  lastErrorText_ += services_.messages.Text(kMessageFilesNotRestored) + " " + names;
+  errorOccurred_ = true;
 }
 
 void ArchiveSession::EndExtract() {

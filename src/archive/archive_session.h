@@ -39,6 +39,9 @@ struct FileRow {
   std::string baseFolder;  // adding: the folder, ending with "\", the name is relative to
   std::string destination; // extracting: the folder the entry goes to
   uint64_t size = 0;       // adding: the file's size when it was named
+  // extracting: selected from a listing of the archive, so the archive holds it and a
+  // restore that does not write it has failed. A name selected by hand may be optional.
+  bool listed = false;
 };
 
 // The entries of the last listing below an archive prefix, and the folder they go to.
@@ -173,8 +176,14 @@ private:
   int Progress(const SqxCallbackInfo& info);
   int VolumeRequest(SqxCallbackInfo& info);
   int PasswordRequest(SqxCallbackInfo& info);
+  int EntryFailed(const SqxCallbackInfo& info);
   void ProcessPendingMessages();
+  // After an extraction: names, in the error text, every entry it was to write and did
+  // not (the library named it as failed, or never came to an entry the listing holds).
+  void AccountForEntries(int code);
 
+  // Selects an entry of the last listing, which the archive holds.
+  void SelectListed(std::string_view name, std::string_view destination);
   void AddRow(std::string_view source, std::string_view prefix, std::string_view baseFolder,
               uint64_t size);
   void ResetCycle();
@@ -191,7 +200,9 @@ private:
   // The callback stops the library call for a reason of the program's own.
   int FailFromCallback(std::string_view messageKey);
   void HandleResult(int code);
-  template <class LibraryCall> void RunOverRows(std::string_view failureKey, LibraryCall call);
+  // The library call's result, nothing when it was not called.
+  template <class LibraryCall>
+  std::optional<int> RunOverRows(std::string_view failureKey, LibraryCall call);
 
   ArchiverCalls calls_;
   ArchiveSessionServices services_;
@@ -231,6 +242,10 @@ private:
   std::string_view extractFailureKey_;
   // Why the callback stopped the running call, empty when it did not (or the user did).
   std::string_view callbackFailureKey_;
+  // The entries the running extraction announced, by folded name, and those it named as
+  // failed, in order.
+  std::set<std::string, std::less<>> announcedEntries_;
+  std::vector<std::string> failedEntries_;
 };
 
 } // namespace corvane::archive

@@ -7,11 +7,13 @@
 #include <csignal>
 #include <random>
 
+#include "archive/archive_messages.h"
 #include "archive/archive_session.h"
 #include "archive/archiver_binding.h"
 #include "archive/manifests.h"
 #include "archive/reading_cycles.h"
 #include "archiver_fixture.h"
+#include "platform/file_io.h"
 #include "session_fixture.h"
 #include "support/child_session.h"
 
@@ -143,8 +145,11 @@ TEST_F(SessionRoundTripTest, AWrongPasswordIsAnErrorWithItsTextNeverASuccess) {
     EXPECT_TRUE(session_->PasswordRequested());
     // A success leaves the text of an earlier failure; the flag tells.
     EXPECT_EQ(session_->ErrorOccurred(), c.text[0] != '\0');
+    // The failure's text, and the file that it kept from being restored.
     if (session_->ErrorOccurred()) {
-      EXPECT_EQ(session_->LastErrorText(), c.text);
+      EXPECT_EQ(session_->LastErrorText(), std::string(c.text) + " " +
+                                               messages_.Text(kMessageFilesNotRestored) +
+                                               " secret.txt");
     }
     EXPECT_FALSE(session_->AbortedByUser());
   }
@@ -224,6 +229,28 @@ TEST_F(SessionRoundTripTest, AFullDiskIsReportedAndLeavesTheOlderArchiveAlone) {
     EXPECT_EQ(ReadFile("C:\\backup\\Mail.cvb"), older);
     EXPECT_EQ(FilesBelow(Host("C:\\backup")), std::vector<std::string>{"Mail.cvb"});
   }
+}
+
+// A tree restored from an archive whose local header names another file than its central
+// record: the listing and the extraction agree on the central name, the entry is damaged,
+// and the job's text names it; the rest of the tree is restored.
+TEST_F(SessionRoundTripTest, ATreeRestoreNamesTheEntryItCouldNotWrite) {
+  CraftedEntry renamed = PlainEntry("Mail/central.txt", "renamed");
+  renamed.localName = "Mail/local.txt";
+  const std::filesystem::path archive = Host("C:\\crafted.cvb");
+  std::filesystem::create_directories(archive.parent_path());
+  ASSERT_TRUE(platform::WriteFileAtomic(archive, CraftedZip({PlainEntry("Mail/a.txt", "a"), renamed,
+                                                             PlainEntry("Mail/z.txt", "z", true)}))
+                  .ok());
+  session_->ListArchive("C:\\crafted.cvb");
+  EXPECT_EQ(session_->ArchiveListing(),
+            (std::vector<std::string>{"Mail\\a.txt", "Mail\\central.txt", "Mail\\z.txt"}));
+  ExtractTree(*session_, "C:\\crafted.cvb", "Mail", "C:\\out\\", false);
+  EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(session_->LastErrorText(), messages_.Text(kMessageArchiveDamaged) + " " +
+                                           messages_.Text(kMessageFilesNotRestored) +
+                                           " Mail\\central.txt");
+  EXPECT_EQ(FilesBelow(Host("C:\\out")), (std::vector<std::string>{"a.txt", "z.txt"}));
 }
 
 } // namespace

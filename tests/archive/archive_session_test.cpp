@@ -503,3 +503,72 @@ TEST_F(ArchiveSessionTest, SumFileSizesCountsRowsFromOne) {
 
 } // namespace
 } // namespace corvane::archive
+
+namespace corvane::archive {
+namespace {
+
+FakeStep FailedStep(std::string entryName, int code) {
+  FakeStep step;
+  step.notification = SQX_NOTIFY_ENTRY_FAILED;
+  step.fileName = std::move(entryName);
+  step.value = code;
+  return step;
+}
+
+FakeStep NamedExtractStep(std::string entryName, std::string proposedPath) {
+  FakeStep step = ExtractStep(std::move(proposedPath));
+  step.fileName = std::move(entryName);
+  return step;
+}
+
+// A restore counts what it was to write against what it wrote: an entry of the listing
+// that the library never came to, or named as failed, is an error that names it, whatever
+// the library's result. Names selected by hand may be optional and are not counted.
+TEST_F(ArchiveSessionTest, ARestoreNamesEveryListedEntryItDidNotWrite) {
+  struct Case {
+    const char* label;
+    std::vector<FakeStep> steps;
+    int result;
+    std::string text; // empty: no error
+  };
+  const std::string damaged = messages_.Text(kMessageArchiveDamaged);
+  const std::string notRestored = messages_.Text(kMessageFilesNotRestored);
+  const Case cases[] = {
+      {"all written",
+       {NamedExtractStep("T\\a", "C:\\work\\a"), NamedExtractStep("T\\B", "C:\\work\\B")},
+       SQX_OK,
+       ""},
+      {"one never announced",
+       {NamedExtractStep("T\\a", "C:\\work\\a")},
+       SQX_OK,
+       notRestored + " T\\B"},
+      {"one failed, in the library's order",
+       {NamedExtractStep("T\\a", "C:\\work\\a"), FailedStep("T\\a", SQX_ERROR_ARCHIVE_DAMAGED),
+        FailedStep("T\\zz", SQX_ERROR_UNSAFE_ENTRY_NAME)},
+       SQX_ERROR_ARCHIVE_DAMAGED,
+       damaged + " " + notRestored + " T\\a, T\\zz, T\\B"},
+      {"aborted", {NamedExtractStep("T\\a", "C:\\work\\a")}, SQX_ERROR_ABORTED, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake_.listing = {"T\\a", "T\\B", "U\\c"};
+    session_->ListArchive("C:\\a.cvb");
+    session_->SetErrorOccurred(false);
+    session_->SetLastErrorText("");
+    session_->BeginExtract();
+    session_->SelectTree("t", "C:\\out\\");
+    session_->SelectFile("optional.ini", "C:\\out\\");
+    fake_.steps = c.steps;
+    fake_.result = c.result;
+    session_->ExtractSelected("C:\\a.cvb");
+    EXPECT_EQ(session_->ErrorOccurred(), !c.text.empty());
+    EXPECT_EQ(session_->LastErrorText(), c.text);
+    // The library's notice of a failure is answered "continue".
+    for (const FakeAnswer& answer : fake_.Answers())
+      EXPECT_EQ(answer.answer, SQX_ANSWER_CONTINUE);
+    session_->EndExtract();
+  }
+}
+
+} // namespace
+} // namespace corvane::archive

@@ -177,4 +177,134 @@ void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std:
   archive_write_free(a);
 }
 
+namespace {
+
+// The output of a libarchive filter over data, in the raw format (the data as it is).
+std::string Filtered(std::string_view data, int (*addFilter)(struct archive*)) {
+  struct archive* a = archive_write_new();
+  archive_write_set_format_raw(a);
+  addFilter(a);
+  archive_write_set_bytes_per_block(a, 1);
+  std::vector<char> buffer(data.size() + (1 << 20));
+  size_t used = 0;
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  struct archive_entry* entry = archive_entry_new();
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_pathname(entry, "data");
+  archive_entry_set_size(entry, static_cast<la_int64_t>(data.size()));
+  archive_write_header(a, entry);
+  archive_write_data(a, data.data(), data.size());
+  archive_entry_free(entry);
+  archive_write_close(a);
+  archive_write_free(a);
+  return std::string(buffer.data(), used);
+}
+
+void Put(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+std::string Deflated(std::string_view data) {
+  // A gzip stream is a raw deflate stream between a header and an 8-byte trailer; the
+  // header is 10 bytes when its flags name no further fields.
+  const std::string gzip = Filtered(data, archive_write_add_filter_gzip);
+  EXPECT_GT(gzip.size(), 18u);
+  EXPECT_EQ(gzip[3], 0) << "gzip header with optional fields";
+  return gzip.substr(10, gzip.size() - 18);
+}
+
+std::string Bzip2ed(std::string_view data) {
+  return Filtered(data, archive_write_add_filter_bzip2);
+}
+
+uint32_t Crc32(std::string_view data) {
+  uint32_t crc = 0xffffffffu;
+  for (const char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+CraftedEntry PlainEntry(std::string name, std::string_view contents, bool deflate) {
+  CraftedEntry entry;
+  entry.name = std::move(name);
+  entry.method = deflate ? 8 : 0;
+  entry.data = deflate ? Deflated(contents) : std::string(contents);
+  entry.crc = Crc32(contents);
+  entry.size = static_cast<uint32_t>(contents.size());
+  return entry;
+}
+
+std::string CraftedZip(const std::vector<CraftedEntry>& entries) {
+  const auto Flags = [](const CraftedEntry& entry) {
+    constexpr uint16_t kUtf8 = 1 << 11;
+    constexpr uint16_t kDescriptor = 1 << 3;
+    return entry.descriptorSize ? kUtf8 | kDescriptor : kUtf8;
+  };
+  std::string out;
+  std::vector<uint32_t> offsets;
+  for (const CraftedEntry& entry : entries) {
+    if (entry.sharesHeaderOf) {
+      offsets.push_back(offsets.at(*entry.sharesHeaderOf));
+      continue;
+    }
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    const std::string& name = entry.localName ? *entry.localName : entry.name;
+    Put(out, 0x04034b50, 4);
+    Put(out, 20, 2);
+    Put(out, Flags(entry), 2);
+    Put(out, entry.method, 2);
+    Put(out, 0, 4); // time and date
+    Put(out, entry.crc, 4);
+    Put(out, entry.data.size(), 4);
+    Put(out, entry.size, 4);
+    Put(out, name.size(), 2);
+    Put(out, 0, 2);
+    out += name;
+    out += entry.data;
+    if (entry.descriptorSize) {
+      Put(out, 0x08074b50, 4);
+      Put(out, entry.crc, 4);
+      Put(out, entry.data.size(), 4);
+      Put(out, *entry.descriptorSize, 4);
+    }
+  }
+  const size_t directoryOffset = out.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const CraftedEntry& entry = entries[i];
+    const CraftedEntry& stored = entry.sharesHeaderOf ? entries[*entry.sharesHeaderOf] : entry;
+    Put(out, 0x02014b50, 4);
+    Put(out, 3u << 8 | 20, 2); // made on Unix
+    Put(out, 20, 2);
+    Put(out, Flags(stored), 2);
+    Put(out, stored.method, 2);
+    Put(out, 0, 4);
+    Put(out, stored.crc, 4);
+    Put(out, stored.data.size(), 4);
+    Put(out, stored.size, 4);
+    Put(out, entry.name.size(), 2);
+    Put(out, 0, 2); // extra
+    Put(out, 0, 2); // comment
+    Put(out, 0, 2); // disk
+    Put(out, 0, 2); // internal attributes
+    Put(out, uint64_t{0100644} << 16, 4);
+    Put(out, offsets[i], 4);
+    out += entry.name;
+  }
+  const size_t directorySize = out.size() - directoryOffset;
+  Put(out, 0x06054b50, 4);
+  Put(out, 0, 4);
+  Put(out, entries.size(), 2);
+  Put(out, entries.size(), 2);
+  Put(out, directorySize, 4);
+  Put(out, directoryOffset, 4);
+  Put(out, 0, 2);
+  return out;
+}
+
 } // namespace corvane::archive

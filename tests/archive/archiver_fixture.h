@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archiver_binding.h"
@@ -96,5 +98,33 @@ std::string MailText(size_t size, unsigned seed);
 // A ZIP archive written by another tool (libarchive) with the given entry names, each
 // holding "data": names that our own writer would never store.
 void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std::string>& names);
+
+// Raw deflate and bzip2 streams of data, made with libarchive's filters.
+std::string Deflated(std::string_view data);
+std::string Bzip2ed(std::string_view data);
+uint32_t Crc32(std::string_view data);
+
+// One entry of a ZIP archive written field by field, so that a test can make its local
+// header and its central record disagree, declare sizes its data does not have, or point
+// several central records at one local header.
+struct CraftedEntry {
+  std::string name;                     // in the central record
+  std::optional<std::string> localName; // in the local header, when it differs
+  uint16_t method = 0;                  // 0 stored, 8 deflated, 12 bzip2
+  std::string data;                     // as stored
+  uint32_t crc = 0;
+  uint32_t size = 0; // declared, in both headers
+  // A central record of its own that points at the local header of an earlier entry,
+  // which writes no header or data of its own.
+  std::optional<size_t> sharesHeaderOf;
+  // The uncompressed size a data descriptor after the data gives (with the same checksum
+  // and stored size), when the entry has one.
+  std::optional<uint32_t> descriptorSize;
+};
+
+// The ZIP archive of the entries, in order, with UTF-8 names and a Unix host.
+std::string CraftedZip(const std::vector<CraftedEntry>& entries);
+// A stored or deflated entry whose declared size and checksum are those of contents.
+CraftedEntry PlainEntry(std::string name, std::string_view contents, bool deflate = false);
 
 } // namespace corvane::archive

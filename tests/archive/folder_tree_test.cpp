@@ -209,8 +209,11 @@ TEST_F(FolderTreeTest, AnEncryptedTreeInVolumesComesBackFolderByFolderInOneCall)
     EXPECT_EQ(prompts_.UnusedAnswers(), 0u);
     EXPECT_EQ(session_->AbortedByUser(), c.abort);
     EXPECT_EQ(session_->ErrorOccurred(), !c.errorKey.empty());
+    // The failure's text first, then the files it kept from being restored.
     if (!c.errorKey.empty()) {
-      EXPECT_EQ(session_->LastErrorText(), messages_.Text(c.errorKey));
+      EXPECT_EQ(session_->LastErrorText(),
+                messages_.Text(c.errorKey) + " " + messages_.Text(kMessageFilesNotRestored) +
+                    " Dir1\\big.bin, Dir2\\a.txt, Dir3\\b.txt, Dir4\\c.txt");
     }
     const std::filesystem::path host = Host(destination);
     EXPECT_EQ(std::filesystem::exists(host) ? FilesBelow(host) : std::vector<std::string>{},
@@ -270,7 +273,12 @@ TEST_F(FolderTreeCallTest, AllFoldersOfATreeGoToTheLibraryInOneCall) {
     fake_.result = SQX_OK;
     EXPECT_EQ(fake_.calls.size() - before, c.calls);
     EXPECT_EQ(session_->ErrorOccurred(), !c.errorKey.empty());
-    EXPECT_EQ(session_->LastErrorText(), c.errorKey.empty() ? "" : messages_.Text(c.errorKey));
+    // A call that fails without a word about its entries leaves the tree's one file
+    // unaccounted for, and it is named.
+    const std::string named =
+        c.calls == 0 ? "" : " " + messages_.Text(kMessageFilesNotRestored) + " Dir1\\prefs.js";
+    EXPECT_EQ(session_->LastErrorText(),
+              c.errorKey.empty() ? "" : messages_.Text(c.errorKey) + named);
   }
 }
 

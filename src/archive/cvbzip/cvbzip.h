@@ -199,6 +199,10 @@ typedef struct SqxArchiveInfo {
 #define SQX_NOTIFY_PASSWORD 3          /* write the password to outputPath */
 #define SQX_NOTIFY_NEXT_FILE_ADD 5     /* fileName: source path in, entry name out */
 #define SQX_NOTIFY_NEXT_FILE_EXTRACT 6 /* outputPath: proposed path in, real destination out */
+/* fileName: an entry that matched the names to extract (or test) and was not extracted
+   (or failed its test), with "\" between folders as listed; value: the result code that
+   says why. Sent once per such entry, from the calling thread; answer 1, or 0 to abort. */
+#define SQX_NOTIFY_ENTRY_FAILED 7
 
 /* Volume request kinds (offset 564): a volume to read (which is missing) or to write. */
 #define SQX_VOLUME_WRITE 1

@@ -243,9 +243,8 @@ int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination,
 
 int DirectoryExtraction::Run(const std::string& outputFolder) {
   // Ends before the call returns, once every queued file is written.
-  ExtractionRun run(options_ != nullptr);
+  ExtractionRun run(options_ != nullptr, channel_);
   DestinationPaths destinations(paths_);
-  bool folderWithData = false;
 
   Fill();
   for (size_t i = 0; i < directory_.entries.size(); ++i) {
@@ -256,27 +255,33 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     case Step::Folder:
       // A folder holds no data: one that does is a file whose type bits were damaged,
       // and it must not simply go missing from a restore that reports success.
-      if (entry.size > 0) folderWithData = true;
+      if (entry.size > 0) {
+        if (run.Note(SQX_ERROR_ARCHIVE_DAMAGED, ProgramName(entry.storedName))) {
+          return run.FirstFailure();
+        }
+      }
       continue;
     case Step::Skip:
       continue;
     case Step::Unsafe:
     case Step::NotPlain:
-      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME, ProgramName(entry.storedName))) {
+        return run.FirstFailure();
+      }
       continue;
     case Step::Data:
       break;
     }
     const std::string& name = programNames_[i];
     if (options_ == nullptr) {
-      if (const int failure = ReadData(i, nullptr); failure != SQX_OK && run.Note(failure)) {
+      if (const int failure = ReadData(i, nullptr); failure != SQX_OK && run.Note(failure, name)) {
         return run.FirstFailure();
       }
       continue;
     }
     std::string destination = ExtractionDestination(*options_, name, outputFolder);
     if (const int failure = channel_.NextFileToExtract(name, destination); failure != SQX_OK) {
-      if (run.Note(failure)) return run.FirstFailure();
+      if (run.Note(failure, name)) return run.FirstFailure();
       continue;
     }
     bool isNew = false;
@@ -287,17 +292,18 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     } else if (ReadsWhole(entry)) {
       FileBytes bytes;
       failure = ReadInMemory(i, &bytes);
-      if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), entry.modified, isNew);
+      if (failure == SQX_OK) {
+        run.Writer().Write(host, std::move(bytes), entry.modified, isNew, name);
+      }
     } else {
       // Of two entries with one destination the later wins: an earlier one still queued
       // is written first.
       run.Writer().WaitFor(host);
       failure = ExtractLarge(i, host, isNew);
     }
-    if (failure != SQX_OK && run.Note(failure)) return run.FirstFailure();
+    if (failure != SQX_OK && run.Note(failure, name)) return run.FirstFailure();
   }
   if (run.Drain()) return run.FirstFailure();
-  if (folderWithData) run.Note(SQX_ERROR_ARCHIVE_DAMAGED);
   return run.FirstFailure();
 }
 

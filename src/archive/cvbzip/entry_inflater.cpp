@@ -86,7 +86,7 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
   if (const int code = ReadStored(entry.headerOffset, guess, input_.data()); code != SQX_OK) {
     return code;
   }
-  const auto offset = DataOffsetFrom(input_.data(), directory_, entry);
+  const auto offset = DataOffsetFrom(input_.data(), guess, directory_, entry);
   if (!offset) return SQX_ERROR_ARCHIVE_DAMAGED;
   const size_t skip = static_cast<size_t>(*offset - entry.headerOffset);
   // The data stays where the first read put it when it came along whole.

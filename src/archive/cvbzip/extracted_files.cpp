@@ -1,6 +1,7 @@
 #include "archive/cvbzip/extracted_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -107,27 +108,68 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
   // extraction writes into the folder, the listing also removes the temporary files that
   // a killed extraction left there; the mark keeps those of a writer still at work.
   auto [found, made] = folders_.try_emplace(folder);
-  Listing& listing = found->second;
+  Folder& listing = found->second;
   if (made) {
     std::error_code error;
     for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
       if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
-      auto [entry, added] = listing.try_emplace(platform::FoldCase(listed), listed);
-      if (!added) entry->second.clear();
+      listing.names[platform::FoldCase(listed)].listed.insert(listed);
     }
   }
-  const std::string folded = platform::FoldCase(name);
-  const auto match = listing.find(folded);
-  if (match == listing.end()) {
-    // A new file, which this extraction is about to write under this name.
-    listing.emplace(folded, std::string(name));
-    if (isNew != nullptr) *isNew = true;
-    return folder / name;
+  Names& names = listing.names[platform::FoldCase(name)];
+  // The same entry name again: the later entry replaces the earlier one.
+  if (const auto same = names.written.find(name); same != names.written.end()) {
+    return same->second;
   }
-  if (match->second.empty()) return paths_.ToHost(windowsPath);
-  return folder / match->second;
+  const auto taken = [&](std::string_view listed) {
+    return std::any_of(names.written.begin(), names.written.end(),
+                       [&](const auto& entry) { return entry.second == folder / listed; });
+  };
+  fs::path host;
+  if (names.listed.count(name) > 0 && !taken(name)) {
+    // The file there under this very name.
+    host = folder / name;
+  } else if (names.written.empty() && names.listed.size() == 1) {
+    // The first entry of the name replaces the file there in another case, as on Windows.
+    host = folder / *names.listed.begin();
+  } else if (names.written.empty() && names.listed.size() > 1) {
+    host = paths_.ToHost(windowsPath);
+  } else if (names.written.empty() ||
+             (names.listed.count(name) == 0 && CaseSensitive(folder, listing))) {
+    // A new file, which this extraction is about to write under this name. A second name
+    // in another case is a file of its own only where the host keeps the two apart.
+    host = folder / name;
+    if (isNew != nullptr) *isNew = true;
+  } else {
+    return {};
+  }
+  names.written.emplace(name, host);
+  return host;
+}
+
+bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {
+  if (listing.caseSensitive) return *listing.caseSensitive;
+  // A temporary name of lower-case letters and digits, looked for in upper case. Should
+  // the probe be left behind, the next extraction's listing removes it.
+  bool sensitive = false;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  fs::path probe;
+  std::FILE* stream = nullptr;
+  std::optional<platform::FileInUseMark> mark;
+  if (!error && CreateTemporaryMarkedOnStream(folder / "case", probe, stream, mark) == SQX_OK) {
+    std::string upper = probe.filename().string();
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    sensitive = !fs::exists(folder / upper, error) && !error;
+    fs::remove(probe, error);
+    mark.reset();
+    std::fclose(stream);
+  }
+  listing.caseSensitive = sensitive;
+  return sensitive;
 }
 
 ExtractedFileWriter::ExtractedFileWriter(int threads) {
@@ -151,7 +193,8 @@ ExtractedFileWriter::~ExtractedFileWriter() {
 }
 
 void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
-                                std::optional<std::time_t> modified, bool isNew) {
+                                std::optional<std::time_t> modified, bool isNew,
+                                std::string entryName) {
   Lane& lane = lanes_[std::hash<std::string>()(destination.native()) % lanes_.size()];
   std::unique_lock lock(mutex_);
   ++waiting_;
@@ -159,7 +202,8 @@ void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
   --waiting_;
   queuedBytes_ += bytes.size();
   ++pending_[destination];
-  lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++});
+  lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++,
+                        std::move(entryName)});
   lane.wake.notify_one();
 }
 
@@ -182,18 +226,19 @@ void ExtractedFileWriter::WaitFor(const fs::path& destination) {
   --waiting_;
 }
 
-std::vector<int> ExtractedFileWriter::TakeFailures() {
-  std::vector<std::pair<uint64_t, int>> failures;
+std::vector<std::pair<int, std::string>> ExtractedFileWriter::TakeFailures() {
+  std::vector<Failure> failures;
   {
     std::lock_guard lock(mutex_);
     failures = std::exchange(failures_, {});
   }
-  std::sort(failures.begin(), failures.end());
-  std::vector<int> codes;
-  codes.reserve(failures.size());
-  for (const auto& failure : failures)
-    codes.push_back(failure.second);
-  return codes;
+  std::sort(failures.begin(), failures.end(),
+            [](const Failure& a, const Failure& b) { return a.number < b.number; });
+  std::vector<std::pair<int, std::string>> named;
+  named.reserve(failures.size());
+  for (Failure& failure : failures)
+    named.emplace_back(failure.code, std::move(failure.entryName));
+  return named;
 }
 
 void ExtractedFileWriter::Work(Lane& lane) {
@@ -214,7 +259,7 @@ void ExtractedFileWriter::Work(Lane& lane) {
     if (const auto found = pending_.find(job.destination); --found->second == 0) {
       pending_.erase(found);
     }
-    if (code != SQX_OK) failures_.emplace_back(job.number, code);
+    if (code != SQX_OK) failures_.push_back({job.number, code, std::move(job.entryName)});
     if (waiting_ > 0) changed_.notify_all();
   }
 }

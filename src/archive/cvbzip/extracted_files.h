@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "archive/cvbzip/file_bytes.h"
@@ -50,24 +51,42 @@ int FinishTemporary(TemporaryFile& temporary, const std::filesystem::path& desti
 // the folder is mapped as usual, and the file name is looked up in a listing of the folder
 // made once per extraction and kept up to date with the files it writes. That listing
 // is also when the leftovers of killed extractions go from the folder.
+//
+// An entry replaces the existing file whose name differs only in letter case, as it would
+// on Windows. Two entries whose names differ only in case (a Linux profile may hold
+// "notes" and "NOTES") are two files, each under its own name, where the host file system
+// keeps them apart; where it does not, the second has no path and fails.
 class DestinationPaths {
 public:
   explicit DestinationPaths(const HostPaths& paths) : paths_(paths) {}
 
-  // An empty path when the path cannot be mapped. isNew, when given, tells whether no
+  // An empty path when the path cannot be mapped, or names a file that the host cannot
+  // keep apart from another this extraction writes. isNew, when given, tells whether no
   // file had the name when its folder was listed.
   std::filesystem::path ToHost(const std::string& windowsPath, bool* isNew = nullptr);
 
 private:
-  // Folded names to names as listed; a name that two entries share without regard to
-  // case maps to an empty string, and such names go through the path mapper.
-  using Listing = std::map<std::string, std::string, std::less<>>;
+  // The files of one folded name in a folder.
+  struct Names {
+    // The files there when the folder was listed.
+    std::set<std::string, std::less<>> listed;
+    // The entry names this extraction writes, with the files they go to.
+    std::map<std::string, std::filesystem::path, std::less<>> written;
+  };
+  struct Folder {
+    std::map<std::string, Names, std::less<>> names; // by folded name
+    std::optional<bool> caseSensitive;
+  };
+
+  // Whether the host keeps names that differ only in case apart in folder, tried once
+  // with a file of its own.
+  bool CaseSensitive(const std::filesystem::path& folder, Folder& listing);
 
   const HostPaths& paths_;
   // Host folders by folded Windows path: entries share few folders, and mapping one
   // looks at every name on the way.
   std::map<std::string, std::filesystem::path, std::less<>> hostFolders_;
-  std::map<std::filesystem::path, Listing> folders_;
+  std::map<std::filesystem::path, Folder> folders_;
 };
 
 // Writes whole files, read into memory, on threads of their own. Creating, writing and
@@ -84,16 +103,17 @@ public:
   ~ExtractedFileWriter();
 
   // Queues a whole file; waits while the queue holds too many bytes. isNew: no file had
-  // the destination's name when its folder was listed.
+  // the destination's name when its folder was listed. entryName names the file in the
+  // failures.
   void Write(std::filesystem::path destination, FileBytes bytes,
-             std::optional<std::time_t> modified, bool isNew = false);
+             std::optional<std::time_t> modified, bool isNew = false, std::string entryName = {});
   // Waits until every queued file is written.
   void Drain();
   // Waits until no queued file goes to destination, so that the caller may write it.
   void WaitFor(const std::filesystem::path& destination);
-  // The failures met since the last call, in the order the files were queued, and
-  // forgets them.
-  std::vector<int> TakeFailures();
+  // The failures met since the last call (each code with its entry's name), in the order
+  // the files were queued, and forgets them.
+  std::vector<std::pair<int, std::string>> TakeFailures();
 
 private:
   struct Job {
@@ -102,6 +122,12 @@ private:
     std::optional<std::time_t> modified;
     bool isNew = false;
     uint64_t number = 0;
+    std::string entryName;
+  };
+  struct Failure {
+    uint64_t number = 0;
+    int code = 0;
+    std::string entryName;
   };
   struct Lane {
     std::deque<Job> queue;
@@ -123,7 +149,7 @@ private:
   uint64_t nextNumber_ = 0;
   std::map<std::filesystem::path, int> pending_; // destinations queued or being written
   bool stopping_ = false;
-  std::vector<std::pair<uint64_t, int>> failures_;
+  std::vector<Failure> failures_;
   std::vector<std::thread> threads_;
 };
 

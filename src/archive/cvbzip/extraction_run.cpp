@@ -4,7 +4,7 @@
 
 namespace corvane::cvbzip {
 
-ExtractionRun::ExtractionRun(bool writes) {
+ExtractionRun::ExtractionRun(bool writes, CallbackChannel& channel) : channel_(channel) {
   if (writes) writer_.emplace();
 }
 
@@ -13,11 +13,20 @@ bool ExtractionRun::Note(int code) {
   return StopsEverything(code);
 }
 
+bool ExtractionRun::Note(int code, std::string_view entryName) {
+  // An abort is no fault of the entry: the program knows it stopped the call.
+  if (code != SQX_ERROR_ABORTED && channel_.EntryFailed(entryName, code) == SQX_ERROR_ABORTED) {
+    Note(code);
+    return Note(SQX_ERROR_ABORTED);
+  }
+  return Note(code);
+}
+
 bool ExtractionRun::NoteWritten() {
   bool stop = false;
   if (writer_) {
-    for (const int failure : writer_->TakeFailures())
-      stop = Note(failure) || stop;
+    for (const auto& [code, entryName] : writer_->TakeFailures())
+      stop = Note(code, entryName) || stop;
   }
   return stop;
 }

@@ -3,23 +3,29 @@
 // What one extraction gathers as it goes, whichever reader feeds it: the first failure
 // (an entry that fails leaves the others to be extracted, and the first failure is the
 // result; only an abort or a write-protected drive stop at once) and the writer of the
-// small files, whose failures arrive later.
+// small files, whose failures arrive later. Every entry that fails is named to the
+// program through the callback, so that a restore can say which files it lacks.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/extracted_files.h"
+#include "archive/cvbzip/library_support.h"
 
 namespace corvane::cvbzip {
 
 class ExtractionRun {
 public:
   // writes false: a test of the archive, which writes nothing.
-  explicit ExtractionRun(bool writes);
+  ExtractionRun(bool writes, CallbackChannel& channel);
 
   // Records a failure; true when it stops everything.
   bool Note(int code);
+  // Records the failure of the entry named (as the program sees it) and names it to the
+  // program; true when it stops everything.
+  bool Note(int code, std::string_view entryName);
   // Records the failures the writer has met so far; true when one stops everything.
   bool NoteWritten();
   // Waits until every queued file is written and records the failures.
@@ -30,6 +36,7 @@ public:
   int FirstFailure() const { return firstFailure_; }
 
 private:
+  CallbackChannel& channel_;
   int firstFailure_ = SQX_OK;
   std::optional<ExtractedFileWriter> writer_;
 };

@@ -163,6 +163,14 @@ int CallbackChannel::PasswordRequest(std::string& password) {
   return CopyFromField(record.outputPath, password) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
+int CallbackChannel::EntryFailed(std::string_view entryName, int code) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_ENTRY_FAILED;
+  record.value = code;
+  if (!CopyToField(entryName, record.fileName)) return SQX_OK;
+  return Send(record);
+}
+
 std::filesystem::path HostPaths::ToHost(std::string_view windowsPath) const {
   auto host = mapper_.ToHostPath(windowsPath);
   return host ? *host : std::filesystem::path();

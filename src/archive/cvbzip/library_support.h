@@ -49,6 +49,9 @@ public:
   int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
   // The answer is the password, empty when the callback gave none.
   int PasswordRequest(std::string& password);
+  // Names an entry that was not extracted and why. A name too long for the record is
+  // not sent cut short, as it would name another entry.
+  int EntryFailed(std::string_view entryName, int code);
 
 private:
   int Send(SqxCallbackInfo& record);

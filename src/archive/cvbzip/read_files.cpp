@@ -133,7 +133,7 @@ public:
       : archivePath_(archivePath), channel_(channel), passwords_(channel) {}
 
   // Finds the volumes (asking for missing ones); then either OwnDirectory or
-  // OpenLibarchive.
+  // OpenLibarchive, for listing and extracting alike.
   int OpenVolumes() { return VolumeReader::Open(paths_, archivePath_, channel_, volumes_); }
 
   // The directory of an archive in one file that the library reads itself, or nullopt
@@ -150,11 +150,6 @@ public:
       return std::nullopt;
     }
     return directory;
-  }
-
-  int Open() {
-    if (const int code = OpenVolumes(); code != SQX_OK) return code;
-    return OpenLibarchive();
   }
 
   int OpenLibarchive() {
@@ -198,9 +193,12 @@ public:
   }
 
   // Reads the current entry's data into file or memory (both null: read and check only),
-  // with progress.
+  // with progress. An entry yields no more bytes than it declares: libarchive inflates a
+  // stream to its end before it compares the length, and an entry that declares 1,000
+  // bytes may inflate to gigabytes, all of which would be kept in memory or written.
   int ReadData(struct archive_entry* entry, std::FILE* file, FileBytes* memory = nullptr) {
-    const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    const bool declared = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+    const la_int64_t size = declared ? archive_entry_size(entry) : 0;
     char buffer[1 << 16];
     uint64_t done = 0;
     uint64_t nextReport = kProgressStep;
@@ -208,6 +206,9 @@ public:
       const la_ssize_t got = archive_read_data(archive_.get(), buffer, sizeof buffer);
       if (got == 0) break;
       if (got < 0) return DataFailure(archive_.get(), passwords_, *volumes_);
+      if (declared && static_cast<uint64_t>(got) > static_cast<uint64_t>(size) - done) {
+        return SQX_ERROR_ARCHIVE_DAMAGED;
+      }
       if (file != nullptr &&
           std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
         return CodeFromErrno(errno, SQX_ERROR_IO);
@@ -297,37 +298,39 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
 
   // Declared after the reader so that it ends first: every queued file is written before
   // the call returns.
-  ExtractionRun run(options != nullptr);
+  ExtractionRun run(options != nullptr, channel);
   DestinationPaths destinations(reader.Paths());
   const ListMatcher wanted(&names);
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     if (run.NoteWritten()) return run.FirstFailure();
     const std::string storedName = StoredName(entry);
-    if (!wanted.Matches(ProgramName(storedName))) continue;
+    const std::string listedName = ProgramName(storedName);
+    if (!wanted.Matches(listedName)) continue;
     const std::string name = SafeProgramName(storedName);
     if (name.empty()) {
-      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME, listedName)) return run.FirstFailure();
       continue;
     }
     if (options == nullptr) {
       if (const int failure = reader.ReadData(entry, nullptr); failure != SQX_OK) {
-        if (run.Note(failure)) return run.FirstFailure();
+        if (run.Note(failure, name)) return run.FirstFailure();
       }
       continue;
     }
     // A link (or any entry that is no plain file) is never restored: as a link it could
     // lead later entries out of the destination, as a file it would hold wrong data.
     if (archive_entry_filetype(entry) != AE_IFREG) {
-      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME)) return run.FirstFailure();
+      if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME, name)) return run.FirstFailure();
       continue;
     }
     std::string destination = ExtractionDestination(*options, name, outputFolder);
     if (const int failure = channel.NextFileToExtract(name, destination); failure != SQX_OK) {
-      if (run.Note(failure)) return run.FirstFailure();
+      if (run.Note(failure, name)) return run.FirstFailure();
       continue;
     }
-    const fs::path host = destinations.ToHost(destination);
+    bool isNew = false;
+    const fs::path host = destinations.ToHost(destination, &isNew);
     int failure = SQX_ERROR_IO;
     const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     if (host.empty()) {
@@ -336,29 +339,62 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       FileBytes bytes;
       bytes.reserve(static_cast<size_t>(size));
       failure = reader.ReadData(entry, nullptr, &bytes);
-      if (failure == SQX_OK) run.Writer().Write(host, std::move(bytes), ModificationTime(entry));
+      if (failure == SQX_OK) {
+        run.Writer().Write(host, std::move(bytes), ModificationTime(entry), isNew, name);
+      }
     } else {
       // Files are written in archive order, so that of two entries with one destination
       // the later wins.
       run.Writer().Drain();
       failure = ExtractTo(reader, entry, host);
     }
-    if (failure != SQX_OK && run.Note(failure)) return run.FirstFailure();
+    if (failure != SQX_OK && run.Note(failure, name)) return run.FirstFailure();
   }
   if (run.Drain()) return run.FirstFailure();
   if (code != SQX_OK) run.Note(code);
   return run.FirstFailure();
 }
 
+// Lists through the library's own reader wherever it takes the archive, as extraction
+// does: the two must agree on every name, or a restore would select names that it then
+// never finds (the central directory and the local headers can name different files).
+int ListFromDirectory(const ZipDirectory& directory, const ListMatcher& wanted,
+                      SqxArcFileList& entries, SqxArchiveInfo& summary) {
+  int code = SQX_OK;
+  for (const DirectoryEntry& entry : directory.entries) {
+    if (entry.kind == DirectoryEntry::Kind::Folder) {
+      // A folder holds no data: one that does is a file whose type bits were damaged.
+      if (entry.size > 0) code = SQX_ERROR_ARCHIVE_DAMAGED;
+      continue;
+    }
+    const std::string name = ProgramName(entry.storedName);
+    if (!wanted.Matches(name)) continue;
+    if (!AppendName(entries.first, entries.last, entries.count, name.c_str())) {
+      return SQX_ERROR_INTERNAL;
+    }
+    ++summary.entryCount;
+    if (entry.encrypted) summary.encrypted = 1;
+    summary.unpackedSize += static_cast<int64_t>(entry.size);
+  }
+  return code;
+}
+
 int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList& entries,
               SqxArchiveInfo* info, SqxCallback callback, void* userValue) {
   CallbackChannel channel(callback, userValue);
   Reader reader(archivePath, channel);
-  if (const int code = reader.Open(); code != SQX_OK) return code;
+  if (const int code = reader.OpenVolumes(); code != SQX_OK) return code;
   SqxArchiveInfo summary{};
   summary.size = sizeof summary;
   summary.volumeCount = reader.VolumeCount();
   const ListMatcher wanted(&masks);
+  ArchiveStream stream;
+  if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream)) {
+    const int code = ListFromDirectory(*directory, wanted, entries, summary);
+    if (info != nullptr) *info = summary;
+    return code;
+  }
+  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     const std::string name = ProgramName(StoredName(entry));

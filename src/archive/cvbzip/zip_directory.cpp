@@ -302,14 +302,31 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
     at += used;
   }
   if (at != bytes.size()) return std::nullopt;
+  std::vector<std::pair<uint64_t, size_t>> headers;
+  headers.reserve(directory.entries.size());
+  for (size_t i = 0; i < directory.entries.size(); ++i)
+    headers.emplace_back(directory.entries[i].headerOffset, i);
+  std::sort(headers.begin(), headers.end());
+  for (size_t i = 1; i < headers.size(); ++i) {
+    if (headers[i].first == headers[i - 1].first) {
+      directory.entries[headers[i - 1].second].sharedHeader = true;
+      directory.entries[headers[i].second].sharedHeader = true;
+    }
+  }
   return directory;
 }
 
-std::optional<uint64_t> DataOffsetFrom(const unsigned char* bytes, const ZipDirectory& directory,
-                                       const DirectoryEntry& entry) {
-  const Fields header(bytes, kLocalHeaderSize);
+std::optional<uint64_t> DataOffsetFrom(const unsigned char* bytes, size_t available,
+                                       const ZipDirectory& directory, const DirectoryEntry& entry) {
+  if (entry.sharedHeader || available < kLocalHeaderSize) return std::nullopt;
+  const Fields header(bytes, available);
   if (header.U32(0) != kLocalHeader) return std::nullopt;
-  const uint64_t data = entry.headerOffset + kLocalHeaderSize + header.U16(26) + header.U16(28);
+  const size_t nameLength = header.U16(26);
+  if (nameLength != entry.storedName.size() || !header.Has(kLocalHeaderSize, nameLength) ||
+      std::memcmp(header.At(kLocalHeaderSize), entry.storedName.data(), nameLength) != 0) {
+    return std::nullopt;
+  }
+  const uint64_t data = entry.headerOffset + kLocalHeaderSize + nameLength + header.U16(28);
   if (data > directory.directoryOffset || directory.directoryOffset - data < entry.compressedSize) {
     return std::nullopt;
   }
@@ -319,12 +336,12 @@ std::optional<uint64_t> DataOffsetFrom(const unsigned char* bytes, const ZipDire
 std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
                                         const ZipDirectory& directory,
                                         const DirectoryEntry& entry) {
-  unsigned char bytes[kLocalHeaderSize];
-  if (directory.directoryOffset - entry.headerOffset < kLocalHeaderSize ||
-      !ReadAt(file, base + entry.headerOffset, bytes, sizeof bytes)) {
-    return std::nullopt;
-  }
-  return DataOffsetFrom(bytes, directory, entry);
+  const uint64_t room = directory.directoryOffset - entry.headerOffset;
+  const size_t wanted = kLocalHeaderSize + entry.storedName.size();
+  if (room < wanted) return std::nullopt;
+  std::vector<unsigned char> bytes(wanted);
+  if (!ReadAt(file, base + entry.headerOffset, bytes.data(), bytes.size())) return std::nullopt;
+  return DataOffsetFrom(bytes.data(), bytes.size(), directory, entry);
 }
 
 } // namespace corvane::cvbzip

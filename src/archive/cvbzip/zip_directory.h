@@ -29,6 +29,9 @@ struct DirectoryEntry {
   uint64_t compressedSize = 0; // the stored bytes, encryption included
   uint64_t size = 0;
   uint64_t headerOffset = 0; // of the local header, from the start of the stream
+  // Another central record points at the same local header. Such records are damaged,
+  // all of them: one header and one stream of data cannot be several files.
+  bool sharedHeader = false;
   std::optional<std::time_t> modified;
 };
 
@@ -43,13 +46,16 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
 
 inline constexpr size_t kLocalHeaderSize = 30;
 
-// Where an entry's data starts, from the first kLocalHeaderSize bytes at its offset;
-// nullopt when the header is damaged or the data would run past the directory.
-std::optional<uint64_t> DataOffsetFrom(const unsigned char* header, const ZipDirectory& directory,
-                                       const DirectoryEntry& entry);
+// Where an entry's data starts, from the available bytes at its offset (its local header
+// and the name after it); nullopt when the header is damaged, names another file than the
+// central record, is shared with another record, or the data would run past the
+// directory. The central record is what every reader lists and extracts by; a local
+// header that disagrees with it would make the archive mean two things.
+std::optional<uint64_t> DataOffsetFrom(const unsigned char* header, size_t available,
+                                       const ZipDirectory& directory, const DirectoryEntry& entry);
 
-// Where an entry's data starts, from the local header at its offset; nullopt when the
-// header is missing or damaged or the data would run past the directory.
+// Where an entry's data starts, from the local header at its offset; nullopt as for
+// DataOffsetFrom, and when the header is missing.
 std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
                                         const ZipDirectory& directory, const DirectoryEntry& entry);
 
