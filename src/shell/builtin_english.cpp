@@ -67,6 +67,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageArchiverFailed="The archiver failed!")",
     R"(MessageDriveMissing="The drive is not available! Connect it or select another folder.")",
     R"(MessageFolderMissing="The folder for the backup file does not exist!")",
+    R"(MessageFilesNotRestored="These files were not restored:")",
     R"(MessageSettingUnreadable="A setting could not be read; its default value is used.")",
     R"(MessageSettingsNotSaved="Your settings cannot be saved now.")",
     R"(MessagePasswordUnreadable="The stored backup password cannot be read; please enter it again.")",
