@@ -7,8 +7,9 @@ std::span<const archive::MessageText> ClientMessageTexts() {
       {kMessageRegistryKeySkipped,
        "A registry key in the backup does not belong to this e-mail client and was not restored:"},
       {kMessageDestinationReplaced,
-       "A folder named in the backup lies outside this Windows environment; the e-mail "
-       "client's own folder was used instead of:"},
+       "A folder named in the backup is no safe place to restore into (it lies outside this "
+       "Windows environment, or it is a system folder, a Start Menu or Startup folder or a "
+       "drive's root); the e-mail client's own folder was used instead of:"},
       {kMessageRegistryImportFailed, "The registry settings of the backup could not be restored:"},
       {kMessageRegistryFileUnreadable,
        "A registry file of the backup cannot be read; none of its settings were restored:"},
