@@ -28,11 +28,6 @@ void ShowError(ProgramContext& context, std::string_view key) {
 }
 
 constexpr std::string_view kWineRunningBackupKey = "MessageWineRunningBackup";
-// The built-in language text is kept as it was first written, so a program folder
-// without language files still gives the note in English from here.
-constexpr std::string_view kWineRunningBackupEnglish =
-    "Wine was still running for this Windows environment, so the backup holds the registry as "
-    "Wine last saved it: changes made in the last half minute may be missing.";
 
 } // namespace
 
@@ -152,14 +147,9 @@ void NameVersionsApart(std::vector<PlannedBackup>& plan) {
 }
 
 std::string WaitForWineBeforeBackup(ProgramContext& context) {
-  if (!context.Registry().WineRunning()) return {};
-  const std::chrono::milliseconds patience = context.Environment().wineWait;
-  context.Diagnostics() << "Corvane: Wine is running for this Windows environment; waiting up to "
-                        << std::chrono::ceil<std::chrono::seconds>(patience).count()
-                        << " s for it to end.\n";
-  if (WaitForWineToEnd(context, patience)) return {};
-  std::string note = context.Text(kWineRunningBackupKey);
-  return note != "ERROR" ? note : std::string(kWineRunningBackupEnglish);
+  if (!AnnounceWineWait(context)) return {};
+  if (WaitForWineToEnd(context, context.Environment().wineWait)) return {};
+  return context.Text(kWineRunningBackupKey);
 }
 
 bool BackupClientsFromCommandLine(ProgramContext& context,

@@ -109,6 +109,15 @@ archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
   return selection;
 }
 
+bool AnnounceWineWait(ProgramContext& context) {
+  if (!context.Registry().WineRunning()) return false;
+  context.Diagnostics()
+      << "Corvane: Wine is running for this Windows environment; waiting up to "
+      << std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait).count()
+      << " s for it to end.\n";
+  return true;
+}
+
 bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patience) {
   // Wine's server keeps the hives for a few seconds after its last program ends, and
   // writes them back when it goes: a restore that wrote underneath it would be lost.
@@ -182,11 +191,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
       contents.clientCode, JobKind::kRestore, context.WindowsVersion(), WineCheck::kLeaveToJob);
   const RestoreTarget target = keepClient ? RestoreTarget::kFolder : RestoreTarget::kClient;
   if (context.Prompts().CanAskUser()) out << context.Text("Message36") << archivePath << "\n";
-  if (target == RestoreTarget::kClient && context.Registry().WineRunning()) {
-    out << "Corvane: Wine is running for this Windows environment; waiting up to "
-        << std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait).count()
-        << " s for it to end.\n";
-  }
+  if (target == RestoreTarget::kClient) AnnounceWineWait(context);
   const JobOutcome outcome = RunRestoreJob(context, std::move(selection), target);
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;

@@ -52,6 +52,10 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
 // Waits while Wine runs for the environment, up to `patience`; true when it no longer runs.
 bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patience);
 
+// Says on standard error, when Wine runs for the environment, that a command-line job
+// waits for it to end; true when it runs.
+bool AnnounceWineWait(ProgramContext& context);
+
 // "/r": reads the archive, selects what it holds, runs the guard for a restore, and
 // restores directly or, when the user cancels the guard, into `folder` (a Windows folder
 // ending with a backslash, which exists). Returns whether the restore succeeded.
