@@ -50,18 +50,24 @@ std::string StoredLanguage(platform::Registry& registry) {
 AgentOptions AgentOptionsFor(std::string_view commandPath) {
   AgentOptions options;
   options.tick = TickLength();
+  if (platform::Result<std::filesystem::path> own = platform::UserDataFolder(); own)
+    options.userDataFolder = *own;
+  const auto useFiles = [&options](const platform::ProgramFiles& files) {
+    options.programFolder = files.Folder();
+    options.dataFolder = files.DataFolder();
+  };
   if (commandPath.find('/') != std::string_view::npos) {
     std::error_code error;
     const std::filesystem::path absolute =
         std::filesystem::absolute(std::filesystem::path(commandPath), error);
     if (!error) {
-      options.programFolder = absolute.parent_path();
+      useFiles(platform::ProgramFiles::OfExecutableFolder(absolute.parent_path()));
       return options;
     }
   }
   if (platform::Result<platform::ProgramFiles> running = platform::ProgramFiles::OfRunningProgram();
       running) {
-    options.programFolder = running->Folder();
+    useFiles(*running);
   }
   return options;
 }
@@ -90,7 +96,9 @@ int RunAgent(const AgentOptions& options) {
   platform::Registry registry(platform::Prefix::FromEnvironment());
   // The texts come from the language the user chose in the main program; a file that
   // is missing never stops the agent, which then says it in English.
-  shell::LanguageFiles languages(options.programFolder);
+  shell::LanguageFiles languages(options.dataFolder.empty() ? options.programFolder
+                                                            : options.dataFolder,
+                                 nullptr, options.userDataFolder);
   languages.ChangeLanguage(StoredLanguage(registry));
   IdleMonitor monitor(
       registry, platform::ProgramFiles(options.programFolder), *prompts, repeat,

@@ -14,12 +14,17 @@ inline constexpr std::string_view kAgentMutex = "Brindle";
 struct AgentOptions {
   // The agent's own folder, where the main program is looked for.
   std::filesystem::path programFolder;
+  // Where the language files lie: the program folder, or an installation's data folder
+  // (platform::ProgramFiles); and the user's own language files, none when empty.
+  std::filesystem::path dataFolder;
+  std::filesystem::path userDataFolder;
   std::chrono::milliseconds tick{1000};
 };
 
 // The options of this run: the folder of the agent's own command-line path (the folder
-// of the running executable when it was found through $PATH), and the tick length, one
-// second unless $CORVANE_AGENT_TICK_MS gives another (tests run the agent faster).
+// of the running executable when it was found through $PATH) with the data folder that
+// goes with it, and the tick length, one second unless $CORVANE_AGENT_TICK_MS gives
+// another (tests run the agent faster).
 AgentOptions AgentOptionsFor(std::string_view commandPath);
 
 // Runs the agent until a schedule value is missing; returns the process's exit code.

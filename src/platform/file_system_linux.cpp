@@ -22,7 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Built up in steps: GCC 12 at -O3 takes "x" + std::string for an overlapping copy and
+  // warns (-Wrestrict) where nothing overlaps.
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '"').append(text).append(1, '"');
+  return quoted;
 }
 
 std::string SystemReason(int error) {

@@ -66,6 +66,82 @@ void ParseRestore(const std::vector<std::string>& parameters, ParsedCommand& com
   if (parameters[2].find(':') == 2) command.folder = TextAfterPrefix(parameters[2]);
 }
 
+// The long options of "backup" and "restore", each given as "--name value" or
+// "--name=value", in any order, each once. Fills what was asked for; on anything else
+// sets the command error with a text that names what is wrong.
+struct LongOption {
+  std::string_view name;
+  std::optional<std::string>* value;
+};
+
+void ParseLongOptions(std::string_view word, std::span<const std::string> arguments,
+                      std::span<const LongOption> options, ParsedCommand& command) {
+  const auto fail = [&](std::string problem) {
+    command.commandError = true;
+    command.problem = std::move(problem);
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!argument.starts_with("--")) {
+      return fail("\"" + std::string(word) + "\" takes no \"" + argument +
+                  "\"; its options begin with \"--\".");
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const auto option = std::find_if(options.begin(), options.end(),
+                                     [&](const LongOption& o) { return o.name == name; });
+    if (option == options.end()) {
+      return fail("\"" + std::string(word) + "\" has no option \"--" + name + "\".");
+    }
+    if (option->value->has_value()) return fail("\"--" + name + "\" is given twice.");
+    if (equals != std::string::npos) {
+      *option->value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      *option->value = arguments[++i];
+    } else {
+      return fail("\"--" + name + "\" needs a value after it.");
+    }
+  }
+  for (const LongOption& option : options) {
+    if (!option.value->has_value()) {
+      return fail("\"" + std::string(word) + "\" needs \"--" + std::string(option.name) + "\".");
+    }
+  }
+}
+
+// "backup --clients <keywords> --to <folder>", the twin of "/b /c:<keywords> /p:<folder>".
+void ParseLongBackup(const std::vector<std::string>& parameters, ParsedCommand& command) {
+  std::optional<std::string> clients;
+  std::optional<std::string> folder;
+  const LongOption options[] = {{"clients", &clients}, {"to", &folder}};
+  ParseLongOptions("backup", std::span(parameters).subspan(1), options, command);
+  if (command.commandError) return;
+  command.clients = ClientsOfKeywordList(*clients);
+  command.folder = *folder;
+  if (command.folder.empty()) {
+    command.commandError = true;
+    command.problem = "\"--to\" needs a folder.";
+  }
+}
+
+// "restore --from <archive> --to <folder>", the twin of "/r /f:<archive> /p:<folder>".
+void ParseLongRestore(const std::vector<std::string>& parameters, ParsedCommand& command) {
+  std::optional<std::string> archive;
+  std::optional<std::string> folder;
+  const LongOption options[] = {{"from", &archive}, {"to", &folder}};
+  ParseLongOptions("restore", std::span(parameters).subspan(1), options, command);
+  if (command.commandError) return;
+  command.archivePath = *archive;
+  command.folder = *folder;
+  // Unlike "/p" without its colon, which restores nothing silently, an empty folder
+  // here can only be a slip, and is said to be one.
+  if (command.archivePath.empty() || command.folder.empty()) {
+    command.commandError = true;
+    command.problem =
+        command.archivePath.empty() ? "\"--from\" needs an archive." : "\"--to\" needs a folder.";
+  }
+}
+
 } // namespace
 
 std::span<const ClientKeyword> ClientKeywords() {
@@ -100,6 +176,15 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
     if (parameters.size() > 1) command.archivePath = parameters[1];
   } else if (word == "--help" || word == "/?" || word == "-h") {
     command.word = CommandWord::kHelp;
+  } else if (word == "--version") {
+    command.word = CommandWord::kVersion;
+  } else if (parameters[0] == "backup") {
+    // The long forms are Linux commands: their words and options are written exactly.
+    command.word = CommandWord::kBackup;
+    ParseLongBackup(parameters, command);
+  } else if (parameters[0] == "restore") {
+    command.word = CommandWord::kRestore;
+    ParseLongRestore(parameters, command);
   }
   return command;
 }
@@ -140,55 +225,6 @@ std::string WindowsPathOf(const platform::FileSystem& files, std::string_view pa
   std::error_code failed;
   const std::filesystem::path currentFolder = std::filesystem::current_path(failed);
   return WindowsPathOf(files, path, failed ? std::filesystem::path() : currentFolder);
-}
-
-std::string HelpText() {
-  std::string text =
-      "Corvane backs up and restores the data of desktop e-mail clients.\n"
-      "\n"
-      "Usage: corvane [command]\n"
-      "\n"
-      "Without a command the main window opens.\n"
-      "\n"
-      "  /b /c:<clients> /p:<folder>\n"
-      "      Backs up each named client into a new dated archive in the folder, which is\n"
-      "      made when missing. Clients (any separator, any order):\n"
-      "        ";
-  for (std::size_t i = 0; i < kKeywords.size(); ++i) {
-    text += kKeywords[i].keyword;
-    text += i + 1 < kKeywords.size() ? ", " : "\n";
-  }
-  text += "      pocomail, opera and netscape back up every installed version.\n"
-          "      Example: corvane /b /c:oexpress,thebat /p:D:\\Backups\n"
-          "\n"
-          "  /r /f:<archive> /p:<folder>\n"
-          "      Restores the archive into the installed client; when the client keeps\n"
-          "      running, the archive is extracted into the folder instead.\n"
-          "      Example: corvane /r \"/f:D:\\Backups\\ThunderbirdBackup 31-12-2008.cvb\" "
-          "/p:D:\\Restored\n"
-          "\n"
-          "  /auto\n"
-          "      Runs the scheduled backup of every client ticked in the schedule.\n"
-          "      Example: corvane /auto\n"
-          "\n"
-          "  /o <archive>\n"
-          "      Opens the archive in the wizard's restore page.\n"
-          "      Example: corvane /o \"D:\\Backups\\EudoraBackup 31-12-2008.cvb\"\n"
-          "\n"
-          "  /uninstall\n"
-          "      Stops the backup scheduler, removes it and its start entries.\n"
-          "      Example: corvane /uninstall\n"
-          "\n"
-          "  --help, /?\n"
-          "      Prints this text.\n"
-          "\n"
-          "Folders and archives may be given as Windows paths (D:\\Backups), as host paths\n"
-          "(/home/user/backups) or relative to the current folder (backups, ..\\old\\x.cvb).\n"
-          "The Windows environment is $WINEPREFIX (default ~/.wine).\n"
-          "\n"
-          "Exit status: 0 when every backup or restore asked for succeeded, 1 when one failed,\n"
-          "was aborted or was refused, 2 for an invalid command.\n";
-  return text;
 }
 
 } // namespace corvane::shell

@@ -7,6 +7,11 @@
 // The first parameter is compared with the command words without regard to case; the
 // other parameters are told apart by their first two characters, also without regard to
 // case, and their text begins at the fourth character (the third is normally ":").
+//
+// Beside them stand the forms a Linux command takes, as aliases of the same jobs:
+// "backup --clients <keywords> --to <folder>" for "/b", "restore --from <archive> --to
+// <folder>" for "/r", "--version" and "--help". Their words and options are written
+// exactly, and each option is given as "--name value" or "--name=value", once.
 
 #include <filesystem>
 #include <span>
@@ -16,10 +21,11 @@
 
 #include "archive/backup_selection.h"
 #include "platform/file_system.h"
+#include "shell/command_help.h"
 
 namespace corvane::shell {
 
-enum class CommandWord { kNone, kAuto, kUninstall, kBackup, kRestore, kOpen, kHelp };
+enum class CommandWord { kNone, kAuto, kUninstall, kBackup, kRestore, kOpen, kHelp, kVersion };
 
 struct ClientKeyword {
   std::string_view keyword;
@@ -33,8 +39,12 @@ std::span<const ClientKeyword> ClientKeywords();
 
 struct ParsedCommand {
   CommandWord word = CommandWord::kNone;
-  // A malformed "/b" or "/r": "Invalid command!", and nothing runs.
+  // A malformed "/b" or "/r" (or "backup" or "restore"): "Invalid command!", and nothing
+  // runs.
   bool commandError = false;
+  // What is wrong with a malformed "backup" or "restore", for standard error; the
+  // Windows-style commands say only "Invalid command!", as they always have.
+  std::string problem;
   // "/b": the clients named, in keyword order, each once.
   std::vector<archive::ClientCode> clients;
   // "/b" and "/r": the folder as given after "/p:"; empty for an "/r" whose "/p" has no
@@ -67,8 +77,5 @@ std::string WindowsPathOf(const platform::FileSystem& files, std::string_view pa
                           const std::filesystem::path& currentFolder);
 // The same with the process's current folder.
 std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path);
-
-// The text of "--help" and "/?": every command with an example.
-std::string HelpText();
 
 } // namespace corvane::shell

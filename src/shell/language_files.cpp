@@ -1,5 +1,6 @@
 #include "shell/language_files.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/directory_listing.h"
@@ -28,21 +29,36 @@ constexpr std::size_t kLineSeparatorLength = 7;
 
 } // namespace
 
-LanguageFiles::LanguageFiles(std::filesystem::path programFolder, platform::Prompts* prompts)
-    : programFolder_(std::move(programFolder)), prompts_(prompts) {}
+LanguageFiles::LanguageFiles(std::filesystem::path programFolder, platform::Prompts* prompts,
+                             std::filesystem::path userFolder)
+    : programFolder_(std::move(programFolder)), userFolder_(std::move(userFolder)),
+      prompts_(prompts) {}
+
+std::vector<std::filesystem::path> LanguageFiles::FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  if (folder.empty()) return files;
+  const auto entries = platform::ListHostFolder(folder, folder.parent_path(), "*.lng");
+  if (!entries) return files;
+  for (const platform::FileInfo& entry : *entries) {
+    if (!entry.IsFolder()) files.push_back(folder / entry.name);
+  }
+  return files;
+}
 
 std::optional<std::filesystem::path> LanguageFiles::FindFile(std::string_view fileName) const {
-  const auto entries =
-      platform::ListHostFolder(programFolder_, programFolder_.parent_path(), "*.lng");
-  if (!entries) return std::nullopt;
-  const platform::FileInfo* caseMatch = nullptr;
-  for (const platform::FileInfo& entry : *entries) {
-    if (entry.IsFolder()) continue;
-    if (entry.name == fileName) return programFolder_ / entry.name;
-    if (caseMatch == nullptr && platform::EqualsNoCase(entry.name, fileName)) caseMatch = &entry;
+  // The user's own folder first: a file of theirs stands in for the shipped file of the
+  // same name, which an installed program cannot change.
+  for (const std::filesystem::path* folder : {&userFolder_, &programFolder_}) {
+    const std::vector<std::filesystem::path> files = FilesIn(*folder);
+    const std::filesystem::path* caseMatch = nullptr;
+    for (const std::filesystem::path& file : files) {
+      const std::string name = file.filename().string();
+      if (name == fileName) return file;
+      if (caseMatch == nullptr && platform::EqualsNoCase(name, fileName)) caseMatch = &file;
+    }
+    if (caseMatch != nullptr) return *caseMatch;
   }
-  if (caseMatch == nullptr) return std::nullopt;
-  return programFolder_ / caseMatch->name;
+  return std::nullopt;
 }
 
 std::filesystem::path LanguageFiles::FileOf(std::string_view language) const {
@@ -82,13 +98,21 @@ void LanguageFiles::Reset() {
 }
 
 std::vector<std::string> LanguageFiles::LanguageList() const {
+  // The shipped files in their listing order, then the user's own; one of theirs with the
+  // name of a shipped file takes that file's place, as FindFile takes it.
+  std::vector<std::filesystem::path> files = FilesIn(programFolder_);
+  for (std::filesystem::path& own : FilesIn(userFolder_)) {
+    const auto shipped = std::find_if(files.begin(), files.end(), [&](const auto& file) {
+      return platform::EqualsNoCase(file.filename().string(), own.filename().string());
+    });
+    if (shipped != files.end())
+      *shipped = std::move(own);
+    else
+      files.push_back(std::move(own));
+  }
   std::vector<std::string> languages;
-  const auto entries =
-      platform::ListHostFolder(programFolder_, programFolder_.parent_path(), "*.lng");
-  if (!entries) return languages;
-  for (const platform::FileInfo& entry : *entries) {
-    if (entry.IsFolder()) continue;
-    const platform::IniFile file(programFolder_ / entry.name);
+  for (const std::filesystem::path& path : files) {
+    const platform::IniFile file(path);
     languages.push_back(file.ReadString("Language", "Language", kError));
   }
   return languages;

@@ -29,10 +29,13 @@ namespace corvane::shell {
 
 class LanguageFiles final : public archive::MessageSource {
 public:
-  // programFolder is where the language files lie (ProgramFiles::Folder of the running
-  // program). Warnings about a missing or unreadable file are shown through prompts when
-  // one is given; it must outlive this object.
-  explicit LanguageFiles(std::filesystem::path programFolder, platform::Prompts* prompts = nullptr);
+  // programFolder is where the shipped language files lie (ProgramFiles::DataFolder of the
+  // running program); userFolder, when given, holds the user's own (UserDataFolder), which
+  // are listed beside the shipped ones and stand in for a shipped file of the same name.
+  // Warnings about a missing or unreadable file are shown through prompts when one is
+  // given; it must outlive this object.
+  explicit LanguageFiles(std::filesystem::path programFolder, platform::Prompts* prompts = nullptr,
+                         std::filesystem::path userFolder = {});
 
   // The choice at start, from the stored language name: its file when it exists;
   // otherwise "English", writing the built-in English text as "English.lng" first when the
@@ -50,8 +53,8 @@ public:
   const std::string& Language() const { return language_; }
   const std::filesystem::path& File() const { return file_; }
 
-  // The display names of all language files of the folder, in listing order; a file that
-  // names no language lists as "ERROR".
+  // The display names of all language files, the shipped ones in listing order and then
+  // the user's own; a file that names no language lists as "ERROR".
   std::vector<std::string> LanguageList() const;
 
   // The captions of the file in force, read now. Nothing when no language is chosen (the
@@ -67,9 +70,11 @@ public:
   std::string Text(std::string_view key) const override;
 
 private:
-  // The host path of a file of the program folder looked up the way Windows looks names
-  // up: the exact name when it exists, otherwise the first file equal without regard to
-  // case; nothing when there is neither.
+  // The language files of a folder in listing order; none for an empty or missing folder.
+  static std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder);
+  // The host path of a language file looked up the way Windows looks names up: the exact
+  // name when it exists, otherwise the first file equal without regard to case; the user's
+  // folder before the program's; nothing when neither has one.
   std::optional<std::filesystem::path> FindFile(std::string_view fileName) const;
   // The file of a language: the existing one, or the name as the language spells it.
   std::filesystem::path FileOf(std::string_view language) const;
@@ -90,6 +95,7 @@ private:
   };
 
   std::filesystem::path programFolder_;
+  std::filesystem::path userFolder_;
   platform::Prompts* prompts_;
   std::string language_;
   std::filesystem::path file_;

@@ -25,7 +25,11 @@ int main(int argc, char** argv) {
   if (platform::Result<platform::ProgramFiles> running = platform::ProgramFiles::OfRunningProgram();
       running) {
     environment.programFolder = running->Folder();
+    environment.dataFolder = running->DataFolder();
+    environment.libraryFolder = running->LibraryFolder();
   }
+  if (platform::Result<std::filesystem::path> own = platform::UserDataFolder(); own)
+    environment.userDataFolder = *own;
   // Dialogs when there is a display, else the terminal, else nobody.
   environment.prompts = platform::MakePrompts(desktop ? desktop->MakePrompts() : nullptr);
   environment.diagnostics = &std::cerr;

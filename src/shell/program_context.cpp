@@ -9,15 +9,25 @@
 #include "shell/archive_naming.h"
 
 namespace corvane::shell {
+namespace {
+
+platform::ProgramFiles OwnFilesOf(const ProgramEnvironment& environment) {
+  const std::filesystem::path& folder = environment.programFolder;
+  return platform::ProgramFiles(
+      folder, environment.dataFolder.empty() ? folder : environment.dataFolder,
+      environment.libraryFolder.empty() ? folder : environment.libraryFolder);
+}
+
+} // namespace
 
 ProgramContext::ProgramContext(ProgramEnvironment environment)
-    : environment_(std::move(environment)), programFolder_(environment_.programFolder),
+    : environment_(std::move(environment)), ownFiles_(OwnFilesOf(environment_)),
       prefix_(environment_.prefixRoot), registry_(prefix_, environment_.registryOptions),
       files_(prefix_), shellFolders_(registry_),
       prompts_(environment_.prompts ? std::move(environment_.prompts)
                                     : platform::MakeUnattendedPrompts()),
       diagnostics_(environment_.diagnostics ? environment_.diagnostics : &std::cerr),
-      languages_(programFolder_, prompts_.get()),
+      languages_(ownFiles_.DataFolder(), prompts_.get(), environment_.userDataFolder),
       settingsStore_(registry_, platform::SecretProtection(environment_.secretKeyFile),
                      settings::SettingsStore::DocumentsFolder(registry_)),
       volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, *prompts_),
@@ -52,7 +62,7 @@ bool ProgramContext::Create() {
       passwordLabel = *label;
   }
   archive::ArchiveEngineStart start =
-      archive::InitArchiveEngine(programFolder_, shellFolders_,
+      archive::InitArchiveEngine(ownFiles_.LibraryFolder(), shellFolders_,
                                  archive::ArchiveSessionServices{.files = files_,
                                                                  .prompts = *prompts_,
                                                                  .messages = languages_,

@@ -27,6 +27,7 @@
 #include "clients/adapter.h"
 #include "platform/file_system.h"
 #include "platform/prefix.h"
+#include "platform/program_files.h"
 #include "platform/prompts.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
@@ -63,8 +64,15 @@ struct StartFlags {
 
 // What the process is started with. Tests give their own folders and sources.
 struct ProgramEnvironment {
-  // Where the archiver library and the language files lie.
+  // Where our executables lie; in the build folder, the archiver library, the language
+  // files, the help and the pictures lie there too.
   std::filesystem::path programFolder;
+  // Where an installed program keeps its language files, help and pictures, and its
+  // archiver library (ProgramFiles::OfExecutableFolder); empty: the program folder.
+  std::filesystem::path dataFolder = {};
+  std::filesystem::path libraryFolder = {};
+  // The user's own language files, listed beside the shipped ones; empty: none.
+  std::filesystem::path userDataFolder = {};
   std::filesystem::path prefixRoot = platform::Prefix::DefaultRoot();
   platform::RegistryOptions registryOptions = {};
   std::filesystem::path secretKeyFile = platform::SecretProtection::DefaultKeyFile();
@@ -125,7 +133,9 @@ public:
   // the archive engine started. False when the program must end; the error was shown.
   bool Create();
 
-  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  const std::filesystem::path& ProgramFolder() const { return ownFiles_.Folder(); }
+  // Our executables, data and libraries, wherever the program was installed.
+  const platform::ProgramFiles& OwnFiles() const { return ownFiles_; }
   const platform::Prefix& Prefix() const { return prefix_; }
   platform::Registry& Registry() { return registry_; }
   const platform::FileSystem& Files() const { return files_; }
@@ -162,7 +172,7 @@ public:
 
 private:
   ProgramEnvironment environment_;
-  std::filesystem::path programFolder_;
+  platform::ProgramFiles ownFiles_;
   platform::Prefix prefix_;
   platform::Registry registry_;
   platform::FileSystem files_;

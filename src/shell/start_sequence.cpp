@@ -44,6 +44,20 @@ std::optional<std::string> PrepareFolder(ProgramContext& context, const std::str
   return folder;
 }
 
+// "--help" and "--version": printed, and true; false for every other command.
+bool PrintInformation(const ParsedCommand& command, const StartHooks& hooks) {
+  std::ostream& output = *(hooks.output ? hooks.output : &std::cout);
+  if (command.word == CommandWord::kHelp) {
+    output << HelpText();
+    return true;
+  }
+  if (command.word == CommandWord::kVersion) {
+    output << VersionText(MainProgramHelp());
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 std::chrono::milliseconds WineWaitFromEnvironment() {
@@ -61,10 +75,7 @@ std::chrono::milliseconds WineWaitFromEnvironment() {
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
                const StartHooks& hooks) {
   const ParsedCommand command = ParseCommandLine(parameters);
-  if (command.word == CommandWord::kHelp) {
-    *(hooks.output ? hooks.output : &std::cout) << HelpText();
-    return kExitSucceeded;
-  }
+  if (PrintInformation(command, hooks)) return kExitSucceeded;
 
   StartFlags& flags = context.Flags();
   if (hooks.addTrayIcon)
@@ -114,10 +125,12 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
     status = kExitInvalidCommand;
     break;
   case CommandWord::kHelp:
+  case CommandWord::kVersion:
     break;
   }
 
   if (flags.commandError) {
+    if (!command.problem.empty()) context.Diagnostics() << "Corvane: " << command.problem << "\n";
     context.ShowError(context.Text("Message1"));
     status = kExitInvalidCommand;
   }
@@ -128,11 +141,9 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
 
 int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
                    const StartHooks& hooks) {
-  // "--help" needs no environment and no archiver.
-  if (!parameters.empty() && ParseCommandLine(parameters).word == CommandWord::kHelp) {
-    *(hooks.output ? hooks.output : &std::cout) << HelpText();
+  // "--help" and "--version" need no environment and no archiver.
+  if (!parameters.empty() && PrintInformation(ParseCommandLine(parameters), hooks))
     return kExitSucceeded;
-  }
   ProgramContext context(std::move(environment));
   if (!context.Create()) return kExitJobFailed;
   if (hooks.contextCreated) hooks.contextCreated(context);

@@ -35,7 +35,7 @@ struct StartHooks {
   // needs, such as the language in force. Optional.
   std::function<void(ProgramContext&)> contextCreated;
   UninstallHooks uninstall;
-  // Where "--help" goes.
+  // Where "--help" and "--version" go.
   std::ostream* output = nullptr;
 };
 

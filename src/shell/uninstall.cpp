@@ -21,9 +21,13 @@ void RunUninstall(ProgramContext& context, const UninstallHooks& hooks) {
       context.ShowError(context.Text("Message2"));
   }
 
-  const platform::ProgramFiles programFiles(context.ProgramFolder());
-  std::error_code ignored;
-  std::filesystem::remove(programFiles.PathOf(settings::kAgentProgram), ignored);
+  const platform::ProgramFiles& programFiles = context.OwnFiles();
+  // An installed agent belongs to the package manager, which removes it with the package;
+  // deleting it here would leave the package broken (and needs rights a user lacks).
+  if (!programFiles.Installed()) {
+    std::error_code ignored;
+    std::filesystem::remove(programFiles.PathOf(settings::kAgentProgram), ignored);
+  }
 
   // The start entries that switching the schedule on wrote; left behind, they would
   // start a program that is gone at every logon. Either may be missing or refused (no

@@ -233,7 +233,7 @@ void TForm1::ShowAbout() {
 }
 
 void TForm1::OpenHelp() {
-  helpOpener_(context_.ProgramFolder() / kHelpFileName);
+  helpOpener_(context_.OwnFiles().DataFolder() / kHelpFileName);
 }
 
 void TForm1::OpenScheduleDialog() {

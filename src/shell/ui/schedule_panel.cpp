@@ -251,9 +251,9 @@ void SchedulePanel::ScheduleMyBackup() {
 }
 
 void SchedulePanel::Switch(bool on) {
-  settings::AgentRegistration registration(
-      context_.Registry(), platform::ProgramFiles(context_.ProgramFolder()), context_.Prompts(),
-      context_.Languages(), context_.Environment().processSource);
+  settings::AgentRegistration registration(context_.Registry(), context_.OwnFiles(),
+                                           context_.Prompts(), context_.Languages(),
+                                           context_.Environment().processSource);
   const settings::AgentSwitchOutcome outcome = registration.Switch(context_.Settings(), on);
   if (!outcome.registration) {
     context_.ShowError(context_.Text(kMessageAgentNotRegistered) + "\n" +
