@@ -114,6 +114,34 @@ TEST_F(AgentProcessTest, StartsTheMainProgramWhenDueAndEndsWhenTheScheduleGoes) 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(AgentProcessTest, HelpAndVersionPrintAndStartNothing) {
+  // A backup is due: an agent that ran would start the main program at once.
+  testing::WriteHive(prefix_, platform::Hive::kUser,
+                     {{"Software\\Corvane",
+                       {{"LastBackupDate", RegistryValue::Binary(settings::DateTimeToBytes(
+                                               settings::NowDateTime() - 2.5))},
+                        {"BackupTime", RegistryValue::Binary(settings::DateTimeToBytes(0.25))},
+                        {"BackupPeriod", RegistryValue::Dword(1)},
+                        {"BackupInterval", RegistryValue::Dword(1)}}}});
+  for (const char* option : {"--help", "--version"}) {
+    // "timeout" ends an agent that runs after all, so that no test leaves one behind.
+    const std::string command = "timeout 10 '" + agent_.string() + "' " + option;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t read = fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, read);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
+    EXPECT_NE(output.find(option == std::string("--help") ? "corvane /auto" : "wendle "),
+              std::string::npos)
+        << output;
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ReadText(arguments_), "");
+}
+
 TEST(AgentOptionsTest, FolderComesFromTheCommandPath) {
   testing::ScopedEnvironment tick("CORVANE_AGENT_TICK_MS", "250");
   const AgentOptions options = AgentOptionsFor("/opt/corvane/wendle");

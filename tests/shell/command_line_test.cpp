@@ -51,6 +51,40 @@ TEST(CommandLineTest, GrammarOfTheCommands) {
       {{"/o", "D:\\a b.cvb"}, CommandWord::kOpen, false, {}, "", "D:\\a b.cvb"},
       {{"/AUTO"}, CommandWord::kAuto, false, {}, "", ""},
       {{"/Uninstall"}, CommandWord::kUninstall, false, {}, "", ""},
+      // The long forms, each option as "--name value" or "--name=value", in any order.
+      {{"backup", "--clients", "thebat,OExpress", "--to", "D:\\x"},
+       CommandWord::kBackup,
+       false,
+       {1, 6},
+       "D:\\x",
+       ""},
+      {{"backup", "--to=D:\\x=y", "--clients="}, CommandWord::kBackup, false, {}, "D:\\x=y", ""},
+      {{"restore", "--to", "D:\\out", "--from", "--odd.cvb"},
+       CommandWord::kRestore,
+       false,
+       {},
+       "D:\\out",
+       "--odd.cvb"},
+      {{"backup", "--clients", "eudora"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"backup", "--clients", "eudora", "--to"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"backup", "--clients", "eudora", "--to", ""}, CommandWord::kBackup, true, {}, "", ""},
+      {{"backup", "--clients", "eudora", "--to", "a", "--to", "b"},
+       CommandWord::kBackup,
+       true,
+       {},
+       "",
+       ""},
+      {{"backup", "-c", "eudora", "--to", "a"}, CommandWord::kBackup, true, {}, "", ""},
+      {{"restore", "--from", "a.cvb", "--clients", "x", "--to", "b"},
+       CommandWord::kRestore,
+       true,
+       {},
+       "",
+       ""},
+      {{"restore", "--to", "b"}, CommandWord::kRestore, true, {}, "", ""},
+      // Linux commands are written exactly.
+      {{"Backup", "--clients", "eudora", "--to", "a"}, CommandWord::kNone, false, {}, "", ""},
+      {{"--version"}, CommandWord::kVersion, false, {}, "", ""},
       {{"--help"}, CommandWord::kHelp, false, {}, "", ""},
       {{"/?"}, CommandWord::kHelp, false, {}, "", ""},
       {{"/backup"}, CommandWord::kNone, false, {}, "", ""},
@@ -58,9 +92,13 @@ TEST(CommandLineTest, GrammarOfTheCommands) {
   };
   for (const Case& c : cases) {
     const ParsedCommand command = ParseCommandLine(c.parameters);
-    const std::string label = c.parameters.empty() ? "(none)" : c.parameters.front();
+    std::string label = c.parameters.empty() ? "(none)" : c.parameters.front();
+    for (std::size_t i = 1; i < c.parameters.size(); ++i)
+      label += " " + c.parameters[i];
     EXPECT_EQ(command.word, c.word) << label;
     EXPECT_EQ(command.commandError, c.error) << label;
+    // Only the long forms say what is wrong; the Windows-style ones keep to their message.
+    EXPECT_EQ(!command.problem.empty(), c.error && !label.starts_with("/")) << label;
     if (c.error) continue;
     EXPECT_EQ(command.clients, c.clients) << label;
     EXPECT_EQ(command.folder, c.folder) << label;

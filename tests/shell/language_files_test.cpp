@@ -407,5 +407,51 @@ TEST_F(LanguageFilesTest, LanguageListReadsEveryLanguageFileOfTheFolder) {
   EXPECT_EQ(IndexOfLanguage(list, "Beta"), -1);
 }
 
+TEST_F(LanguageFilesTest, TheUsersOwnFilesAreListedBesideTheShippedOnesAndStandInForThem) {
+  // The shipped folder of an installed program cannot be changed by its user; their own
+  // folder can, and may not exist yet at all.
+  const std::filesystem::path shipped = Folder() / "share";
+  const std::filesystem::path own = Folder() / "own";
+  std::filesystem::create_directories(shipped);
+  LanguageFiles beforeOwn(shipped, nullptr, own);
+  ASSERT_TRUE(platform::WriteFileAtomic(shipped / "English.lng",
+                                        "[Language]\r\nLanguage=English\r\n[Messages]\r\n"
+                                        "Message1=\"shipped\"\r\n")
+                  .ok());
+  ASSERT_TRUE(
+      platform::WriteFileAtomic(shipped / "German.lng", "[Language]\r\nLanguage=German\r\n").ok());
+  EXPECT_EQ(beforeOwn.LanguageList(), (std::vector<std::string>{"English", "German"}));
+
+  std::filesystem::create_directories(own);
+  ASSERT_TRUE(platform::WriteFileAtomic(own / "Dutch.lng",
+                                        "[Language]\r\nLanguage=Dutch\r\n[Messages]\r\n"
+                                        "Message1=\"eigen\"\r\n")
+                  .ok());
+  ASSERT_TRUE(platform::WriteFileAtomic(own / "GERMAN.lng",
+                                        "[Language]\r\nLanguage=Deutsch (eigene)\r\n[Messages]\r\n"
+                                        "Message1=\"eigene\"\r\n")
+                  .ok());
+  LanguageFiles languages(shipped, nullptr, own);
+  EXPECT_EQ(languages.LanguageList(),
+            (std::vector<std::string>{"English", "Deutsch (eigene)", "Dutch"}));
+  const struct {
+    const char* language;
+    std::filesystem::path file;
+    const char* message;
+  } cases[] = {
+      {"English", shipped / "English.lng", "shipped"},
+      {"German", own / "GERMAN.lng", "eigene"},
+      {"dutch", own / "Dutch.lng", "eigen"},
+  };
+  for (const auto& c : cases) {
+    languages.ChangeLanguage(c.language);
+    EXPECT_EQ(languages.File(), c.file) << c.language;
+    EXPECT_EQ(languages.Text("Message1"), c.message) << c.language;
+  }
+  // Nothing is written into either folder when the shipped English is there.
+  ASSERT_TRUE(languages.ChooseAtStart("Klingon").ok());
+  EXPECT_EQ(languages.File(), shipped / "English.lng");
+}
+
 } // namespace
 } // namespace corvane::shell

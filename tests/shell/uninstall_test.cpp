@@ -76,5 +76,34 @@ TEST_F(UninstallTest, AnAgentThatCannotBeEndedIsReportedAndTheRestGoesOn) {
   EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(UninstallTest, AnInstalledAgentIsLeftToThePackageManager) {
+  // The installed shape: programs in bin/, data in share/corvane/, libraries in lib/corvane/.
+  const fs::path usr = temp_.path() / "usr";
+  for (const char* folder : {"bin", "share/corvane", "lib/corvane"})
+    fs::create_directories(usr / folder);
+  for (const auto& entry : fs::directory_iterator(programFolder_)) {
+    const std::string name = entry.path().filename().string();
+    const char* folder = name == "wendle"        ? "bin"
+                         : name.ends_with(".so") ? "lib/corvane"
+                                                 : "share/corvane";
+    fs::copy_file(entry.path(), usr / folder / name);
+  }
+  programFolder_ = usr / "bin";
+  ProgramEnvironment environment = Environment();
+  environment.dataFolder = usr / "share" / "corvane";
+  environment.libraryFolder = usr / "lib" / "corvane";
+  ProgramContext context(std::move(environment));
+  ASSERT_TRUE(context.Create()) << diagnostics_.str();
+  prompts_->AnswerMessage(platform::MessageAnswer::kYes);
+  std::vector<fs::path> opened;
+  RunUninstall(context, {[&](const fs::path& target) { opened.push_back(target); }});
+
+  EXPECT_EQ(terminated_, std::vector<platform::ProcessId>{12});
+  EXPECT_TRUE(fs::exists(usr / "bin" / "wendle"));
+  EXPECT_FALSE(RunValueLeft());
+  EXPECT_FALSE(fs::exists(*platform::AutostartFile(settings::kAgentAutostartId)));
+  EXPECT_EQ(opened, std::vector<fs::path>{usr / "share" / "corvane" / "README.md"});
+}
+
 } // namespace
 } // namespace corvane::shell

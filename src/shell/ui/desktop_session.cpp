@@ -6,7 +6,7 @@
 #include "platform/display.h"
 #include "shell/program_context.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/pictures.h"
+#include "shell/ui/program_icon.h"
 #include "shell/ui/qt_prompts.h"
 
 namespace corvane::shell::ui {
@@ -22,7 +22,7 @@ DesktopSession::DesktopSession(int& argc, char** argv)
   const QString title =
       QString::fromUtf8(kApplicationTitle.data(), static_cast<qsizetype>(kApplicationTitle.size()));
   QApplication::setApplicationName(title);
-  QApplication::setWindowIcon(ClientPicture(0));
+  QApplication::setWindowIcon(ProgramIcon());
 }
 
 DesktopSession::~DesktopSession() {
@@ -45,7 +45,7 @@ void DesktopSession::AddHooks(StartHooks& hooks) {
   hooks.showMainWindow = [](ProgramContext& context) { return ShowMainWindow(context); };
   hooks.addTrayIcon = [this](const std::string& hint) {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    trayIcon_ = std::make_unique<QSystemTrayIcon>(ClientPicture(0));
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     trayIcon_->setToolTip(QString::fromStdString(hint));
     trayIcon_->show();
   };

@@ -16,6 +16,7 @@
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/program_icon.h"
 #include "shell/ui/restore_tab.h"
 #include "shell/ui/schedule_panel.h"
 #include "shell/ui/wizard_pages.h"
@@ -66,7 +67,7 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kApplicationTitle.data(),
                                    static_cast<qsizetype>(kApplicationTitle.size())));
-  setWindowIcon(ClientPicture(0));
+  setWindowIcon(ProgramIcon(context_.OwnFiles().DataFolder()));
 
   auto* banner = new QLabel;
   banner->setObjectName("Image1");
