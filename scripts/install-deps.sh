@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages that building and testing Corvane need and
-# that this machine does not have yet. Does nothing when all are present.
+# Installs, with apt-get, the Debian packages that building, packaging and testing Corvane
+# need and that this machine does not have yet. Does nothing when all are present.
+# librsvg2-bin renders the icon's PNG sizes; dpkg-dev (dpkg-shlibdeps) and file let CPack
+# read the package's dependencies off its libraries; the rest check the package.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,8 @@ packages=(
   nettle-dev libdeflate-dev zlib1g-dev
   qt6-base-dev
   wine wine64
+  librsvg2-bin
+  dpkg-dev file desktop-file-utils man-db libxml2-utils shared-mime-info bash-completion
 )
 
 missing=()
