@@ -220,7 +220,8 @@ std::string VersionText(const ProgramHelp& help) {
 }
 
 std::string ManualPage(const ProgramHelp& help) {
-  std::string page = ".\\\" Made by corvane-documents from the programs' own help; edit that.\n";
+  std::string page = ".\\\" Made by corvane-documents from the programs' help table in "
+                     "src/shell/command_help.cpp; edit that instead.\n";
   page += ".TH " + Upper(help.name) + " 1 \"\" \"Corvane " + std::string(ProgramVersion()) +
           "\" \"User Commands\"\n";
   page += ".SH NAME\n" + Roff(help.name) + " \\- " + Roff(help.summary) + "\n";
