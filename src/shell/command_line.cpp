@@ -68,44 +68,48 @@ void ParseRestore(const std::vector<std::string>& parameters, ParsedCommand& com
 
 // The long options of "backup" and "restore", each given as "--name value" or
 // "--name=value", in any order, each once. Fills what was asked for; on anything else
-// sets the command error with a text that names what is wrong.
+// sets the command error with the message that says what is wrong.
 struct LongOption {
   std::string_view name;
   std::optional<std::string>* value;
+  // An empty folder or archive can only be a slip (where "/p" without its colon restores
+  // nothing silently), and is said to be one; an empty keyword list backs up nothing, as
+  // "/c:" does.
+  bool mayBeEmpty = false;
 };
 
-void ParseLongOptions(std::string_view word, std::span<const std::string> arguments,
-                      std::span<const LongOption> options, ParsedCommand& command) {
-  const auto fail = [&](std::string problem) {
-    command.commandError = true;
-    command.problem = std::move(problem);
-  };
+void Fail(ParsedCommand& command, std::string_view key, std::string detail) {
+  command.commandError = true;
+  command.problemKey = key;
+  command.problemDetail = std::move(detail);
+}
+
+void ParseLongOptions(std::span<const std::string> arguments, std::span<const LongOption> options,
+                      ParsedCommand& command) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (!argument.starts_with("--")) {
-      return fail("\"" + std::string(word) + "\" takes no \"" + argument +
-                  "\"; its options begin with \"--\".");
-    }
+    if (!argument.starts_with("--")) return Fail(command, kMessageParameterUnexpected, argument);
     const std::size_t equals = argument.find('=');
-    const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const std::string name = argument.substr(0, equals);
     const auto option = std::find_if(options.begin(), options.end(),
-                                     [&](const LongOption& o) { return o.name == name; });
-    if (option == options.end()) {
-      return fail("\"" + std::string(word) + "\" has no option \"--" + name + "\".");
-    }
-    if (option->value->has_value()) return fail("\"--" + name + "\" is given twice.");
+                                     [&](const LongOption& o) { return name.substr(2) == o.name; });
+    if (option == options.end()) return Fail(command, kMessageOptionUnknown, name);
+    if (option->value->has_value()) return Fail(command, kMessageOptionRepeated, name);
     if (equals != std::string::npos) {
       *option->value = argument.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {
       *option->value = arguments[++i];
     } else {
-      return fail("\"--" + name + "\" needs a value after it.");
+      return Fail(command, kMessageOptionNeedsValue, name);
     }
   }
   for (const LongOption& option : options) {
-    if (!option.value->has_value()) {
-      return fail("\"" + std::string(word) + "\" needs \"--" + std::string(option.name) + "\".");
-    }
+    if (!option.value->has_value())
+      return Fail(command, kMessageOptionMissing, "--" + std::string(option.name));
+  }
+  for (const LongOption& option : options) {
+    if (!option.mayBeEmpty && option.value->value().empty())
+      return Fail(command, kMessageOptionEmpty, "--" + std::string(option.name));
   }
 }
 
@@ -113,15 +117,11 @@ void ParseLongOptions(std::string_view word, std::span<const std::string> argume
 void ParseLongBackup(const std::vector<std::string>& parameters, ParsedCommand& command) {
   std::optional<std::string> clients;
   std::optional<std::string> folder;
-  const LongOption options[] = {{"clients", &clients}, {"to", &folder}};
-  ParseLongOptions("backup", std::span(parameters).subspan(1), options, command);
+  const LongOption options[] = {{"clients", &clients, true}, {"to", &folder}};
+  ParseLongOptions(std::span(parameters).subspan(1), options, command);
   if (command.commandError) return;
   command.clients = ClientsOfKeywordList(*clients);
   command.folder = *folder;
-  if (command.folder.empty()) {
-    command.commandError = true;
-    command.problem = "\"--to\" needs a folder.";
-  }
 }
 
 // "restore --from <archive> --to <folder>", the twin of "/r /f:<archive> /p:<folder>".
@@ -129,17 +129,10 @@ void ParseLongRestore(const std::vector<std::string>& parameters, ParsedCommand&
   std::optional<std::string> archive;
   std::optional<std::string> folder;
   const LongOption options[] = {{"from", &archive}, {"to", &folder}};
-  ParseLongOptions("restore", std::span(parameters).subspan(1), options, command);
+  ParseLongOptions(std::span(parameters).subspan(1), options, command);
   if (command.commandError) return;
   command.archivePath = *archive;
   command.folder = *folder;
-  // Unlike "/p" without its colon, which restores nothing silently, an empty folder
-  // here can only be a slip, and is said to be one.
-  if (command.archivePath.empty() || command.folder.empty()) {
-    command.commandError = true;
-    command.problem =
-        command.archivePath.empty() ? "\"--from\" needs an archive." : "\"--to\" needs a folder.";
-  }
 }
 
 } // namespace

@@ -42,9 +42,11 @@ struct ParsedCommand {
   // A malformed "/b" or "/r" (or "backup" or "restore"): "Invalid command!", and nothing
   // runs.
   bool commandError = false;
-  // What is wrong with a malformed "backup" or "restore", for standard error; the
-  // Windows-style commands say only "Invalid command!", as they always have.
-  std::string problem;
+  // What is wrong with a malformed "backup" or "restore", for standard error: the key of
+  // a message that says it, and the option or parameter it names. The Windows-style
+  // commands say only "Invalid command!", as they always have.
+  std::string_view problemKey;
+  std::string problemDetail;
   // "/b": the clients named, in keyword order, each once.
   std::vector<archive::ClientCode> clients;
   // "/b" and "/r": the folder as given after "/p:"; empty for an "/r" whose "/p" has no
@@ -55,6 +57,17 @@ struct ParsedCommand {
 };
 
 ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters);
+
+// The messages of a malformed long form; each is followed by the option or parameter.
+inline constexpr std::string_view kMessageOptionUnknown = "MessageOptionUnknown";
+inline constexpr std::string_view kMessageOptionNeedsValue = "MessageOptionNeedsValue";
+inline constexpr std::string_view kMessageOptionRepeated = "MessageOptionRepeated";
+inline constexpr std::string_view kMessageOptionMissing = "MessageOptionMissing";
+inline constexpr std::string_view kMessageOptionEmpty = "MessageOptionEmpty";
+inline constexpr std::string_view kMessageParameterUnexpected = "MessageParameterUnexpected";
+inline constexpr std::string_view kCommandLineMessageKeys[] = {
+    kMessageOptionUnknown, kMessageOptionNeedsValue, kMessageOptionRepeated,
+    kMessageOptionMissing, kMessageOptionEmpty,      kMessageParameterUnexpected};
 
 // The clients of a keyword list (the text after "/c:"), searched as substrings of its
 // lower-cased text, in keyword order.

@@ -130,7 +130,10 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
   }
 
   if (flags.commandError) {
-    if (!command.problem.empty()) context.Diagnostics() << "Corvane: " << command.problem << "\n";
+    if (!command.problemKey.empty()) {
+      context.Diagnostics() << "Corvane: " << context.Text(command.problemKey) << " "
+                            << command.problemDetail << "\n";
+    }
     context.ShowError(context.Text("Message1"));
     status = kExitInvalidCommand;
   }

@@ -98,7 +98,7 @@ TEST(CommandLineTest, GrammarOfTheCommands) {
     EXPECT_EQ(command.word, c.word) << label;
     EXPECT_EQ(command.commandError, c.error) << label;
     // Only the long forms say what is wrong; the Windows-style ones keep to their message.
-    EXPECT_EQ(!command.problem.empty(), c.error && !label.starts_with("/")) << label;
+    EXPECT_EQ(!command.problemKey.empty(), c.error && !label.starts_with("/")) << label;
     if (c.error) continue;
     EXPECT_EQ(command.clients, c.clients) << label;
     EXPECT_EQ(command.folder, c.folder) << label;

@@ -131,14 +131,15 @@ TEST_F(LongOptionsProgramTest, AMalformedLongFormSaysWhatIsWrongAndRunsNothing) 
     std::vector<std::string> parameters;
     std::string problem;
   } cases[] = {
-      {{"backup", "--clients", "thunderbird", "--to"}, "\"--to\" needs a value after it."},
+      {{"backup", "--clients", "thunderbird", "--to"}, "needs a value after it: --to"},
       {{"backup", "--clients", "thunderbird", "--into", out.string()},
-       "\"backup\" has no option \"--into\"."},
+       "has no such option: --into"},
       {{"backup", "--to", out.string(), "--to", out.string(), "--clients", "thunderbird"},
-       "\"--to\" is given twice."},
-      {{"backup", "thunderbird", out.string()}, "\"backup\" takes no \"thunderbird\""},
-      {{"backup", "--clients", "thunderbird", "--to="}, "\"--to\" needs a folder."},
-      {{"restore", "--from=", "--to", out.string()}, "\"--from\" needs an archive."},
+       "is given more than once: --to"},
+      {{"backup", "--to", out.string()}, "needs the option: --clients"},
+      {{"backup", "thunderbird", out.string()}, "it does not take: thunderbird"},
+      {{"backup", "--clients", "thunderbird", "--to="}, "not an empty text: --to"},
+      {{"restore", "--from=", "--to", out.string()}, "not an empty text: --from"},
   };
   for (const auto& c : cases) {
     const CorvaneRun run = RunCorvane(c.parameters, Environment());

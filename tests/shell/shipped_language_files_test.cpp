@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "settings/setting_values.h"
 #include "shell/builtin_english.h"
+#include "shell/command_line.h"
 #include "shell/language_files.h"
 
 namespace corvane::shell {
@@ -85,6 +86,8 @@ std::vector<std::string> ProgramMessageKeys() {
         settings::kMessagePasswordUnreadable}) {
     keys.emplace_back(key);
   }
+  for (std::string_view key : kCommandLineMessageKeys)
+    keys.emplace_back(key);
   return keys;
 }
 
