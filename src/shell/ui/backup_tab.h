@@ -58,6 +58,9 @@ protected:
 
 private:
   void ListClient(archive::ClientCode code, bool ticked);
+  void GreyClientsNotInstalled();
+  // "Create BackUp!" is enabled while the client chosen is listed.
+  void UpdateCreateBackup();
   void PathFieldChanged(const QString& text);
   void CompletePathFieldOnLeaving();
   void Browse();

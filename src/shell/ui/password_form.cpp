@@ -33,8 +33,16 @@ Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
   button1->setObjectName("Button1");
   button1->setDefault(true);
   row->addWidget(button1);
+  // Every question may be declined: "Cancel" (and Escape) answers nothing, and the job
+  // then stops as it does for a wrong password.
+  auto* button2 = new QPushButton(this);
+  button2->setObjectName("Button2");
+  button2->setAutoDefault(false);
+  button2->setText("Cancel");
+  row->addWidget(button2);
   layout->addLayout(row);
   connect(button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(button2, &QPushButton::clicked, this, &QDialog::reject);
 
   ShowCaptions(captions, request.caption);
   SetTextWhenGiven(*label1, request.label);

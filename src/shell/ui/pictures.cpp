@@ -32,8 +32,11 @@ void DrawEnvelope(QPainter& painter, const QRectF& area) {
   painter.drawPath(flap);
 }
 
-QPixmap Tile(QRgb colour, int number) {
-  QPixmap pixmap(kTileSize, kTileSize);
+// A tile drawn with `ratio` device pixels per logical pixel, so that it stays sharp on a
+// screen that scales the windows.
+QPixmap Tile(QRgb colour, int number, int ratio) {
+  QPixmap pixmap(kTileSize * ratio, kTileSize * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -51,8 +54,9 @@ QPixmap Tile(QRgb colour, int number) {
   return pixmap;
 }
 
-QPixmap TickBox(bool ticked) {
-  QPixmap pixmap(16, 16);
+QPixmap TickBox(bool ticked, int ratio) {
+  QPixmap pixmap(16 * ratio, 16 * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -70,21 +74,33 @@ QPixmap TickBox(bool ticked) {
   return pixmap;
 }
 
+// The pictures are drawn once at each of these ratios; an icon picks the one that suits the
+// screen it is painted on, and scales from the nearest for ratios in between.
+constexpr std::array<int, 3> kRatios = {1, 2, 3};
+
+template <class Draw> QIcon IconAtEveryRatio(Draw draw) {
+  QIcon icon;
+  for (const int ratio : kRatios)
+    icon.addPixmap(draw(ratio));
+  return icon;
+}
+
 } // namespace
 
-QPixmap BannerPicture(QSize size) {
-  QPixmap pixmap(size);
+QPixmap BannerPicture(QSize size, qreal ratio) {
+  QPixmap pixmap(size * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   QLinearGradient sky(0, 0, size.width(), 0);
   sky.setColorAt(0, QColor(0x1d, 0x3b, 0x5e));
   sky.setColorAt(1, QColor(0x3f, 0x7c, 0xb0));
-  painter.fillRect(pixmap.rect(), sky);
+  painter.fillRect(QRect(QPoint(0, 0), size), sky);
   // A few envelopes drifting to the right, as mail carried off to safety.
   for (int i = 0; i < 4; ++i) {
     const double width = 26 - i * 4;
-    const QRectF envelope(size.width() - 60 - i * 46.0, size.height() * 0.25 + (i % 2) * 12,
-                          width, width * 0.65);
+    const QRectF envelope(size.width() - 60 - i * 46.0, size.height() * 0.25 + (i % 2) * 12, width,
+                          width * 0.65);
     painter.setOpacity(1.0 - i * 0.2);
     DrawEnvelope(painter, envelope);
   }
@@ -101,20 +117,32 @@ QPixmap BannerPicture(QSize size) {
 
 QIcon ClientPicture(archive::ClientCode code) {
   if (code == 0) {
-    return QIcon(Tile(qRgb(0x55, 0x60, 0x6b), 0));
+    return IconAtEveryRatio([](int ratio) { return Tile(qRgb(0x55, 0x60, 0x6b), 0, ratio); });
   }
   const archive::ClientCode family = clients::FamilyOf(code);
   if (family < 1 || family > static_cast<archive::ClientCode>(kFamilyColours.size())) {
-    return QIcon(Tile(qRgb(0x80, 0x80, 0x80), 0));
+    return IconAtEveryRatio([](int ratio) { return Tile(qRgb(0x80, 0x80, 0x80), 0, ratio); });
   }
-  return QIcon(Tile(kFamilyColours[family - 1], family));
+  const QRgb colour = kFamilyColours[family - 1];
+  return IconAtEveryRatio([&](int ratio) { return Tile(colour, family, ratio); });
+}
+
+Banner::Banner(int height, QWidget* parent) : QWidget(parent) {
+  setFixedHeight(height);
+  setMinimumWidth(height * 3);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Banner::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, BannerPicture(size(), devicePixelRatioF()));
 }
 
 QIcon TickImage(int index) {
   if (index == 2) {
     return ClientPicture(0);
   }
-  return QIcon(TickBox(index == 1));
+  return IconAtEveryRatio([&](int ratio) { return TickBox(index == 1, ratio); });
 }
 
 } // namespace corvane::shell::ui

@@ -8,12 +8,24 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+#include <QWidget>
 
 #include "archive/backup_selection.h"
 
 namespace corvane::shell::ui {
 
-QPixmap BannerPicture(QSize size);
+// The banner of `size` logical pixels, drawn with `ratio` device pixels to each.
+QPixmap BannerPicture(QSize size, qreal ratio);
+
+// The banner across the top of the main window: as wide as the window, and drawn anew for
+// the screen's pixel ratio whenever it changes size, so that it is never stretched.
+class Banner : public QWidget {
+public:
+  explicit Banner(int height, QWidget* parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // The picture of a client family (variant codes show their family's); code 0, the trees'
 // root, shows a stack of envelopes.

@@ -147,6 +147,8 @@ void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
   w.retypeLabel = Text("Label38", security);
   w.password = PasswordField("Edit9", security);
   w.retype = PasswordField("Edit10", security);
+  w.passwordLabel->setBuddy(w.password);
+  w.retypeLabel->setBuddy(w.retype);
   securityLayout->addWidget(w.usePassword, 0, 0, 1, 2);
   securityLayout->addWidget(w.passwordLabel, 1, 0);
   securityLayout->addWidget(w.password, 1, 1);
