@@ -116,6 +116,7 @@ void BackupTab::UpdateCreateBackup() {
 void BackupTab::ShowRootText() {
   if (QTreeWidgetItem* root = tree_->topLevelItem(0))
     root->setText(0, QString::fromStdString(context_.Text("Message56")));
+  FitTreeToNames(*tree_);
 }
 
 void BackupTab::ShowBackupFolder() {

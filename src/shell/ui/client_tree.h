@@ -19,6 +19,9 @@ namespace corvane::shell::ui {
 // "Windows Mail" on Windows Vista, each node shows its client's picture.
 void FillClientTree(QTreeWidget& tree, ProgramContext& context);
 
+// Makes the tree at least as wide as its widest node; again after a node's text changed.
+void FitTreeToNames(QTreeWidget& tree);
+
 // The code a node carries.
 archive::ClientCode CodeOf(const QTreeWidgetItem& node);
 

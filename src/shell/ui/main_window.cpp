@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,23 @@ QWidget* TabPage(const char* name, QWidget* panel) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(panel);
   return page;
+}
+
+// Pages whose texts wrap need more height the narrower they are, which a stack of pages
+// does not pass on to the window's minimum: each such page is given the height it needs at
+// the narrowest the stack can be, so that no page is squeezed at any width the window
+// allows.
+void ReserveHeightForWrappedTexts(QStackedWidget& pages) {
+  int narrowest = 0;
+  for (int index = 0; index < pages.count(); ++index) {
+    QWidget& page = *pages.widget(index);
+    page.setMinimumHeight(0);
+    narrowest = std::max(narrowest, page.minimumSizeHint().width());
+  }
+  for (int index = 0; index < pages.count(); ++index) {
+    QWidget& page = *pages.widget(index);
+    if (page.hasHeightForWidth()) page.setMinimumHeight(page.heightForWidth(narrowest));
+  }
 }
 
 } // namespace
@@ -192,11 +210,20 @@ void TForm1::SwitchMode(bool wizard) {
   // The window opens at its design size, or larger where the captions of the language in
   // force need more room; from there the user may make it larger or smaller, down to the
   // size at which every control still shows whole.
-  // The layout keeps the window's minimum at that size as captions change.
-  layout()->activate();
-  const QSize least = minimumSizeHint();
+  const QSize least = FitToCaptions();
   resize(std::max(kWindowWidth, least.width()),
          std::max(kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4, least.height()));
+}
+
+QSize TForm1::FitToCaptions() {
+  ReserveHeightForWrappedTexts(*wizard_);
+  if (auto* tabPages =
+          pageControl_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    ReserveHeightForWrappedTexts(*tabPages);
+  // The layout keeps the window's minimum at the size its controls need.
+  layout()->invalidate();
+  layout()->activate();
+  return minimumSizeHint();
 }
 
 bool TForm1::InWizardMode() const {
@@ -211,12 +238,14 @@ void TForm1::ApplyLanguage() {
   if (!context_.Files().FolderExists(settings.RestoreDir))
     settings.RestoreDir = context_.SettingsStore().defaults().RestoreDir;
   schedule_->FillFields();
+  FitToCaptions();
 }
 
 void TForm1::LanguageChanged() {
   if (std::optional<CaptionSource> captions = context_.Languages().Captions())
     ApplyCaptionsToAllWindows(*captions);
   backup_->ShowRootText();
+  FitToCaptions();
 }
 
 void TForm1::ShowSteps() {

@@ -81,6 +81,9 @@ protected:
 private:
   // The steps of the window's first show.
   void ShowSteps();
+  // Makes the window's minimum the size at which the captions in force show whole, and
+  // answers it.
+  QSize FitToCaptions();
   // Moves the window to the place the last run left it in, kept on the screen.
   void PlaceOnScreen();
   void TabChanged(int index);

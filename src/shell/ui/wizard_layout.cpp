@@ -143,8 +143,10 @@ void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
   auto* security = Make<QGroupBox>("GroupBox5", page);
   auto* securityLayout = new QGridLayout(security);
   w.usePassword = Make<QCheckBox>("CheckBox6", security);
-  w.passwordLabel = Text("Label37", security);
-  w.retypeLabel = Text("Label38", security);
+  // Field labels stay on one line: a wrapped label beside a field would ask the page for
+  // height that its layout does not reserve.
+  w.passwordLabel = Make<QLabel>("Label37", security);
+  w.retypeLabel = Make<QLabel>("Label38", security);
   w.password = PasswordField("Edit9", security);
   w.retype = PasswordField("Edit10", security);
   w.passwordLabel->setBuddy(w.password);
