@@ -386,12 +386,14 @@ TEST_F(MainWindowTest, AboutBoxAndHelp) {
   window.show();
   QString title;
   QString version;
+  QString libraries;
   bool closedByEscape = false;
   QTimer::singleShot(0, [&] {
     auto* about = qobject_cast<TForm4*>(QApplication::activeModalWidget());
     if (about == nullptr) return;
     title = about->windowTitle();
     version = Find<QLabel>(*about, "Label2").text();
+    libraries = Find<QLabel>(*about, "Label5").text();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(about, &escape);
     closedByEscape = about->isHidden();
@@ -399,6 +401,8 @@ TEST_F(MainWindowTest, AboutBoxAndHelp) {
   Find<QPushButton>(window, "Button11").click();
   EXPECT_EQ(title, "About Corvane");
   EXPECT_EQ(version, "Version 2.0");
+  for (const char* library : {"Qt", "libarchive", "Nettle", "libdeflate", "zlib"})
+    EXPECT_TRUE(libraries.contains(library)) << library;
   EXPECT_TRUE(closedByEscape);
 
   fs::path opened;
