@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "clients/detection.h"
@@ -39,17 +40,19 @@ BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
   auto* treeLabel = Named(new QLabel, "Label1");
   treeLabel->setBuddy(tree_);
   layout->addWidget(treeLabel, 0, 0);
-  layout->addWidget(tree_, 1, 0, 6, 1);
+  layout->addWidget(tree_, 1, 0);
   lists_ = AddCheckListPair(*layout, *this, 0, 1,
                             {"Label2", "CheckListBox1", "Label3", "CheckListBox2"});
+  // The path runs under the tree and the lists, the whole width of the tab: a backup path
+  // is long, and its folder and its file name both matter.
   auto* pathLabel = Named(new QLabel, "Label4");
   pathLabel->setBuddy(pathField_);
-  layout->addWidget(pathLabel, 2, 1, 1, 2);
+  layout->addWidget(pathLabel, 2, 0, 1, 3);
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(pathField_, 1);
   pathRow->addWidget(browse_);
-  layout->addLayout(pathRow, 3, 1, 1, 2);
-  layout->addWidget(notInstalled_, 4, 1, 1, 2);
+  layout->addLayout(pathRow, 3, 0, 1, 3);
+  layout->addWidget(notInstalled_, 4, 0, 1, 3);
   layout->addWidget(createBackup_, 5, 2, Qt::AlignRight);
   layout->setColumnStretch(0, 3);
   layout->setColumnStretch(1, 3);
@@ -86,6 +89,9 @@ void BackupTab::GreyClientsNotInstalled() {
   // chosen, and then says why nothing is listed ("The e-mail client is not installed!")
   // while "Create BackUp!" stays disabled. The root stays as it is: it is no client.
   const QColor greyed = tree_->palette().color(QPalette::Disabled, QPalette::Text);
+  // A view that was given no icon size draws its icons at the style's small size.
+  const int small = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_);
+  const QSize pictureSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(small, small);
   const auto grey = [&](QTreeWidgetItem& node) {
     if (clients::IsClientInstalled(context_.Registry(), CodeOf(node), context_.WindowsVersion()))
       return;
@@ -93,7 +99,7 @@ void BackupTab::GreyClientsNotInstalled() {
     const QIcon picture = node.icon(0);
     QIcon greyPicture;
     for (const qreal ratio : {1.0, 2.0, 3.0})
-      greyPicture.addPixmap(picture.pixmap(tree_->iconSize(), ratio, QIcon::Disabled));
+      greyPicture.addPixmap(picture.pixmap(pictureSize, ratio, QIcon::Disabled));
     node.setIcon(0, greyPicture);
   };
   for (int top = 0; top < tree_->topLevelItemCount(); ++top) {

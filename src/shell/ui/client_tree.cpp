@@ -84,6 +84,8 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
 void FitTreeToNames(QTreeWidget& tree) {
   // A short list of names is read whole: the tree is never narrower than its widest node
   // with its indentation, beside a vertical scroll bar should the tree be short.
+  const int small = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
+  const int picture = tree.iconSize().isValid() ? tree.iconSize().width() : small;
   int names = 0;
   const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
   for (QTreeWidgetItem* node : AllNodes(tree)) {
@@ -91,12 +93,16 @@ void FitTreeToNames(QTreeWidget& tree) {
     for (const QTreeWidgetItem* parent = node->parent(); parent != nullptr;
          parent = parent->parent())
       ++depth;
-    const int width = depth * tree.indentation() + tree.iconSize().width() + 4 * margin +
+    const int width = depth * tree.indentation() + picture + 4 * margin +
                       QFontMetrics(node->font(0)).horizontalAdvance(node->text(0));
     names = std::max(names, width);
   }
   const int scrollBar = tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
   tree.setMinimumWidth(names + scrollBar + 2 * tree.frameWidth() + 4);
+  // And tall enough to show every node of the expanded tree: a dozen names are read at a
+  // glance, not scrolled through.
+  const int row = std::max(QFontMetrics(tree.font()).height(), picture) + 4;
+  tree.setMinimumHeight(static_cast<int>(AllNodes(tree).size()) * row + 2 * tree.frameWidth() + 2);
 }
 
 archive::ClientCode CodeOf(const QTreeWidgetItem& node) {

@@ -19,7 +19,8 @@ namespace corvane::shell::ui {
 // "Windows Mail" on Windows Vista, each node shows its client's picture.
 void FillClientTree(QTreeWidget& tree, ProgramContext& context);
 
-// Makes the tree at least as wide as its widest node; again after a node's text changed.
+// Makes the tree at least as wide as its widest node and as tall as all its nodes; again
+// after a node's text changed.
 void FitTreeToNames(QTreeWidget& tree);
 
 // The code a node carries.
