@@ -54,6 +54,8 @@ void ExpectWhole(QWidget& window, const std::string& where) {
                                 << Describe(smallest);
   window.resize(before);
   Settle();
+  const std::vector<LayoutFault> mnemonics = MnemonicFaults(window);
+  EXPECT_TRUE(mnemonics.empty()) << where << ":\n" << Describe(mnemonics);
 }
 
 // A window the user may resize grows as far as asked and shrinks no further than its
@@ -99,9 +101,12 @@ TEST_F(LayoutTest, EveryTabAndWizardPageShowsItsControlsWhole) {
     WizardPages& wizard = window.Wizard();
     for (int page = 0; page < wizard.count(); ++page) {
       wizard.setCurrentIndex(page);
-      // The bottom panel at its fullest: every navigation button at once.
-      for (const char* name : {"Button20", "Button21", "Button22"})
-        window.findChild<QPushButton*>(name)->show();
+      // The bottom panel as each page shows it: no navigation on the welcome page, "Home"
+      // on the result pages, "< Back" and "Next >" elsewhere.
+      const bool result = page == kBackupResultPage || page == kRestoreResultPage;
+      window.findChild<QPushButton*>("Button20")->setVisible(page != kWelcomePage && !result);
+      window.findChild<QPushButton*>("Button21")->setVisible(page != kWelcomePage && !result);
+      window.findChild<QPushButton*>("Button22")->setVisible(result);
       ExpectWhole(window, std::string(language) + " wizard page " +
                               wizard.widget(page)->objectName().toStdString());
     }

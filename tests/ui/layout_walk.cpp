@@ -1,5 +1,7 @@
 #include "layout_walk.h"
 
+#include <map>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -101,6 +103,51 @@ std::vector<LayoutFault> LayoutFaults(const QWidget& window) {
     if (widget->window() != &window || !widget->isVisibleTo(&window)) continue;
     if (IsPartOfAControl(*widget, window)) continue;
     CheckControl(*widget, window, faults);
+  }
+  return faults;
+}
+
+namespace {
+
+// The letter a caption marks with "&", lower case; none when it marks none.
+QChar MnemonicOf(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return caption[i + 1].toLower();
+    ++i;
+  }
+  return {};
+}
+
+} // namespace
+
+std::vector<LayoutFault> MnemonicFaults(const QWidget& window) {
+  std::vector<LayoutFault> faults;
+  std::map<QChar, std::string> owners;
+  const auto claim = [&](const QWidget& control, const QString& caption) {
+    const QChar letter = MnemonicOf(caption);
+    if (letter.isNull()) return;
+    const std::string path = PathOf(control, window);
+    const auto [owner, fresh] = owners.emplace(letter, path);
+    if (!fresh)
+      faults.push_back({path, "shares its mnemonic \"" + QString(letter).toStdString() +
+                                  "\" with " + owner->second});
+  };
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (widget->window() != &window || !widget->isVisibleTo(&window)) continue;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+      claim(*button, button->text());
+    } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+      if (MnemonicOf(label->text()).isNull()) continue;
+      if (label->buddy() == nullptr) {
+        faults.push_back({PathOf(*label, window), "marks a mnemonic but leads to no field"});
+      } else {
+        claim(*label, label->text());
+      }
+    } else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+      for (int index = 0; index < tabs->count(); ++index)
+        claim(*tabs, tabs->tabText(index));
+    }
   }
   return faults;
 }

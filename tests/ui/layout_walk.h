@@ -22,6 +22,10 @@ struct LayoutFault {
 
 std::vector<LayoutFault> LayoutFaults(const QWidget& window);
 
+// Mnemonics that do not work: two controls shown at once with the same letter (the key
+// then only moves between them), or a label that shows its "&" since it leads to no field.
+std::vector<LayoutFault> MnemonicFaults(const QWidget& window);
+
 // The faults as lines, for a test's failure message.
 std::string Describe(const std::vector<LayoutFault>& faults);
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -145,6 +147,19 @@ TEST_F(WindowConventionsTest, ReturnPressesTheDefaultButtonAndF1OpensTheHelp) {
   ASSERT_NE(help, nullptr);
   emit help->activated();
   EXPECT_EQ(opened.filename(), "Corvane.html");
+}
+
+TEST_F(WindowConventionsTest, AWindowLeftOffTheScreenOpensWithItsTitleBarOnIt) {
+  Context().Settings().X = 5000;
+  Context().Settings().Y = -4000;
+  TForm1 window(Context());
+  window.show();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window.pos())) << window.x() << "," << window.y();
+  if (window.frameSize().width() <= screen.width() &&
+      window.frameSize().height() <= screen.height()) {
+    EXPECT_TRUE(screen.contains(window.frameGeometry()));
+  }
 }
 
 TEST_F(WindowConventionsTest, ThePasswordPromptCanBeDeclinedWithCancelOrEscape) {
