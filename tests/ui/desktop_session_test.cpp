@@ -66,9 +66,9 @@ TEST_F(ProgramTest, PromptsFollowingTheContextShowItsLanguageAtEachDialog) {
     return label;
   };
   context.Languages().ChangeLanguage("Deutsch");
-  EXPECT_EQ(askAndRead(), "&Kennwort der Sicherung:");
+  EXPECT_EQ(askAndRead(), "Kennwort der Sicherung:");
   context.Languages().ChangeLanguage("English");
-  EXPECT_EQ(askAndRead(), "Backup &password:");
+  EXPECT_EQ(askAndRead(), "Backup password:");
 }
 
 } // namespace

@@ -138,6 +138,71 @@ void Banner::paintEvent(QPaintEvent* /*event*/) {
   painter.drawPixmap(0, 0, BannerPicture(size(), devicePixelRatioF()));
 }
 
+namespace {
+
+// The sign of a welcome button, in white on its tile of kTileSize logical pixels.
+void DrawSign(QPainter& painter, WelcomeSign sign) {
+  painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  switch (sign) {
+  case WelcomeSign::kBackup:
+  case WelcomeSign::kRestore: {
+    // An envelope and an arrow: into the backup, or back out of it.
+    DrawEnvelope(painter, QRectF(5, 6, 16, 11));
+    const bool in = sign == WelcomeSign::kBackup;
+    painter.drawLine(QPointF(24, in ? 12 : 26), QPointF(24, in ? 26 : 12));
+    const double tip = in ? 26 : 12;
+    const double back = in ? 21 : 17;
+    painter.drawLine(QPointF(24, tip), QPointF(20, back));
+    painter.drawLine(QPointF(24, tip), QPointF(28, back));
+    break;
+  }
+  case WelcomeSign::kSchedule:
+    // A clock.
+    painter.drawEllipse(QRectF(6, 6, 20, 20));
+    painter.drawLine(QPointF(16, 16), QPointF(16, 10));
+    painter.drawLine(QPointF(16, 16), QPointF(21, 18));
+    break;
+  case WelcomeSign::kOptions:
+    // Three sliders.
+    for (int i = 0; i < 3; ++i) {
+      const double y = 9 + i * 7.0;
+      painter.drawLine(QPointF(6, y), QPointF(26, y));
+      painter.setBrush(Qt::white);
+      painter.drawEllipse(QPointF(10 + i * 6.0, y), 2.2, 2.2);
+      painter.setBrush(Qt::NoBrush);
+    }
+    break;
+  case WelcomeSign::kStandardMode:
+    // A window with tabs.
+    painter.drawRect(QRectF(6, 11, 20, 14));
+    painter.drawRect(QRectF(6, 7, 7, 4));
+    painter.drawRect(QRectF(13, 7, 7, 4));
+    break;
+  }
+}
+
+} // namespace
+
+QIcon WelcomePicture(WelcomeSign sign) {
+  static constexpr std::array<QRgb, 5> kSignColours = {
+      qRgb(0x2f, 0x6d, 0xb5), qRgb(0x3f, 0x8f, 0x4f), qRgb(0xd0, 0x7a, 0x1e),
+      qRgb(0x55, 0x60, 0x6b), qRgb(0x6b, 0x4c, 0x9a)};
+  const QRgb colour = kSignColours[static_cast<std::size_t>(sign)];
+  return IconAtEveryRatio([&](int ratio) {
+    QPixmap pixmap(kTileSize * ratio, kTileSize * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(colour));
+    painter.drawRoundedRect(QRectF(1, 1, kTileSize - 2, kTileSize - 2), 6, 6);
+    DrawSign(painter, sign);
+    return pixmap;
+  });
+}
+
 QIcon TickImage(int index) {
   if (index == 2) {
     return ClientPicture(0);

@@ -31,6 +31,10 @@ protected:
 // root, shows a stack of envelopes.
 QIcon ClientPicture(archive::ClientCode code);
 
+// The pictures of the wizard's welcome buttons, each a tile with a sign of what it does.
+enum class WelcomeSign { kBackup, kRestore, kSchedule, kOptions, kStandardMode };
+QIcon WelcomePicture(WelcomeSign sign);
+
 // The schedule trees' tick images by index: 0 not ticked, 1 ticked, 2 the root.
 QIcon TickImage(int index);
 

@@ -86,7 +86,11 @@ void BuildWelcome(QStackedWidget& stack, WizardWidgets& w) {
     large[i]->setIconSize(QSize(32, 32));
     buttons->addWidget(large[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
   }
-  w.backup->setIcon(ClientPicture(0));
+  w.backup->setIcon(WelcomePicture(WelcomeSign::kBackup));
+  w.restore->setIcon(WelcomePicture(WelcomeSign::kRestore));
+  w.schedule->setIcon(WelcomePicture(WelcomeSign::kSchedule));
+  w.options->setIcon(WelcomePicture(WelcomeSign::kOptions));
+  w.standardMode->setIcon(WelcomePicture(WelcomeSign::kStandardMode));
   layout->addLayout(buttons);
   layout->addStretch();
 }
