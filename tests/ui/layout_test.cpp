@@ -139,16 +139,19 @@ TEST_F(LayoutTest, TheAboutBoxAndThePromptsShowTheirControlsWhole) {
     ApplyCaptions(about, *captions);
     about.show();
     ExpectWhole(about, std::string(language) + " About box");
+    ExpectResizable(about, std::string(language) + " About box");
 
     Tpasswordform1 password({Context().Text("Message33"), {}}, &*captions);
     password.show();
     ExpectWhole(password, std::string(language) + " password prompt");
+    ExpectResizable(password, std::string(language) + " password prompt");
 
     platform::RunningProgramsRequest running;
     running.windowTitles = {"Inbox - Mail", "Write: Monthly report"};
     TForm5 programs(running, &*captions);
     programs.show();
     ExpectWhole(programs, std::string(language) + " running programs");
+    ExpectResizable(programs, std::string(language) + " running programs");
 
     const platform::VolumeRequest volume{platform::VolumeDirection::kReading,
                                          2,
@@ -159,6 +162,7 @@ TEST_F(LayoutTest, TheAboutBoxAndThePromptsShowTheirControlsWhole) {
     TVolumeForm next(volume, &*captions, &paths);
     next.show();
     ExpectWhole(next, std::string(language) + " next volume");
+    ExpectResizable(next, std::string(language) + " next volume");
   }
 }
 

@@ -40,7 +40,6 @@ TForm4::TForm4(QWidget* parent)
   product->setFont(large);
   QLabel* version = NamedLabel("Label2", "Version 2.0");
   QLabel* purpose = NamedLabel("Label3", "Backs up and restores the data of your e-mail programs.");
-  purpose->setWordWrap(true);
   QLabel* librariesLine =
       NamedLabel("Label4", "Built with these libraries, each under its own licence:");
   QLabel* libraries = NamedLabel("Label5", QString::fromUtf8(kLibraries).arg(qVersion()));
@@ -61,8 +60,8 @@ TForm4::TForm4(QWidget* parent)
   layout->addWidget(libraries, 4, 1);
   layout->addWidget(ok, 5, 0, 1, 2, Qt::AlignRight);
   layout->setRowMinimumHeight(3, 0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  purpose->setMinimumWidth(320);
+  // The dialog opens at the size its texts need and may be made larger, never smaller.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void TForm4::TitleAfter(const QString& aboutCaption) {

@@ -12,7 +12,8 @@ Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
                                const CaptionSource* captions, QWidget* parent)
     : PromptDialog("passwordform1", parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog opens at the size its texts need and may be made larger, never smaller.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* label1 = new QLabel(this);
   label1->setObjectName("Label1");
