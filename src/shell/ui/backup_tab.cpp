@@ -1,5 +1,7 @@
 #include "shell/ui/backup_tab.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -221,6 +223,10 @@ bool BackupTab::eventFilter(QObject* watched, QEvent* event) {
 void BackupTab::showEvent(QShowEvent* event) {
   tree_->expandAll();
   QWidget::showEvent(event);
+}
+
+int BackupTab::TreeShortfall() const {
+  return std::max(0, HeightForAllNodes(*tree_) - tree_->minimumHeight());
 }
 
 QString BackupTab::BrowseStartFolder() const {

@@ -81,11 +81,23 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
   FitTreeToNames(tree);
 }
 
+namespace {
+
+int PictureSize(const QTreeWidget& tree) {
+  const int small = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
+  return tree.iconSize().isValid() ? tree.iconSize().width() : small;
+}
+
+int RowHeight(const QTreeWidget& tree) {
+  return std::max(QFontMetrics(tree.font()).height(), PictureSize(tree)) + 4;
+}
+
+} // namespace
+
 void FitTreeToNames(QTreeWidget& tree) {
   // A short list of names is read whole: the tree is never narrower than its widest node
   // with its indentation, beside a vertical scroll bar should the tree be short.
-  const int small = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
-  const int picture = tree.iconSize().isValid() ? tree.iconSize().width() : small;
+  const int picture = PictureSize(tree);
   int names = 0;
   const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
   for (QTreeWidgetItem* node : AllNodes(tree)) {
@@ -99,10 +111,14 @@ void FitTreeToNames(QTreeWidget& tree) {
   }
   const int scrollBar = tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
   tree.setMinimumWidth(names + scrollBar + 2 * tree.frameWidth() + 4);
-  // And tall enough to show every node of the expanded tree: a dozen names are read at a
-  // glance, not scrolled through.
-  const int row = std::max(QFontMetrics(tree.font()).height(), picture) + 4;
-  tree.setMinimumHeight(static_cast<int>(AllNodes(tree).size()) * row + 2 * tree.frameWidth() + 2);
+  // The least it may shrink to shows a good part of the nodes, so that the window fits a
+  // small screen; where the screen has room, the window makes it tall enough for all.
+  constexpr int kLeastRows = 6;
+  tree.setMinimumHeight(kLeastRows * RowHeight(tree) + 2 * tree.frameWidth());
+}
+
+int HeightForAllNodes(const QTreeWidget& tree) {
+  return static_cast<int>(AllNodes(tree).size()) * RowHeight(tree) + 2 * tree.frameWidth() + 2;
 }
 
 archive::ClientCode CodeOf(const QTreeWidgetItem& node) {

@@ -208,11 +208,21 @@ void TForm1::SwitchMode(bool wizard) {
       button->hide();
   }
   // The window opens at its design size, or larger where the captions of the language in
-  // force need more room; from there the user may make it larger or smaller, down to the
-  // size at which every control still shows whole.
+  // force need more room, and in standard mode tall enough to show the whole client
+  // tree; never larger than the screen while it can be smaller. From there the user may
+  // make it larger or smaller, down to the size at which every control still shows whole.
   const QSize least = FitToCaptions();
-  resize(std::max(kWindowWidth, least.width()),
-         std::max(kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4, least.height()));
+  QSize wanted(std::max(kWindowWidth, least.width()),
+               std::max(kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4, least.height()));
+  if (!wizard)
+    wanted.rheight() = std::max(wanted.height(), least.height() + backup_->TreeShortfall());
+  if (const QScreen* shown = screen()) {
+    // The frame around the window is the window manager's; what it was last time is the
+    // best guess before the window shows.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    wanted = wanted.boundedTo(shown->availableGeometry().size() - frame).expandedTo(least);
+  }
+  resize(wanted);
 }
 
 QSize TForm1::FitToCaptions() {
