@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/desktop_opener.h"
 #include "shell/program_context.h"
@@ -186,8 +187,16 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     if (QPushButton* button = DefaultButton();
         button != nullptr && button->isVisible() && button->isEnabled()) {
-      button->click();
       event->accept();
+      // As a click does, the key first takes the focus to the button, so that the field
+      // being left completes or checks its text; a field that objects with a message box
+      // keeps the user where they were, as it does for a click.
+      int windowChanges = 0;
+      const QMetaObject::Connection watch =
+          connect(qApp, &QGuiApplication::focusWindowChanged, this, [&] { ++windowChanges; });
+      button->setFocus(Qt::OtherFocusReason);
+      disconnect(watch);
+      if (windowChanges == 0) button->click();
       return;
     }
   }
