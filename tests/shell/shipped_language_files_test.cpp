@@ -163,8 +163,13 @@ TEST(ShippedLanguageFilesTest, ShippedEnglishKeepsTheBuiltInWording) {
   ASSERT_TRUE(shipped.ok()) << shipped.message();
   const platform::IniDocument english(*shipped);
   // A caption may be quoted in the shipped file to keep the blanks that frame a group
-  // box's title; the words are what must agree.
-  auto words = [](std::string text) {
+  // box's title, and marks its mnemonic letter with "&"; the words are what must agree.
+  auto words = [](std::string marked) {
+    std::string text;
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+      if (marked[i] == '&' && i + 1 < marked.size()) ++i;
+      text += marked[i];
+    }
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);

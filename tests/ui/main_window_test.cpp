@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   emit window.Wizard().standardModeRequested();
   EXPECT_FALSE(window.InWizardMode());
   EXPECT_EQ(window.Tabs().currentIndex(), 0);
-  EXPECT_EQ(window.height(), kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4);
+  EXPECT_GE(window.height(), kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4);
   window.close();
   owned.reset();
   EXPECT_FALSE(NextStart().Settings().WizardMode);
@@ -331,7 +331,10 @@ TEST_F(MainWindowTest, LeavingTheScheduleTabSavesItOnceHoweverItIsLeft) {
     {
       // Counted for the window's whole life, its end included.
       int saves = 0;
-      TForm1 window(NextStart());
+      // The schedule's fields take changes only while scheduled backups are on.
+      ProgramContext& context = NextStart();
+      context.Settings().AutoBackup = true;
+      TForm1 window(context);
       window.show();
       window.Tabs().setCurrentIndex(2);
       QObject::connect(window.findChild<SchedulePanel*>(), &SchedulePanel::scheduleSaved,
@@ -365,12 +368,12 @@ TEST_F(MainWindowTest, LanguageChangeReachesEveryOpenWindow) {
   auto* abort = new QPushButton(&progress);
   abort->setObjectName("Button1");
   progress.show();
-  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Create Backup!");
+  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Create Backu&p!");
 
   context.Languages().ChangeLanguage("Deutsch");
   emit window.findChild<OptionsPanel*>()->languageChanged();
 
-  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Sicherung erstellen!");
+  EXPECT_EQ(Find<QPushButton>(window, "Button2").text(), "Sicherung e&rstellen!");
   EXPECT_EQ(window.Tabs().tabText(0), "Sichern");
   EXPECT_EQ(abort->text().toStdString(),
             *context.Languages().Captions()->Caption("Form2", "Button1"));
@@ -383,19 +386,23 @@ TEST_F(MainWindowTest, AboutBoxAndHelp) {
   window.show();
   QString title;
   QString version;
+  QString libraries;
   bool closedByEscape = false;
   QTimer::singleShot(0, [&] {
     auto* about = qobject_cast<TForm4*>(QApplication::activeModalWidget());
     if (about == nullptr) return;
     title = about->windowTitle();
     version = Find<QLabel>(*about, "Label2").text();
+    libraries = Find<QLabel>(*about, "Label5").text();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(about, &escape);
     closedByEscape = about->isHidden();
   });
   Find<QPushButton>(window, "Button11").click();
-  EXPECT_EQ(title, "About...");
+  EXPECT_EQ(title, "About Corvane");
   EXPECT_EQ(version, "Version 2.0");
+  for (const char* library : {"Qt", "libarchive", "Nettle", "libdeflate", "zlib"})
+    EXPECT_TRUE(libraries.contains(library)) << library;
   EXPECT_TRUE(closedByEscape);
 
   fs::path opened;
@@ -405,11 +412,22 @@ TEST_F(MainWindowTest, AboutBoxAndHelp) {
   EXPECT_TRUE(fs::is_regular_file(opened)) << opened;
 }
 
-TEST(WindowPlaceTest, SavedPlacesStayOnTheScreen) {
-  const QSize screen(1024, 768);
-  EXPECT_EQ(ClampedWindowPlace(394, 287, screen), QPoint(394, 287));
-  EXPECT_EQ(ClampedWindowPlace(2000, 900, screen), QPoint(974, 618));
-  EXPECT_EQ(ClampedWindowPlace(-300, -20, screen), QPoint(-300, -20));
+TEST(WindowPlaceTest, SavedPlacesKeepTheWholeWindowOnTheScreen) {
+  // A screen whose visible area starts below a panel, and right of a second screen.
+  const QRect screen(1280, 32, 1024, 736);
+  const QSize window(550, 440);
+  const struct {
+    QPoint saved;
+    QSize window;
+    QPoint placed;
+  } cases[] = {
+      {{1400, 100}, window, {1400, 100}},     // inside: kept
+      {{3000, 900}, window, {1754, 328}},     // off to the right and below
+      {{-300, -20}, window, {1280, 32}},      // off to the left and above
+      {{1400, 100}, {1200, 900}, {1280, 32}}, // larger than the screen: its title bar shows
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ClampedWindowPlace(c.saved, c.window, screen), c.placed) << c.saved.x();
 }
 
 } // namespace

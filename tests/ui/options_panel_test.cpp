@@ -204,13 +204,13 @@ TEST_F(OptionsPanelTest, TheDialogChangesTheLanguageAtOnceAndCancelLeavesTheRegi
   dialog.show();
   QComboBox& languages = Find<QComboBox>(dialog, "ComboBox2");
   EXPECT_EQ(languages.currentText(), "English");
-  EXPECT_EQ(Find<QPushButton>(dialog, "Button2").text(), "Cancel");
+  EXPECT_EQ(Find<QPushButton>(dialog, "Button2").text(), "&Cancel");
 
   languages.setCurrentIndex(languages.findText("Deutsch"));
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Context().Languages().Language(), "Deutsch");
   EXPECT_EQ(Context().Settings().Language, "Deutsch");
-  EXPECT_EQ(Find<QPushButton>(dialog, "Button2").text(), "Abbrechen");
+  EXPECT_EQ(Find<QPushButton>(dialog, "Button2").text(), "&Abbrechen");
 
   Find<QPushButton>(dialog, "Button2").click();
   EXPECT_FALSE(dialog.isVisible());

@@ -34,7 +34,11 @@ using ::testing::UnorderedElementsAre;
 
 class SchedulePanelTest : public ProgramTest {
 protected:
-  SchedulePanelTest() { testing::WriteThunderbird(prefix_, ThunderbirdFolder()); }
+  // Scheduled backups are on: their fields take changes only then.
+  SchedulePanelTest() {
+    testing::WriteThunderbird(prefix_, ThunderbirdFolder());
+    EXPECT_TRUE(Corvane().SetDword("AutoBackup", 1).ok());
+  }
 
   template <class Control> static Control& Find(QWidget& window, const char* name) {
     auto* control = window.findChild<Control*>(name);
@@ -228,6 +232,7 @@ TEST_F(SchedulePanelTest, TheDialogSavesWithOkOnly) {
 TEST_F(SchedulePanelTest, SwitchingOnWhileTheAgentRunsRegistersItAndStartsNoSecondCopy) {
   // The agent listed as running is no process of this machine: nothing is started or ended.
   processes_ = {platform::ProcessEntry{"Wendle.exe", 999999, 1, "C:\\Corvane\\Wendle.exe"}};
+  ASSERT_TRUE(Corvane().SetDword("AutoBackup", 0).ok());
   SchedulePanel panel(Context(), SchedulePanel::Place::kTab);
   Find<QCheckBox>(panel, "CheckBox3").click();
   EXPECT_TRUE(Context().Settings().AutoBackup);

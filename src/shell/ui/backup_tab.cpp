@@ -1,5 +1,7 @@
 #include "shell/ui/backup_tab.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -7,8 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
+#include "clients/detection.h"
 #include "shell/archive_naming.h"
 #include "shell/program_context.h"
 #include "shell/ui/check_list.h"
@@ -35,16 +39,22 @@ BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
       notInstalled_(Named(new QLabel, "Label66")) {
   setObjectName("TabSheet1");
   auto* layout = new QGridLayout(this);
-  layout->addWidget(Named(new QLabel, "Label1"), 0, 0);
-  layout->addWidget(tree_, 1, 0, 6, 1);
+  auto* treeLabel = Named(new QLabel, "Label1");
+  treeLabel->setBuddy(tree_);
+  layout->addWidget(treeLabel, 0, 0);
+  layout->addWidget(tree_, 1, 0);
   lists_ = AddCheckListPair(*layout, *this, 0, 1,
                             {"Label2", "CheckListBox1", "Label3", "CheckListBox2"});
-  layout->addWidget(Named(new QLabel, "Label4"), 2, 1, 1, 2);
+  // The path runs under the tree and the lists, the whole width of the tab: a backup path
+  // is long, and its folder and its file name both matter.
+  auto* pathLabel = Named(new QLabel, "Label4");
+  pathLabel->setBuddy(pathField_);
+  layout->addWidget(pathLabel, 2, 0, 1, 3);
   auto* pathRow = new QHBoxLayout;
   pathRow->addWidget(pathField_, 1);
   pathRow->addWidget(browse_);
-  layout->addLayout(pathRow, 3, 1, 1, 2);
-  layout->addWidget(notInstalled_, 4, 1, 1, 2);
+  layout->addLayout(pathRow, 3, 0, 1, 3);
+  layout->addWidget(notInstalled_, 4, 0, 1, 3);
   layout->addWidget(createBackup_, 5, 2, Qt::AlignRight);
   layout->setColumnStretch(0, 3);
   layout->setColumnStretch(1, 3);
@@ -52,8 +62,10 @@ BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
   layout->setRowStretch(1, 1);
 
   tree_->setHeaderHidden(true);
-  pathField_->setReadOnly(true);
-  browse_->setFixedWidth(32);
+  // The field takes a typed or pasted path as well as one chosen with "...": it reacts to
+  // every change of its text and completes a folder on leaving, which only makes sense for
+  // a field one can type in. A field that took the focus and ignored the keys would look
+  // broken.
   QPalette warning = notInstalled_->palette();
   warning.setColor(QPalette::WindowText, Qt::red);
   notInstalled_->setPalette(warning);
@@ -69,11 +81,50 @@ BackupTab::BackupTab(ProgramContext& context, QWidget* parent)
 
 void BackupTab::FillTree() {
   FillClientTree(*tree_, context_);
+  GreyClientsNotInstalled();
+  UpdateCreateBackup();
+}
+
+void BackupTab::GreyClientsNotInstalled() {
+  // A family that is not installed is shown greyed, as on the wizard's client page; a
+  // family's version children are the versions found installed. The node can still be
+  // chosen, and then says why nothing is listed ("The e-mail client is not installed!")
+  // while "Create BackUp!" stays disabled. The root stays as it is: it is no client.
+  const QColor greyed = tree_->palette().color(QPalette::Disabled, QPalette::Text);
+  // A view that was given no icon size draws its icons at the style's small size.
+  const int small = tree_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree_);
+  const QSize pictureSize = tree_->iconSize().isValid() ? tree_->iconSize() : QSize(small, small);
+  const auto grey = [&](QTreeWidgetItem& node) {
+    if (clients::IsClientInstalled(context_.Registry(), CodeOf(node), context_.WindowsVersion()))
+      return;
+    node.setForeground(0, greyed);
+    const QIcon picture = node.icon(0);
+    QIcon greyPicture;
+    for (const qreal ratio : {1.0, 2.0, 3.0})
+      greyPicture.addPixmap(picture.pixmap(pictureSize, ratio, QIcon::Disabled));
+    node.setIcon(0, greyPicture);
+  };
+  for (int top = 0; top < tree_->topLevelItemCount(); ++top) {
+    QTreeWidgetItem& node = *tree_->topLevelItem(top);
+    if (CodeOf(node) != 0) {
+      grey(node);
+      continue;
+    }
+    for (int child = 0; child < node.childCount(); ++child)
+      grey(*node.child(child));
+  }
+}
+
+void BackupTab::UpdateCreateBackup() {
+  // Only a client whose data was listed can be backed up; with no client or one that is
+  // not installed the button waits for a choice.
+  createBackup_->setEnabled(lists_.identities->count() > 0);
 }
 
 void BackupTab::ShowRootText() {
   if (QTreeWidgetItem* root = tree_->topLevelItem(0))
     root->setText(0, QString::fromStdString(context_.Text("Message56")));
+  FitTreeToNames(*tree_);
 }
 
 void BackupTab::ShowBackupFolder() {
@@ -105,6 +156,7 @@ void BackupTab::RestoreLastClient() {
         settings::FindTickExact(last.Items, row.text().toStdString()).value_or(false);
     SetTicked(row, ticked);
   }
+  UpdateCreateBackup();
 }
 
 settings::LastClient BackupTab::LastClientChoice() const {
@@ -135,6 +187,7 @@ void BackupTab::ChooseClient(QTreeWidgetItem* node) {
   } else {
     notInstalled_->hide();
   }
+  UpdateCreateBackup();
 }
 
 void BackupTab::CreateBackup() {
@@ -155,7 +208,9 @@ void BackupTab::PathFieldChanged(const QString& text) {
 }
 
 void BackupTab::CompletePathFieldOnLeaving() {
-  const QString text = pathField_->text();
+  // Blanks around a pasted path are no part of it.
+  const QString text = pathField_->text().trimmed();
+  if (text != pathField_->text()) pathField_->setText(text);
   if (!text.isEmpty() && !HasExtension(text) && !text.endsWith('\\'))
     pathField_->setText(text + '\\');
 }
@@ -168,6 +223,10 @@ bool BackupTab::eventFilter(QObject* watched, QEvent* event) {
 void BackupTab::showEvent(QShowEvent* event) {
   tree_->expandAll();
   QWidget::showEvent(event);
+}
+
+int BackupTab::TreeShortfall() const {
+  return std::max(0, HeightForAllNodes(*tree_) - tree_->minimumHeight());
 }
 
 QString BackupTab::BrowseStartFolder() const {

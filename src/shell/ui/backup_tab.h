@@ -47,6 +47,10 @@ public:
   void CreateBackup();
   const std::optional<InteractiveBackupResult>& LastBackup() const { return lastBackup_; }
 
+  // How much taller the client tree would have to be to show all its nodes at its least
+  // height.
+  int TreeShortfall() const;
+
   // Where the save dialog of "..." starts: the host folder of drive C:'s root.
   QString BrowseStartFolder() const;
   // A host file chosen in the save dialog: its Windows path goes into the path field.
@@ -58,6 +62,9 @@ protected:
 
 private:
   void ListClient(archive::ClientCode code, bool ticked);
+  void GreyClientsNotInstalled();
+  // "Create BackUp!" is enabled while the client chosen is listed.
+  void UpdateCreateBackup();
   void PathFieldChanged(const QString& text);
   void CompletePathFieldOnLeaving();
   void Browse();

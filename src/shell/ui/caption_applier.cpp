@@ -14,7 +14,9 @@ namespace {
 // Where a control's size before any language touched it is kept.
 constexpr const char* kDesignPointSize = "corvaneDesignPointSize";
 
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+QString ToQString(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 void ApplyFontRule(QWidget& control, const CaptionSource& captions) {
   QFont font = control.font();
@@ -80,6 +82,16 @@ void ApplyCaptions(QWidget& window, const CaptionSource& captions) {
       ApplyToControl(*control, ToQString(*caption), captions);
     }
   }
+}
+
+QString WithoutMnemonic(const QString& caption) {
+  QString plain;
+  plain.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    plain += caption[i];
+  }
+  return plain;
 }
 
 void ApplyCaptionsToAllWindows(const CaptionSource& captions) {

@@ -9,12 +9,18 @@
 
 #include "shell/caption_source.h"
 
+#include <QString>
+
 class QWidget;
 
 namespace corvane::shell::ui {
 
 // One window (its object name is the section) and every control below it.
 void ApplyCaptions(QWidget& window, const CaptionSource& captions);
+
+// A caption as plain text, for a place that shows no mnemonic (a window title): the "&"
+// that marks the mnemonic letter dropped, a doubled "&&" kept as one.
+QString WithoutMnemonic(const QString& caption);
 
 // Every window of the program that exists now, shown or not.
 void ApplyCaptionsToAllWindows(const CaptionSource& captions);

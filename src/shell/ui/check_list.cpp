@@ -18,8 +18,13 @@ CheckListPair AddCheckListPair(QGridLayout& grid, QWidget& parent, int row, int 
                                const CheckListPairNames& names) {
   const CheckListPair lists{Named(new QListWidget(&parent), names.identities),
                             Named(new QListWidget(&parent), names.items)};
-  grid.addWidget(Named(new QLabel(&parent), names.identitiesLabel), row, column);
-  grid.addWidget(Named(new QLabel(&parent), names.itemsLabel), row, column + 1);
+  // Each label leads to its list, so that the list is reached with the label's mnemonic.
+  auto* identitiesLabel = Named(new QLabel(&parent), names.identitiesLabel);
+  auto* itemsLabel = Named(new QLabel(&parent), names.itemsLabel);
+  identitiesLabel->setBuddy(lists.identities);
+  itemsLabel->setBuddy(lists.items);
+  grid.addWidget(identitiesLabel, row, column);
+  grid.addWidget(itemsLabel, row, column + 1);
   grid.addWidget(lists.identities, row + 1, column);
   grid.addWidget(lists.items, row + 1, column + 1);
   return lists;

@@ -1,5 +1,9 @@
 #include "shell/ui/client_tree.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -20,11 +24,16 @@ struct FamilyNode {
 // The children of "Email Client" in their order; their design texts are the tree's own
 // and have no caption keys.
 constexpr std::array kFamilyNodes = {
-    FamilyNode{1, "Outlook Express"},   FamilyNode{2, "MS Outlook"},
-    FamilyNode{3, "Eudora"},            FamilyNode{4, "IncrediMail"},
-    FamilyNode{5, "PegasusMail"},       FamilyNode{6, "The Bat"},
-    FamilyNode{7, "Poco Mail"},         FamilyNode{8, "Opera Mail"},
-    FamilyNode{9, "Netscape Messenger"}, FamilyNode{11, "Thunderbird"},
+    FamilyNode{1, "Outlook Express"},
+    FamilyNode{2, "MS Outlook"},
+    FamilyNode{3, "Eudora"},
+    FamilyNode{4, "IncrediMail"},
+    FamilyNode{5, "PegasusMail"},
+    FamilyNode{6, "The Bat"},
+    FamilyNode{7, "Poco Mail"},
+    FamilyNode{8, "Opera Mail"},
+    FamilyNode{9, "Netscape Messenger"},
+    FamilyNode{11, "Thunderbird"},
 };
 
 QTreeWidgetItem* MakeNode(archive::ClientCode code, std::string_view text) {
@@ -35,7 +44,9 @@ QTreeWidgetItem* MakeNode(archive::ClientCode code, std::string_view text) {
   return node;
 }
 
-bool HasVersions(archive::ClientCode code) { return code == 7 || code == 8 || code == 9; }
+bool HasVersions(archive::ClientCode code) {
+  return code == 7 || code == 8 || code == 9;
+}
 
 } // namespace
 
@@ -55,9 +66,8 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
     if (!HasVersions(family.code)) {
       continue;
     }
-    for (const clients::VersionEntry& version :
-         clients::DetectClientVersions(context.Registry(), context.Files(),
-                                       context.ShellFolders(), family.code)) {
+    for (const clients::VersionEntry& version : clients::DetectClientVersions(
+             context.Registry(), context.Files(), context.ShellFolders(), family.code)) {
       if (version.VariantCode == 0) {
         continue; // a version the program does not know cannot be backed up
       }
@@ -68,6 +78,47 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
   }
   tree.addTopLevelItem(MakeNode(10, "Internet Explorer Favorites"));
   tree.expandAll();
+  FitTreeToNames(tree);
+}
+
+namespace {
+
+int PictureSize(const QTreeWidget& tree) {
+  const int small = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
+  return tree.iconSize().isValid() ? tree.iconSize().width() : small;
+}
+
+int RowHeight(const QTreeWidget& tree) {
+  return std::max(QFontMetrics(tree.font()).height(), PictureSize(tree)) + 4;
+}
+
+} // namespace
+
+void FitTreeToNames(QTreeWidget& tree) {
+  // A short list of names is read whole: the tree is never narrower than its widest node
+  // with its indentation, beside a vertical scroll bar should the tree be short.
+  const int picture = PictureSize(tree);
+  int names = 0;
+  const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
+  for (QTreeWidgetItem* node : AllNodes(tree)) {
+    int depth = tree.rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* parent = node->parent(); parent != nullptr;
+         parent = parent->parent())
+      ++depth;
+    const int width = depth * tree.indentation() + picture + 4 * margin +
+                      QFontMetrics(node->font(0)).horizontalAdvance(node->text(0));
+    names = std::max(names, width);
+  }
+  const int scrollBar = tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
+  tree.setMinimumWidth(names + scrollBar + 2 * tree.frameWidth() + 4);
+  // The least it may shrink to shows a good part of the nodes, so that the window fits a
+  // small screen; where the screen has room, the window makes it tall enough for all.
+  constexpr int kLeastRows = 6;
+  tree.setMinimumHeight(kLeastRows * RowHeight(tree) + 2 * tree.frameWidth());
+}
+
+int HeightForAllNodes(const QTreeWidget& tree) {
+  return static_cast<int>(AllNodes(tree).size()) * RowHeight(tree) + 2 * tree.frameWidth() + 2;
 }
 
 archive::ClientCode CodeOf(const QTreeWidgetItem& node) {

@@ -19,6 +19,13 @@ namespace corvane::shell::ui {
 // "Windows Mail" on Windows Vista, each node shows its client's picture.
 void FillClientTree(QTreeWidget& tree, ProgramContext& context);
 
+// Makes the tree at least as wide as its widest node and tall enough for a good part of
+// its nodes; again after a node's text changed.
+void FitTreeToNames(QTreeWidget& tree);
+
+// The height at which the expanded tree shows all its nodes.
+int HeightForAllNodes(const QTreeWidget& tree);
+
 // The code a node carries.
 archive::ClientCode CodeOf(const QTreeWidgetItem& node);
 

@@ -1,13 +1,19 @@
 #include "shell/ui/main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/desktop_opener.h"
 #include "shell/program_context.h"
@@ -43,15 +49,30 @@ QWidget* TabPage(const char* name, QWidget* panel) {
   return page;
 }
 
-// The height a page set takes: its own fixed height, or the design's page area.
-int PageHeight(const QWidget& pages) {
-  return pages.maximumHeight() < QWIDGETSIZE_MAX ? pages.maximumHeight() : kPageAreaHeight;
+// Pages whose texts wrap need more height the narrower they are, which a stack of pages
+// does not pass on to the window's minimum: each such page is given the height it needs at
+// the narrowest the stack can be, so that no page is squeezed at any width the window
+// allows.
+void ReserveHeightForWrappedTexts(QStackedWidget& pages) {
+  int narrowest = 0;
+  for (int index = 0; index < pages.count(); ++index) {
+    QWidget& page = *pages.widget(index);
+    page.setMinimumHeight(0);
+    narrowest = std::max(narrowest, page.minimumSizeHint().width());
+  }
+  for (int index = 0; index < pages.count(); ++index) {
+    QWidget& page = *pages.widget(index);
+    if (page.hasHeightForWidth()) page.setMinimumHeight(page.heightForWidth(narrowest));
+  }
 }
 
 } // namespace
 
-QPoint ClampedWindowPlace(int x, int y, QSize screen) {
-  return {std::min(x, screen.width() - 50), std::min(y, screen.height() - 150)};
+QPoint ClampedWindowPlace(QPoint saved, QSize window, QRect screen) {
+  // A window larger than the screen shows its top left corner, where its title bar is.
+  const int right = std::max(screen.left(), screen.right() + 1 - window.width());
+  const int bottom = std::max(screen.top(), screen.bottom() + 1 - window.height());
+  return {std::clamp(saved.x(), screen.left(), right), std::clamp(saved.y(), screen.top(), bottom)};
 }
 
 TForm1::TForm1(ProgramContext& context, QWidget* parent)
@@ -69,24 +90,28 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
                                    static_cast<qsizetype>(kApplicationTitle.size())));
   setWindowIcon(ProgramIcon(context_.OwnFiles().DataFolder()));
 
-  auto* banner = new QLabel;
+  auto* banner = new Banner(kBannerHeight);
   banner->setObjectName("Image1");
-  banner->setPixmap(BannerPicture(QSize(kWindowWidth, kBannerHeight)));
-  banner->setFixedHeight(kBannerHeight);
 
   pageControl_->setObjectName("PageControl1");
   pageControl_->addTab(backup_, {});
   pageControl_->addTab(restore_, {});
   pageControl_->addTab(TabPage("TabSheet4", schedule_), {});
   pageControl_->addTab(TabPage("TabSheet3", options_), {});
-  pageControl_->setFixedHeight(kPageAreaHeight);
 
   wizard_ = new WizardPages(context, WizardButtons{back_, next_, home_});
-  if (wizard_->maximumHeight() == QWIDGETSIZE_MAX) wizard_->setFixedHeight(kPageAreaHeight);
+  // Return presses "Next >" on the wizard's pages and each tab's own command on the tabs
+  // ("Create Backup!", "Restore", "Save"); the window itself sends it there.
+  next_->setDefault(true);
+  for (const auto& [tab, name] : {std::pair<QWidget*, const char*>{backup_, "Button2"},
+                                  {restore_, "Button5"},
+                                  {options_, "Button1"}}) {
+    if (auto* button = tab->findChild<QPushButton*>(name)) button->setDefault(true);
+  }
 
   auto* bottom = new QWidget;
   bottom->setObjectName("Panel1");
-  bottom->setFixedHeight(kBottomPanelHeight);
+  bottom->setMinimumHeight(kBottomPanelHeight);
   auto* buttons = new QHBoxLayout(bottom);
   buttons->setContentsMargins(8, 4, 8, 4);
   auto* help = NamedButton("Button9");
@@ -104,10 +129,12 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(banner);
-  layout->addWidget(pageControl_);
-  layout->addWidget(wizard_);
-  layout->addStretch(1);
+  layout->addWidget(pageControl_, 1);
+  layout->addWidget(wizard_, 1);
   layout->addWidget(bottom);
+
+  auto* helpKey = new QShortcut(QKeySequence::HelpContents, this);
+  connect(helpKey, &QShortcut::activated, this, &TForm1::OpenHelp);
 
   connect(about_, &QPushButton::clicked, this, &TForm1::ShowAbout);
   connect(help, &QPushButton::clicked, this, &TForm1::OpenHelp);
@@ -129,10 +156,52 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
   pageControl_->setCurrentIndex(0);
   wizard_->ShowWelcome();
   SwitchMode(false);
+  PlaceOnScreen();
+}
+
+void TForm1::PlaceOnScreen() {
   const settings::Settings& settings = context_.Settings();
-  QSize screen(settings.X + 50, settings.Y + 150);
-  if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
-  move(ClampedWindowPlace(settings.X, settings.Y, screen));
+  const QPoint saved(settings.X, settings.Y);
+  // The place is kept on the screen it was left on, or on the primary one when that screen
+  // is gone: all of the window shows, so that its buttons are in reach.
+  const QScreen* screen = QGuiApplication::screenAt(saved);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    move(ClampedWindowPlace(saved, frameSize(), screen->availableGeometry()));
+  } else {
+    move(saved);
+  }
+}
+
+QPushButton* TForm1::DefaultButton() const {
+  if (InWizardMode()) return next_;
+  QWidget* tab = pageControl_->currentWidget();
+  if (tab == nullptr) return nullptr;
+  for (QPushButton* button : tab->findChildren<QPushButton*>())
+    if (button->isDefault()) return button;
+  return nullptr;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  // A window that is no dialog has no default button of its own: Return, which the fields,
+  // lists and trees pass on, presses the one the page marks as default.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (QPushButton* button = DefaultButton();
+        button != nullptr && button->isVisible() && button->isEnabled()) {
+      event->accept();
+      // As a click does, the key first takes the focus to the button, so that the field
+      // being left completes or checks its text; a field that objects with a message box
+      // keeps the user where they were, as it does for a click.
+      int windowChanges = 0;
+      const QMetaObject::Connection watch =
+          connect(qApp, &QGuiApplication::focusWindowChanged, this, [&] { ++windowChanges; });
+      button->setFocus(Qt::OtherFocusReason);
+      disconnect(watch);
+      if (windowChanges == 0) button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm1::SwitchMode(bool wizard) {
@@ -148,8 +217,33 @@ void TForm1::SwitchMode(bool wizard) {
     for (QPushButton* button : {back_, next_, home_})
       button->hide();
   }
-  const QWidget& pages = wizard ? static_cast<QWidget&>(*wizard_) : *pageControl_;
-  setFixedSize(kWindowWidth, kBannerHeight + PageHeight(pages) + kBottomPanelHeight + 4);
+  // The window opens at its design size, or larger where the captions of the language in
+  // force need more room, and in standard mode tall enough to show the whole client
+  // tree; never larger than the screen while it can be smaller. From there the user may
+  // make it larger or smaller, down to the size at which every control still shows whole.
+  const QSize least = FitToCaptions();
+  QSize wanted(std::max(kWindowWidth, least.width()),
+               std::max(kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4, least.height()));
+  if (!wizard)
+    wanted.rheight() = std::max(wanted.height(), least.height() + backup_->TreeShortfall());
+  if (const QScreen* shown = screen()) {
+    // The frame around the window is the window manager's; what it was last time is the
+    // best guess before the window shows.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    wanted = wanted.boundedTo(shown->availableGeometry().size() - frame).expandedTo(least);
+  }
+  resize(wanted);
+}
+
+QSize TForm1::FitToCaptions() {
+  ReserveHeightForWrappedTexts(*wizard_);
+  if (auto* tabPages =
+          pageControl_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    ReserveHeightForWrappedTexts(*tabPages);
+  // The layout keeps the window's minimum at the size its controls need.
+  layout()->invalidate();
+  layout()->activate();
+  return minimumSizeHint();
 }
 
 bool TForm1::InWizardMode() const {
@@ -164,12 +258,14 @@ void TForm1::ApplyLanguage() {
   if (!context_.Files().FolderExists(settings.RestoreDir))
     settings.RestoreDir = context_.SettingsStore().defaults().RestoreDir;
   schedule_->FillFields();
+  FitToCaptions();
 }
 
 void TForm1::LanguageChanged() {
   if (std::optional<CaptionSource> captions = context_.Languages().Captions())
     ApplyCaptionsToAllWindows(*captions);
   backup_->ShowRootText();
+  FitToCaptions();
 }
 
 void TForm1::ShowSteps() {
@@ -177,6 +273,8 @@ void TForm1::ShowSteps() {
   backup_->FillTree();
   backup_->RestoreLastClient();
   SwitchMode(context_.Settings().WizardMode);
+  // The captions of the language may have made the window larger than it was placed for.
+  PlaceOnScreen();
   if (context_.Flags().openArchiveRequest) wizard_->OpenArchive();
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -25,15 +26,16 @@ class RestoreTab;
 class SchedulePanel;
 class WizardPages;
 
-// The window's design sizes: the banner, the page area and the bottom panel.
+// The window's design sizes: the banner, the page area and the bottom panel. The window
+// opens at least that large and grows where the language's captions need more room.
 inline constexpr int kWindowWidth = 550;
 inline constexpr int kBannerHeight = 70;
 inline constexpr int kPageAreaHeight = 323;
 inline constexpr int kBottomPanelHeight = 41;
 
-// Where a window saved at (x, y) is placed on a screen of that size: never so far right
-// or down that too little of it is left to grab. There is no lower bound.
-QPoint ClampedWindowPlace(int x, int y, QSize screen);
+// Where a window of that frame size saved at `saved` is placed on a screen's visible area:
+// wholly inside it where it fits, otherwise with its top left corner (the title bar) on it.
+QPoint ClampedWindowPlace(QPoint saved, QSize window, QRect screen);
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -67,13 +69,23 @@ public:
   WizardPages& Wizard() { return *wizard_; }
   QTabWidget& Tabs() { return *pageControl_; }
 
+  // The button Return presses on the page shown: "Next >" in the wizard, the tab's own
+  // command on the tabs; none on a tab without one.
+  QPushButton* DefaultButton() const;
+
 protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
   // The steps of the window's first show.
   void ShowSteps();
+  // Makes the window's minimum the size at which the captions in force show whole, and
+  // answers it.
+  QSize FitToCaptions();
+  // Moves the window to the place the last run left it in, kept on the screen.
+  void PlaceOnScreen();
   void TabChanged(int index);
 
   ProgramContext& context_;

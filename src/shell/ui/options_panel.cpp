@@ -220,6 +220,8 @@ TForm9::TForm9(ProgramContext& context, QWidget* parent)
   connect(panel_, &OptionsPanel::languageChanged, this, applyCaptions);
   connect(panel_, &OptionsPanel::languageChanged, this, &TForm9::languageChanged);
   connect(panel_, &OptionsPanel::saveFinished, this, &QDialog::accept);
+  // Return saves, as the dialog's main button; Escape cancels.
+  if (auto* save = panel_->findChild<QPushButton*>("Button1")) save->setDefault(true);
   connect(panel_, &OptionsPanel::cancelled, this, &QDialog::reject);
 }
 

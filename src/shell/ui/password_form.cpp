@@ -12,7 +12,8 @@ Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
                                const CaptionSource* captions, QWidget* parent)
     : PromptDialog("passwordform1", parent) {
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog opens at the size its texts need and may be made larger, never smaller.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* label1 = new QLabel(this);
   label1->setObjectName("Label1");
@@ -33,8 +34,16 @@ Tpasswordform1::Tpasswordform1(const platform::PasswordRequest& request,
   button1->setObjectName("Button1");
   button1->setDefault(true);
   row->addWidget(button1);
+  // Every question may be declined: "Cancel" (and Escape) answers nothing, and the job
+  // then stops as it does for a wrong password.
+  auto* button2 = new QPushButton(this);
+  button2->setObjectName("Button2");
+  button2->setAutoDefault(false);
+  button2->setText("Cancel");
+  row->addWidget(button2);
   layout->addLayout(row);
   connect(button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(button2, &QPushButton::clicked, this, &QDialog::reject);
 
   ShowCaptions(captions, request.caption);
   SetTextWhenGiven(*label1, request.label);

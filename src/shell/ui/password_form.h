@@ -1,7 +1,7 @@
 #pragma once
 
 // The password prompt `Tpasswordform1`, opened when an archive needs a password that the
-// job does not know yet: a label, a masked field and OK.
+// job does not know yet: a label, a masked field, OK and Cancel.
 
 #include <optional>
 #include <string>

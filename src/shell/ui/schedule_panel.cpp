@@ -149,6 +149,34 @@ void SchedulePanel::FillFields() {
   ui_->Edit3->setText(QString::number(settings.BackupInterval));
   ui_->DateTime1->setDate(DateOf(settings.BackupDate));
   ui_->Time1->setTime(TimeOf(settings.BackupTime));
+  UpdateEnabled();
+}
+
+void SchedulePanel::UpdateEnabled() {
+  // What the scheduled backups take and when only matters while they are on: the switch
+  // alone stays active while they are off.
+  const bool on = ui_->CheckBox3->isChecked();
+  for (QWidget* control :
+       {static_cast<QWidget*>(ui_->Label8), static_cast<QWidget*>(ui_->TreeView2),
+        static_cast<QWidget*>(ui_->Label13), static_cast<QWidget*>(ui_->Label9),
+        static_cast<QWidget*>(ui_->Label10), static_cast<QWidget*>(ui_->Edit3),
+        static_cast<QWidget*>(ui_->ComboBox3), static_cast<QWidget*>(ui_->Label11),
+        static_cast<QWidget*>(ui_->DateTime1), static_cast<QWidget*>(ui_->Label12),
+        static_cast<QWidget*>(ui_->Time1), static_cast<QWidget*>(ui_->Label14),
+        static_cast<QWidget*>(ui_->Edit4), static_cast<QWidget*>(ui_->Button6)}) {
+    control->setEnabled(on);
+  }
+  UpdateListsEnabled();
+}
+
+void SchedulePanel::UpdateListsEnabled() {
+  // A client's lists may be changed while it is ticked; its items only when its listing
+  // lets them be chosen one by one.
+  const QTreeWidgetItem* node = ui_->TreeView2->currentItem();
+  const bool ticked =
+      ui_->CheckBox3->isChecked() && currentClient_ > 0 && node != nullptr && IsTicked(*node);
+  ui_->CheckListBox6->setEnabled(ticked);
+  ui_->CheckListBox7->setEnabled(ticked && itemsEnabled_);
 }
 
 void SchedulePanel::ShowSchedule() {
@@ -186,9 +214,7 @@ void SchedulePanel::ChooseNode(QTreeWidgetItem* node, bool onImage) {
   ui_->CheckListBox6->clear();
   ui_->CheckListBox7->clear();
   if (currentClient_ > 0) LoadScheduleSelection(currentClient_);
-  const bool ticked = IsTicked(*node);
-  ui_->CheckListBox6->setEnabled(ticked);
-  if (!ticked) ui_->CheckListBox7->setEnabled(false);
+  UpdateListsEnabled();
 }
 
 void SchedulePanel::LoadScheduleSelection(int code) {
@@ -213,7 +239,6 @@ void SchedulePanel::LoadScheduleSelection(int code) {
   FillList(*ui_->CheckListBox6, selection.Identity);
   FillList(*ui_->CheckListBox7, selection.Items);
   itemsEnabled_ = selection.itemsEnabled;
-  ui_->CheckListBox7->setEnabled(itemsEnabled_);
 }
 
 settings::ScheduleSelection SchedulePanel::SelectionShown() const {
@@ -259,6 +284,7 @@ void SchedulePanel::Switch(bool on) {
     context_.ShowError(context_.Text(kMessageAgentNotRegistered) + "\n" +
                        outcome.registration.message());
   }
+  UpdateEnabled();
   if (place_ == Place::kTab) ScheduleMyBackup();
 }
 
@@ -272,7 +298,8 @@ void SchedulePanel::Browse() {
   } else if (platform::Result<std::filesystem::path> drive = mapper.DriveRoot('C'); drive) {
     start = QString::fromStdString(drive->string());
   }
-  const QString chosen = QFileDialog::getExistingDirectory(this, ui_->Label14->text(), start);
+  const QString chosen =
+      QFileDialog::getExistingDirectory(this, WithoutMnemonic(ui_->Label14->text()), start);
   if (chosen.isEmpty()) return;
   platform::Result<platform::WindowsPath> windowsPath =
       mapper.ToWindowsPath(std::filesystem::path(chosen.toStdString()));

@@ -66,6 +66,9 @@ protected:
 
 private:
   void FillUnitList();
+  // Greys every field while scheduled backups are off.
+  void UpdateEnabled();
+  void UpdateListsEnabled();
   // A node chosen with the mouse; a click on its image toggles its tick first.
   void ChooseNode(QTreeWidgetItem* node, bool onImage);
   void LoadScheduleSelection(int code);

@@ -14,7 +14,8 @@ TVolumeForm::TVolumeForm(const platform::VolumeRequest& request, const CaptionSo
     : PromptDialog("volumeform1", parent), paths_(paths) {
   const bool reading = request.direction == platform::VolumeDirection::kReading;
   auto* layout = new QVBoxLayout(this);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The dialog opens at the size its texts need and may be made larger, never smaller.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   auto* label1 = new QLabel(this);
   label1->setObjectName("Label1");

@@ -86,7 +86,11 @@ void BuildWelcome(QStackedWidget& stack, WizardWidgets& w) {
     large[i]->setIconSize(QSize(32, 32));
     buttons->addWidget(large[i], static_cast<int>(i / 2), static_cast<int>(i % 2));
   }
-  w.backup->setIcon(ClientPicture(0));
+  w.backup->setIcon(WelcomePicture(WelcomeSign::kBackup));
+  w.restore->setIcon(WelcomePicture(WelcomeSign::kRestore));
+  w.schedule->setIcon(WelcomePicture(WelcomeSign::kSchedule));
+  w.options->setIcon(WelcomePicture(WelcomeSign::kOptions));
+  w.standardMode->setIcon(WelcomePicture(WelcomeSign::kStandardMode));
   layout->addLayout(buttons);
   layout->addStretch();
 }
@@ -143,10 +147,14 @@ void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
   auto* security = Make<QGroupBox>("GroupBox5", page);
   auto* securityLayout = new QGridLayout(security);
   w.usePassword = Make<QCheckBox>("CheckBox6", security);
-  w.passwordLabel = Text("Label37", security);
-  w.retypeLabel = Text("Label38", security);
+  // Field labels stay on one line: a wrapped label beside a field would ask the page for
+  // height that its layout does not reserve.
+  w.passwordLabel = Make<QLabel>("Label37", security);
+  w.retypeLabel = Make<QLabel>("Label38", security);
   w.password = PasswordField("Edit9", security);
   w.retype = PasswordField("Edit10", security);
+  w.passwordLabel->setBuddy(w.password);
+  w.retypeLabel->setBuddy(w.retype);
   securityLayout->addWidget(w.usePassword, 0, 0, 1, 2);
   securityLayout->addWidget(w.passwordLabel, 1, 0);
   securityLayout->addWidget(w.password, 1, 1);

@@ -14,12 +14,19 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,11 +42,17 @@
 #include "platform/prompts.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/ui/about_box.h"
 #include "shell/ui/caption_applier.h"
+#include "shell/ui/client_tree.h"
+#include "shell/ui/desktop_session.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/options_panel.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/progress_dialogs.h"
+#include "shell/ui/qt_prompts.h"
 #include "shell/ui/running_programs_form.h"
+#include "shell/ui/schedule_panel.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 
@@ -67,11 +80,17 @@ class Camera {
 public:
   explicit Camera(fs::path folder) : folder_(std::move(folder)) {}
 
+  // The pictures that follow are of this language: their names start with its tag.
+  void SetLanguage(std::string tag) {
+    tag_ = std::move(tag);
+    count_ = 0;
+  }
+
   // Lets the window lay itself out and paint, then saves it.
   bool Take(QWidget& widget, const std::string& name) {
     for (int pass = 0; pass < 3; ++pass)
       QCoreApplication::processEvents();
-    const fs::path file = folder_ / (Number() + "-" + name + ".png");
+    const fs::path file = folder_ / (tag_ + "-" + Number() + "-" + name + ".png");
     const bool saved = widget.grab().save(QString::fromStdString(file.string()), "PNG");
     std::cout << (saved ? "saved " : "FAILED ") << file.string() << "\n";
     failures_ += saved ? 0 : 1;
@@ -86,9 +105,44 @@ private:
   }
 
   fs::path folder_;
+  std::string tag_ = "en";
   int count_ = 0;
   int failures_ = 0;
 };
+
+// Runs `open`, which shows a modal dialog and waits for it, and takes the dialog's picture
+// once it is up; then `close` ends it. A dialog that never comes is reported.
+template <class Dialog>
+void TakeModal(Camera& camera, const std::string& name, const std::function<void()>& open,
+               const std::function<void(Dialog&)>& close) {
+  bool taken = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || taken) return;
+    taken = true;
+    watch.stop();
+    camera.Take(*dialog, name);
+    close(*dialog);
+  });
+  watch.start();
+  open();
+  if (!taken) std::cout << "no dialog for " << name << "\n";
+}
+
+// Lets events run until the condition holds, for at most `milliseconds`.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < milliseconds)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
+
+QPushButton& ButtonOf(QWidget& window, const char* name) {
+  return *window.findChild<QPushButton*>(name);
+}
 
 // Lets the folder tree read the folders above a file in the background until the file
 // has a row, for at most two seconds.
@@ -103,36 +157,152 @@ QModelIndex WaitForRow(QFileSystemModel& model, const QString& hostPath) {
   return row;
 }
 
-// An empty tab says little: the Backup tab is shown with a client chosen (its identities
-// and items listed), the Restore tab with the archive just written chosen.
-void ShowSomethingChosen(QWidget& tab, const QString& archiveHostPath) {
-  if (auto* clients = tab.findChild<QTreeWidget*>("TreeView1");
-      clients != nullptr && tab.objectName() == "TabSheet1") {
-    const QList<QTreeWidgetItem*> found =
-        clients->findItems("Outlook Express", Qt::MatchContains | Qt::MatchRecursive);
-    if (!found.isEmpty()) {
-      clients->setCurrentItem(found.front());
-      emit clients->itemClicked(found.front(), 0);
-    }
+// The Restore tab with the archive just written chosen in its tree.
+void ChooseArchiveOnRestoreTab(QWidget& tab, const QString& archiveHostPath) {
+  auto* files = tab.findChild<QTreeView*>("ShellTreeView1");
+  if (files == nullptr || archiveHostPath.isEmpty()) return;
+  auto* model = qobject_cast<QFileSystemModel*>(files->model());
+  if (model == nullptr) return;
+  const QModelIndex row = WaitForRow(*model, archiveHostPath);
+  if (!row.isValid()) return;
+  files->setCurrentIndex(row);
+  files->scrollTo(row, QAbstractItemView::PositionAtCenter);
+  // Deep rows start far to the right of the tree's edge: bring the name into sight once
+  // the tree has measured its column.
+  WaitFor([] { return false; }, 300);
+  QScrollBar* sideways = files->horizontalScrollBar();
+  sideways->setValue(sideways->value() + files->visualRect(row).left() - 40);
+}
+
+QTreeWidgetItem* FirstGreyedNode(QTreeWidget& tree) {
+  const QColor greyed = tree.palette().color(QPalette::Disabled, QPalette::Text);
+  for (QTreeWidgetItemIterator it(&tree); *it != nullptr; ++it)
+    if ((*it)->foreground(0).color() == greyed) return *it;
+  return nullptr;
+}
+
+void TakeStandardTabs(shell::ProgramContext& context, shell::ui::TForm1& window, Camera& camera,
+                      const QString& archiveHostPath) {
+  QTabWidget& tabs = window.Tabs();
+  tabs.setCurrentIndex(0);
+  auto& clients = *window.findChild<QTreeWidget*>("TreeView1");
+  if (QTreeWidgetItem* missing = FirstGreyedNode(clients)) {
+    clients.setCurrentItem(missing);
+    emit clients.itemClicked(missing, 0);
+    camera.Take(window, "tab-backup-client-not-installed");
   }
-  if (auto* files = tab.findChild<QTreeView*>("ShellTreeView1");
-      files != nullptr && !archiveHostPath.isEmpty()) {
-    if (auto* model = qobject_cast<QFileSystemModel*>(files->model()); model != nullptr) {
-      const QModelIndex row = WaitForRow(*model, archiveHostPath);
-      if (row.isValid()) {
-        files->setCurrentIndex(row);
-        files->scrollTo(row, QAbstractItemView::PositionAtCenter);
-        // Deep rows start far to the right of the tree's edge: bring the name into sight
-        // once the tree has measured its column.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 300)
-          QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QScrollBar* sideways = files->horizontalScrollBar();
-        sideways->setValue(sideways->value() + files->visualRect(row).left() - 40);
-      }
-    }
+  if (QTreeWidgetItem* thunderbird = shell::ui::FindNode(clients, clients::kThunderbird)) {
+    clients.setCurrentItem(thunderbird);
+    emit clients.itemClicked(thunderbird, 0);
   }
+  camera.Take(window, "tab-backup-thunderbird-chosen");
+  TakeModal<QFileDialog>(
+      camera, "dialog-save-backup-file", [&] { ButtonOf(window, "Button3").click(); },
+      [](QFileDialog& dialog) { dialog.reject(); });
+  // Nothing ticked: "Create Backup!" says what is missing.
+  auto& identities = *window.findChild<QListWidget*>("CheckListBox1");
+  for (int row = 0; row < identities.count(); ++row)
+    identities.item(row)->setCheckState(Qt::Unchecked);
+  TakeModal<QMessageBox>(
+      camera, "error-box-no-identity-ticked", [&] { ButtonOf(window, "Button2").click(); },
+      [](QMessageBox& box) { box.accept(); });
+  for (int row = 0; row < identities.count(); ++row)
+    identities.item(row)->setCheckState(Qt::Checked);
+
+  tabs.setCurrentIndex(1);
+  ChooseArchiveOnRestoreTab(*tabs.widget(1), archiveHostPath);
+  camera.Take(window, "tab-restore-archive-chosen");
+
+  tabs.setCurrentIndex(2);
+  camera.Take(window, "tab-schedule-off");
+  auto* schedule = window.findChild<shell::ui::SchedulePanel*>();
+  const bool wasOn = context.Settings().AutoBackup;
+  context.Settings().AutoBackup = true;
+  schedule->FillFields();
+  camera.Take(window, "tab-schedule-on");
+  context.Settings().AutoBackup = wasOn;
+  schedule->FillFields();
+
+  tabs.setCurrentIndex(3);
+  camera.Take(window, "tab-options");
+  tabs.setCurrentIndex(0);
+
+  TakeModal<shell::ui::TForm4>(
+      camera, "dialog-about", [&] { ButtonOf(window, "Button11").click(); },
+      [](shell::ui::TForm4& about) { about.accept(); });
+}
+
+// Walks the wizard as a user does: a backup of Thunderbird from the welcome page to its
+// result, then a restore of that backup into a folder.
+void TakeWizard(shell::ProgramContext& context, shell::ui::TForm1& window, Camera& camera,
+                const QString& archiveHostPath) {
+  window.SwitchMode(true);
+  shell::ui::WizardPages& wizard = window.Wizard();
+  const shell::ui::WizardWidgets& w = wizard.Widgets();
+  QPushButton& next = ButtonOf(window, "Button21");
+  camera.Take(window, "wizard-welcome");
+  TakeModal<shell::ui::TForm9>(
+      camera, "dialog-options", [&] { w.options->click(); },
+      [](shell::ui::TForm9& dialog) { dialog.reject(); });
+  TakeModal<shell::ui::TForm10>(
+      camera, "dialog-schedule", [&] { w.schedule->click(); },
+      [](shell::ui::TForm10& dialog) { dialog.reject(); });
+
+  w.backup->click();
+  for (const shell::ui::ClientChoice& choice : w.clients)
+    if (choice.code == clients::kThunderbird && choice.button->isEnabled()) choice.button->click();
+  camera.Take(window, "wizard-backup-client-chosen");
+  next.click();
+  camera.Take(window, "wizard-backup-items");
+  next.click();
+  camera.Take(window, "wizard-backup-file-name");
+  next.click();
+  camera.Take(window, "wizard-backup-ready");
+  // The job runs inside the next click; its page is taken while it works.
+  bool tookProgress = false;
+  QTimer during;
+  during.setInterval(0);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (tookProgress || wizard.currentIndex() != shell::ui::kBackingUpPage) return;
+    tookProgress = true;
+    camera.Take(window, "wizard-backing-up");
+  });
+  during.start();
+  next.click();
+  WaitFor([&] { return wizard.currentIndex() == shell::ui::kBackupResultPage; });
+  during.stop();
+  camera.Take(window, "wizard-backup-finished");
+
+  ButtonOf(window, "Button22").click();
+  w.restore->click();
+  if (!archiveHostPath.isEmpty()) {
+    wizard.ShowArchiveFolder(QFileInfo(archiveHostPath).absolutePath());
+    WaitFor([&] { return w.archiveList->rowCount() > 0; }, 2000);
+    if (w.archiveList->rowCount() > 0) w.archiveList->selectRow(0);
+  }
+  camera.Take(window, "wizard-restore-archive-chosen");
+  next.click();
+  camera.Take(window, "wizard-restore-items");
+  next.click();
+  w.restoreOther->click();
+  const platform::PathMapper paths(context.Prefix());
+  w.otherFolder->setText("C:\\Restored\\");
+  camera.Take(window, "wizard-restore-location-folder");
+  next.click();
+  camera.Take(window, "wizard-restore-ready");
+  tookProgress = false;
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (tookProgress || wizard.currentIndex() != shell::ui::kRestoringPage) return;
+    tookProgress = true;
+    camera.Take(window, "wizard-restoring");
+  });
+  during.start();
+  next.click();
+  WaitFor([&] { return wizard.currentIndex() == shell::ui::kRestoreResultPage; });
+  during.stop();
+  camera.Take(window, "wizard-restore-finished");
+  ButtonOf(window, "Button22").click();
+  w.standardMode->click();
 }
 
 void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
@@ -142,24 +312,11 @@ void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
     shell::ui::ApplyCaptions(window, *captions);
   window.show();
   camera.Take(window, "main-window");
-
-  for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
-    if (!tabs->isVisibleTo(&window)) continue;
-    for (int index = 0; index < tabs->count(); ++index) {
-      tabs->setCurrentIndex(index);
-      ShowSomethingChosen(*tabs->widget(index), archiveHostPath);
-      camera.Take(window, "tab-" + NamePart(tabs->tabText(index)));
-    }
-  }
-  for (shell::ui::WizardPages* wizard : window.findChildren<shell::ui::WizardPages*>()) {
-    // In standard mode the wizard is hidden: its pages are then taken on their own.
-    QWidget& subject = wizard->isVisibleTo(&window) ? static_cast<QWidget&>(window) : *wizard;
-    for (int index = 0; index < wizard->count(); ++index) {
-      wizard->setCurrentIndex(index);
-      QWidget* page = wizard->widget(index);
-      camera.Take(subject, "wizard-" + NamePart(page->objectName()));
-    }
-  }
+  TakeStandardTabs(context, window, camera, archiveHostPath);
+  TakeWizard(context, window, camera, archiveHostPath);
+  // The window at the smallest size the user can give it.
+  window.resize(window.minimumSize());
+  camera.Take(window, "main-window-smallest");
 }
 
 void TakePrompts(shell::ProgramContext& context, Camera& camera) {
@@ -213,7 +370,7 @@ QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
       return;
     }
     watch.stop();
-    camera.Take(*dialog, "dialog-backup");
+    camera.Take(*dialog, "dialog-backup-finished");
     dialog->findChild<QPushButton*>("Button1")->click();
   });
   watch.start();
@@ -244,8 +401,11 @@ int main(int argc, char** argv) {
       running) {
     environment.programFolder = running->Folder();
   }
-  // Nothing may wait for an answer while the pictures are taken.
-  environment.prompts = platform::MakeUnattendedPrompts();
+  // The questions show as the user sees them; those the pictures do not wait for are
+  // answered below.
+  auto ownPrompts = std::make_unique<shell::ui::QtPrompts>();
+  shell::ui::QtPrompts& prompts = *ownPrompts;
+  environment.prompts = std::move(ownPrompts);
   environment.diagnostics = &std::cerr;
   shell::ProgramContext context(std::move(environment));
   if (!context.Create()) {
@@ -253,9 +413,35 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  shell::ui::FollowContext(prompts, context);
+
   Camera camera(folder);
-  const QString archiveHostPath = TakeBackupDialog(context, camera);
-  TakeMainWindow(context, camera, archiveHostPath);
-  TakePrompts(context, camera);
+  // Nothing may wait for an answer while the pictures are taken: a dialog no picture
+  // asked for is taken as it is and closed after a few seconds.
+  QWidget* lastModal = nullptr;
+  QElapsedTimer modalSince;
+  QTimer unexpected;
+  unexpected.setInterval(100);
+  QObject::connect(&unexpected, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != lastModal) {
+      lastModal = modal;
+      modalSince.start();
+      return;
+    }
+    if (modal == nullptr || modalSince.elapsed() < 3000) return;
+    camera.Take(*modal, "unexpected-" + NamePart(modal->objectName()));
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    lastModal = nullptr;
+  });
+  unexpected.start();
+  for (const auto& [tag, language] : {std::pair{"en", "English"}, std::pair{"de", "Deutsch"}}) {
+    context.Languages().ChangeLanguage(language);
+    context.Settings().Language = language;
+    camera.SetLanguage(tag);
+    const QString archiveHostPath = TakeBackupDialog(context, camera);
+    TakeMainWindow(context, camera, archiveHostPath);
+    TakePrompts(context, camera);
+  }
   return camera.Failures() == 0 ? 0 : 1;
 }
