@@ -359,15 +359,22 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   W().restore->click();
   ASSERT_EQ(Page(), kArchivePage);
   QTableWidget& list = *W().archiveList;
-  EXPECT_EQ(list.columnWidth(0), widths.Col1);
+  // The name column is as wide as the settings say, or as the longest name needs.
+  EXPECT_GE(list.columnWidth(0), widths.Col1);
   EXPECT_EQ(list.columnWidth(3), widths.Col4);
+  // The columns have their headings, not numbers.
+  EXPECT_EQ(list.horizontalHeaderItem(0)->text().toStdString(),
+            *Context().Languages().Captions()->Caption("Form1", "ListView1.Columns[0]"));
   prefix_.WriteFile("C:\\Backups\\notes.txt", "x");
   prefix_.WriteFile("C:\\Backups\\OTHER.CVB", "not ours");
-  Wizard().ShowArchiveFolder(QString::fromStdString(prefix_.HostPath("C:\\Backups").string()));
+  Wizard().ShowArchiveFolder("C:\\Backups\\");
   ASSERT_EQ(list.rowCount(), 2);
+  // The newest first.
   EXPECT_EQ(list.item(0, 0)->text(), "OTHER.CVB");
-  EXPECT_EQ(list.columnWidth(0), 160);
+  EXPECT_GE(list.columnWidth(0), 160);
+  EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance(list.item(1, 0)->text()));
   EXPECT_EQ(list.columnWidth(2), 80);
+  EXPECT_EQ(list.item(1, 4)->text(), "Thunderbird");
 
   // Double-clicking the archive chooses it and goes on.
   list.setCurrentCell(1, 0);

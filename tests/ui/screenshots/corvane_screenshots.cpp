@@ -16,14 +16,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -35,10 +33,13 @@
 #include "platform/prompts.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/ui/backup_list.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/progress_dialogs.h"
+#include "shell/ui/restore_tab.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
@@ -90,22 +91,9 @@ private:
   int failures_ = 0;
 };
 
-// Lets the folder tree read the folders above a file in the background until the file
-// has a row, for at most two seconds.
-QModelIndex WaitForRow(QFileSystemModel& model, const QString& hostPath) {
-  QElapsedTimer clock;
-  clock.start();
-  QModelIndex row = model.index(hostPath);
-  while (!row.isValid() && clock.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    row = model.index(hostPath);
-  }
-  return row;
-}
-
 // An empty tab says little: the Backup tab is shown with a client chosen (its identities
 // and items listed), the Restore tab with the archive just written chosen.
-void ShowSomethingChosen(QWidget& tab, const QString& archiveHostPath) {
+void ShowSomethingChosen(QWidget& tab, const std::string& archivePath) {
   if (auto* clients = tab.findChild<QTreeWidget*>("TreeView1");
       clients != nullptr && tab.objectName() == "TabSheet1") {
     const QList<QTreeWidgetItem*> found =
@@ -115,28 +103,22 @@ void ShowSomethingChosen(QWidget& tab, const QString& archiveHostPath) {
       emit clients->itemClicked(found.front(), 0);
     }
   }
-  if (auto* files = tab.findChild<QTreeView*>("ShellTreeView1");
-      files != nullptr && !archiveHostPath.isEmpty()) {
-    if (auto* model = qobject_cast<QFileSystemModel*>(files->model()); model != nullptr) {
-      const QModelIndex row = WaitForRow(*model, archiveHostPath);
-      if (row.isValid()) {
-        files->setCurrentIndex(row);
-        files->scrollTo(row, QAbstractItemView::PositionAtCenter);
-        // Deep rows start far to the right of the tree's edge: bring the name into sight
-        // once the tree has measured its column.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 300)
-          QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QScrollBar* sideways = files->horizontalScrollBar();
-        sideways->setValue(sideways->value() + files->visualRect(row).left() - 40);
-      }
+  if (auto* restore = qobject_cast<shell::ui::RestoreTab*>(&tab);
+      restore != nullptr && !archivePath.empty()) {
+    restore->ChooseArchive(archivePath);
+    // Deep rows start far to the right of the tree's edge: bring the name into sight.
+    if (auto* files = tab.findChild<QTreeWidget*>("ShellTreeView1");
+        files != nullptr && files->currentItem() != nullptr) {
+      QCoreApplication::processEvents();
+      QScrollBar* sideways = files->horizontalScrollBar();
+      sideways->setValue(sideways->value() + files->visualItemRect(files->currentItem()).left() -
+                         40);
     }
   }
 }
 
 void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
-                    const QString& archiveHostPath) {
+                    const std::string& archivePath) {
   shell::ui::TForm1 window(context);
   if (std::optional<shell::CaptionSource> captions = context.Languages().Captions())
     shell::ui::ApplyCaptions(window, *captions);
@@ -147,7 +129,7 @@ void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
     if (!tabs->isVisibleTo(&window)) continue;
     for (int index = 0; index < tabs->count(); ++index) {
       tabs->setCurrentIndex(index);
-      ShowSomethingChosen(*tabs->widget(index), archiveHostPath);
+      ShowSomethingChosen(*tabs->widget(index), archivePath);
       camera.Take(window, "tab-" + NamePart(tabs->tabText(index)));
     }
   }
@@ -155,11 +137,36 @@ void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
     // In standard mode the wizard is hidden: its pages are then taken on their own.
     QWidget& subject = wizard->isVisibleTo(&window) ? static_cast<QWidget&>(window) : *wizard;
     for (int index = 0; index < wizard->count(); ++index) {
-      wizard->setCurrentIndex(index);
+      if (index == shell::ui::kArchivePage) {
+        // Entered as the user enters it, and with the archive just written chosen.
+        wizard->Widgets().restore->click();
+        QTableWidget& list = *wizard->Widgets().archiveList;
+        for (int row = 0; row < list.rowCount(); ++row) {
+          if (list.item(row, 0)->text().toStdString() ==
+              archivePath.substr(archivePath.find_last_of('\\') + 1))
+            list.setCurrentCell(row, 0);
+        }
+      } else if (index == shell::ui::kRestoreItemsPage && !archivePath.empty()) {
+        context.Job().currentArchivePath = archivePath;
+        wizard->OpenArchive();
+      } else {
+        wizard->setCurrentIndex(index);
+      }
       QWidget* page = wizard->widget(index);
       camera.Take(subject, "wizard-" + NamePart(page->objectName()));
     }
   }
+}
+
+// The file dialog of "Open backup...", at the backup folder with the archive chosen.
+void TakeOpenBackup(shell::ProgramContext& context, Camera& camera,
+                    const std::string& archivePath) {
+  const std::string folder = archivePath.substr(0, archivePath.find_last_of('\\') + 1);
+  shell::ui::OpenBackupDialog dialog(context, folder);
+  dialog.Backups().SelectPath(archivePath);
+  dialog.FileName().setText(QString::fromStdString(archivePath.substr(folder.size())));
+  dialog.show();
+  camera.Take(dialog, "dialog-open-backup");
 }
 
 void TakePrompts(shell::ProgramContext& context, Camera& camera) {
@@ -188,8 +195,8 @@ void TakePrompts(shell::ProgramContext& context, Camera& camera) {
 }
 
 // A real backup of the sample's Thunderbird in the backup dialog, taken with its outcome.
-// Gives the archive's host path, for the Restore tab's picture.
-QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
+// Gives the archive's Windows path, for the Restore tab's picture.
+std::string TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   std::string folder = context.Settings().BackupDir;
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   archive::BackupSelection selection;
@@ -218,9 +225,7 @@ QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   });
   watch.start();
   shell::ui::TForm2::RunBackup(context, std::move(selection), std::nullopt, nullptr);
-  const platform::PathMapper paths(context.Prefix());
-  const platform::Result<fs::path> host = paths.ToHostPath(archivePath);
-  return host ? QString::fromStdString(host->string()) : QString();
+  return context.Files().FileExists(archivePath) ? archivePath : std::string();
 }
 
 } // namespace
@@ -254,8 +259,9 @@ int main(int argc, char** argv) {
   }
 
   Camera camera(folder);
-  const QString archiveHostPath = TakeBackupDialog(context, camera);
-  TakeMainWindow(context, camera, archiveHostPath);
+  const std::string archivePath = TakeBackupDialog(context, camera);
+  TakeMainWindow(context, camera, archivePath);
+  if (!archivePath.empty()) TakeOpenBackup(context, camera, archivePath);
   TakePrompts(context, camera);
   return camera.Failures() == 0 ? 0 : 1;
 }
