@@ -77,7 +77,9 @@ std::vector<FoundBackup> FindBackups(const platform::FileSystem& files, std::str
   platform::Result<std::vector<platform::FileInfo>> listing = files.List(base + "*.*");
   if (!listing) return backups;
   for (const platform::FileInfo& info : *listing) {
-    if ((info.attributes & platform::kAttributeDirectory) || !IsArchiveName(info.name)) continue;
+    if ((info.attributes & (platform::kAttributeDirectory | platform::kAttributeHidden)) ||
+        !IsArchiveName(info.name))
+      continue;
     backups.push_back({info.name, base + info.name, ClientOfArchiveName(info.name), info.size,
                        info.lastWriteTime});
   }

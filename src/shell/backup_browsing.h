@@ -42,8 +42,8 @@ struct FoundBackup {
   platform::FileTime written;
 };
 
-// The archives of a folder, newest first (then by name). The client is read from the file
-// name, not from the archive: opening an archive may ask for its password or for a
+// The archives of a folder, newest first (then by name), hidden ones left out. The client is read
+// from the file name, not from the archive: opening an archive may ask for its password or for a
 // volume, and a list must not ask anything.
 std::vector<FoundBackup> FindBackups(const platform::FileSystem& files, std::string_view folder);
 
