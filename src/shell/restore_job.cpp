@@ -175,7 +175,8 @@ std::string UnreadArchiveText(ProgramContext& context, std::string_view archiveP
   return WizardText(context, "Message45", "Message30") + reason;
 }
 
-bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelection& selection) {
+platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
+                                               const archive::BackupSelection& selection) {
   std::string items;
   for (const archive::selected& item : selection.Items) {
     if (!item.Ticked) continue;
@@ -189,7 +190,12 @@ bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelectio
   question.buttons = platform::MessageButtons::kYesNo;
   question.icon = platform::MessageIcon::kWarning;
   question.defaultAnswer = platform::MessageAnswer::kNo;
-  return context.Prompts().ShowMessage(question) == platform::MessageAnswer::kYes;
+  return question;
+}
+
+bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelection& selection) {
+  return context.Prompts().ShowMessage(DirectRestoreQuestion(context, selection)) ==
+         platform::MessageAnswer::kYes;
 }
 
 bool RestoreFromCommandLine(ProgramContext& context, const std::string& archivePath,

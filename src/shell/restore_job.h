@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/backup_selection.h"
+#include "platform/prompts.h"
 #include "shell/job_outcome.h"
 
 namespace corvane::shell {
@@ -68,6 +69,9 @@ std::string UnreadArchiveText(ProgramContext& context, std::string_view archiveP
 // The command line and the scheduled run do not ask: their user chose the restore in
 // advance.
 bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelection& selection);
+// The question itself.
+platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
+                                               const archive::BackupSelection& selection);
 
 // "/r": reads the archive, selects what it holds, runs the guard for a restore, and
 // restores directly or, when the user cancels the guard, into `folder` (a Windows folder

@@ -97,7 +97,7 @@ OpenBackupDialog::OpenBackupDialog(ProgramContext& context, const std::string& s
 
   if (!folders_->ShowPath(startFolder) && folders_->topLevelItemCount() > 0)
     folders_->setCurrentItem(folders_->topLevelItem(0));
-  resize(sizeHint().expandedTo(QSize(640, 400)));
+  resize(sizeHint().expandedTo(QSize(760, 440)));
 }
 
 std::optional<std::string> OpenBackupDialog::Ask(ProgramContext& context,

@@ -72,8 +72,13 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   finding->addWidget(backups_, 2);
   finding->addWidget(openBackup_, 0, Qt::AlignLeft);
 
+  // Captions that a language makes longer than the column wrap rather than being cut.
+  auto* heading = Named(new QLabel, "Label18");
+  heading->setWordWrap(true);
+  backupsLabel_->setWordWrap(true);
+
   auto* layout = new QGridLayout(this);
-  layout->addWidget(Named(new QLabel, "Label18"), 0, 0);
+  layout->addWidget(heading, 0, 0);
   layout->addLayout(finding, 1, 0, 3, 1);
   lists_ = AddCheckListPair(*layout, *this, 0, 1,
                             {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});

@@ -33,12 +33,14 @@
 #include "platform/prompts.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/restore_job.h"
 #include "shell/ui/backup_list.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/progress_dialogs.h"
+#include "shell/ui/qt_prompts.h"
 #include "shell/ui/restore_tab.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/volume_form.h"
@@ -169,6 +171,21 @@ void TakeOpenBackup(shell::ProgramContext& context, Camera& camera,
   camera.Take(dialog, "dialog-open-backup");
 }
 
+// The question before a direct restore, as the window asks it.
+void TakeDirectRestoreQuestion(shell::ProgramContext& context, Camera& camera,
+                               const std::string& archivePath) {
+  const archive::BackupSelection selection =
+      shell::RestoreSelectionOf(shell::ReadArchiveForRestore(context, archivePath), archivePath);
+  shell::ui::QtPrompts prompts;
+  QTimer::singleShot(200, [&camera] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      camera.Take(*box, "dialog-confirm-direct-restore");
+      box->close();
+    }
+  });
+  (void)prompts.ShowMessage(shell::DirectRestoreQuestion(context, selection));
+}
+
 void TakePrompts(shell::ProgramContext& context, Camera& camera) {
   const std::optional<shell::CaptionSource> captions = context.Languages().Captions();
   const shell::CaptionSource* source = captions ? &*captions : nullptr;
@@ -261,7 +278,10 @@ int main(int argc, char** argv) {
   Camera camera(folder);
   const std::string archivePath = TakeBackupDialog(context, camera);
   TakeMainWindow(context, camera, archivePath);
-  if (!archivePath.empty()) TakeOpenBackup(context, camera, archivePath);
+  if (!archivePath.empty()) {
+    TakeOpenBackup(context, camera, archivePath);
+    TakeDirectRestoreQuestion(context, camera, archivePath);
+  }
   TakePrompts(context, camera);
   return camera.Failures() == 0 ? 0 : 1;
 }
