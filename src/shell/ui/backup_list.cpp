@@ -1,12 +1,10 @@
 #include "shell/ui/backup_list.h"
 
-#include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
 #include <QSignalBlocker>
 
 #include "platform/text.h"
-#include "shell/backup_browsing.h"
 #include "shell/program_context.h"
 
 namespace corvane::shell::ui {
@@ -20,6 +18,12 @@ QString ToQt(const std::string& text) {
 }
 
 } // namespace
+
+QDateTime WrittenAt(const FoundBackup& backup) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+      backup.written.ToTimePoint().time_since_epoch());
+  return QDateTime::fromSecsSinceEpoch(seconds.count());
+}
 
 BackupList::BackupList(ProgramContext& context, QWidget* parent)
     : QTreeWidget(parent), context_(context) {
@@ -52,10 +56,7 @@ void BackupList::ShowFolder(const std::string& folder) {
     auto* row = new QTreeWidgetItem;
     row->setData(0, kPathRole, ToQt(backup.path));
     row->setText(kClientColumn, ToQt(backup.client));
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        backup.written.ToTimePoint().time_since_epoch());
-    row->setText(kDateColumn, locale.toString(QDateTime::fromSecsSinceEpoch(seconds.count()),
-                                              QLocale::ShortFormat));
+    row->setText(kDateColumn, locale.toString(WrittenAt(backup), QLocale::ShortFormat));
     row->setText(kSizeColumn, locale.formattedDataSize(static_cast<qint64>(backup.size)));
     row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     row->setText(kFileColumn, ToQt(backup.fileName));

@@ -6,13 +6,19 @@
 
 #include <string>
 
+#include <QDateTime>
 #include <QTreeWidget>
+
+#include "shell/backup_browsing.h"
 
 namespace corvane::shell {
 class ProgramContext;
 }
 
 namespace corvane::shell::ui {
+
+// When a backup was written, in local time, as the lists show and sort it.
+QDateTime WrittenAt(const FoundBackup& backup);
 
 class BackupList : public QTreeWidget {
   Q_OBJECT

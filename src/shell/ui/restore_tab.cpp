@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,28 +67,28 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   folderField_->setReadOnly(true);
 
   // The left column: where the archive is found, by folder or among the backup folder's.
+  // Nested box layouts rather than one grid, so that the tab's minimum size is one at
+  // which every control is whole.
   auto* finding = new QVBoxLayout;
+  finding->addWidget(Named(new QLabel, "Label18"));
   finding->addWidget(tree_, 3);
   finding->addWidget(backupsLabel_);
   finding->addWidget(backups_, 2);
   finding->addWidget(openBackup_, 0, Qt::AlignLeft);
 
-  // Captions that a language makes longer than the column wrap rather than being cut.
-  auto* heading = Named(new QLabel, "Label18");
-  heading->setWordWrap(true);
-  backupsLabel_->setWordWrap(true);
+  // The right column: what the archive holds, where it goes, and "Restore".
+  auto* lists = new QGridLayout;
+  lists_ =
+      AddCheckListPair(*lists, *this, 0, 0, {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
+  lists->setRowStretch(1, 1);
+  auto* restoring = new QVBoxLayout;
+  restoring->addLayout(lists, 1);
+  restoring->addWidget(location);
+  restoring->addWidget(restore_, 0, Qt::AlignRight);
 
-  auto* layout = new QGridLayout(this);
-  layout->addWidget(heading, 0, 0);
-  layout->addLayout(finding, 1, 0, 3, 1);
-  lists_ = AddCheckListPair(*layout, *this, 0, 1,
-                            {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
-  layout->addWidget(location, 2, 1, 1, 2);
-  layout->addWidget(restore_, 3, 2, Qt::AlignRight | Qt::AlignBottom);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-  layout->setColumnStretch(2, 2);
-  layout->setRowStretch(1, 1);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(finding, 3);
+  layout->addLayout(restoring, 4);
   restore_->setEnabled(false);
   ShowOwnTexts();
 

@@ -1,14 +1,13 @@
 #include "shell/ui/wizard_pages.h"
 
-#include <QDateTime>
 #include <QFileDialog>
 #include <QLocale>
 #include <QSignalBlocker>
 
-#include "platform/text.h"
 #include "shell/backup_browsing.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
+#include "shell/ui/backup_list.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/wizard_page_helpers.h"
 
@@ -103,13 +102,10 @@ void WizardPages::ListArchives(const std::string& windowsFolder) {
     list.setItem(row, kSizeColumn, new SortedCell(locale.formattedDataSize(size), size));
     const std::string extension = backup.fileName.substr(backup.fileName.rfind('.') + 1);
     list.setItem(row, kTypeColumn, new QTableWidgetItem(ToQt(extension).toUpper()));
-    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                               backup.written.ToTimePoint().time_since_epoch())
-                               .count();
-    list.setItem(row, kModifiedColumn,
-                 new SortedCell(
-                     locale.toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat),
-                     seconds));
+    const QDateTime written = WrittenAt(backup);
+    list.setItem(
+        row, kModifiedColumn,
+        new SortedCell(locale.toString(written, QLocale::ShortFormat), written.toSecsSinceEpoch()));
     list.setItem(row, kClientColumn, new QTableWidgetItem(ToQt(backup.client)));
   }
   list.setSortingEnabled(true);
