@@ -67,10 +67,9 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   folderField_->setReadOnly(true);
 
   // The left column: where the archive is found, by folder or among the backup folder's.
-  // Nested box layouts rather than one grid, so that the tab's minimum size is one at
-  // which every control is whole.
+  // Box layouts rather than one grid, so that the tab's minimum size is one at which
+  // every control is whole.
   auto* finding = new QVBoxLayout;
-  finding->addWidget(Named(new QLabel, "Label18"));
   finding->addWidget(tree_, 3);
   finding->addWidget(backupsLabel_);
   finding->addWidget(backups_, 2);
@@ -86,9 +85,13 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   restoring->addWidget(location);
   restoring->addWidget(restore_, 0, Qt::AlignRight);
 
-  auto* layout = new QHBoxLayout(this);
-  layout->addLayout(finding, 3);
-  layout->addLayout(restoring, 4);
+  // The heading spans both columns: a language's longer words then widen neither.
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(finding, 3);
+  columns->addLayout(restoring, 4);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Named(new QLabel, "Label18"));
+  layout->addLayout(columns, 1);
   restore_->setEnabled(false);
   ShowOwnTexts();
 
