@@ -220,7 +220,8 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   w.folderTree->setContextMenuPolicy(Qt::NoContextMenu);
 
   w.archiveList = Make<QTableWidget>("ListView1", page);
-  w.archiveList->setColumnCount(4);
+  // Name, size, type, modified, and the client the file name names.
+  w.archiveList->setColumnCount(5);
   w.archiveList->setShowGrid(true);
   w.archiveList->setSortingEnabled(true);
   w.archiveList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -229,6 +230,9 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   w.archiveList->verticalHeader()->hide();
   w.archiveList->setContextMenuPolicy(Qt::NoContextMenu);
   w.archiveList->setWordWrap(false);
+  // The headings come from the language when the page is entered; until then a heading
+  // shows nothing rather than its column's number.
+  w.archiveList->setHorizontalHeaderLabels(QStringList(w.archiveList->columnCount(), QString()));
   row->addWidget(w.folderTree, 2);
   row->addWidget(w.archiveList, 3);
   layout->addLayout(row, 1);

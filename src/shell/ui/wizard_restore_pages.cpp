@@ -25,7 +25,6 @@ constexpr int kSortRole = Qt::UserRole + 1;
 
 // The columns: the four the page has always had, then the client the file name names.
 enum ArchiveColumn { kNameColumn, kSizeColumn, kTypeColumn, kModifiedColumn, kClientColumn };
-constexpr int kArchiveColumnCount = 5;
 
 // A cell that sorts by a value of its own (bytes, seconds), not by the text it shows, so
 // that "9 KiB" sorts before "10 KiB" and dates sort by time.
@@ -45,7 +44,6 @@ using namespace wizard;
 
 void WizardPages::EnterArchivePage() {
   QTableWidget& list = *widgets_.archiveList;
-  list.setColumnCount(kArchiveColumnCount);
   list.setHorizontalHeaderLabels(
       {ToQt(Caption("ListView1.Columns[0]")), ToQt(Caption("ListView1.Columns[1]")),
        ToQt(Caption("ListView1.Columns[2]")), ToQt(Caption("ListView1.Columns[3]")),
