@@ -26,6 +26,9 @@ struct MessageRequest {
   std::string caption;
   MessageButtons buttons = MessageButtons::kOk;
   MessageIcon icon = MessageIcon::kNone;
+  // The button that Return presses: the first one when unset. A question whose Yes
+  // destroys data makes No the default, so that a hurried Return loses nothing.
+  std::optional<MessageAnswer> defaultAnswer = std::nullopt;
 };
 
 // The answer of a box that is dismissed without a button: Cancel when the box offers it,

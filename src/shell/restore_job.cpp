@@ -7,6 +7,7 @@
 #include "clients/catalogue.h"
 #include "clients/dispatch.h"
 #include "platform/text.h"
+#include "shell/client_names.h"
 #include "shell/program_context.h"
 
 namespace corvane::shell {
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view kWineRunningKey = "MessageWineRunning";
 constexpr std::string_view kRestoredNothingKey = "MessageRestoredNothing";
 constexpr std::string_view kOpenToRestoreIntoFolderKey = "MessageOpenToRestoreIntoFolder";
+constexpr std::string_view kConfirmReplaceKey = "MessageConfirmReplaceClientData";
 constexpr std::chrono::milliseconds kWinePoll{100};
 
 // The dialogs' restore texts are worded like the backup's in the built-in language; the
@@ -158,27 +160,51 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
   return outcome;
 }
 
+std::string UnreadArchiveText(ProgramContext& context, std::string_view archivePath) {
+  // A volume request cancelled while the archive was being read stops the restore: that
+  // is the user's abort, not an archive the program cannot read.
+  if (context.Session().AbortedByUser()) return WizardText(context, "Message44", "Message31");
+  std::string reason;
+  if (context.Session().ErrorOccurred()) {
+    reason = context.Session().LastErrorText();
+  } else if (!context.Files().FileExists(archivePath)) {
+    reason = context.Text(archive::kMessageArchiveNotFound);
+  } else {
+    reason = context.Text(archive::kMessageArchiveUnsupported);
+  }
+  return WizardText(context, "Message45", "Message30") + reason;
+}
+
+platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
+                                               const archive::BackupSelection& selection) {
+  std::string items;
+  for (const archive::selected& item : selection.Items) {
+    if (!item.Ticked) continue;
+    if (!items.empty()) items += ", ";
+    items += item.Caption;
+  }
+  platform::MessageRequest question;
+  question.text = WithNames(context.Text(kConfirmReplaceKey),
+                            {ClientName(selection.ClientCode, context.WindowsVersion()), items});
+  question.caption = std::string(kApplicationTitle);
+  question.buttons = platform::MessageButtons::kYesNo;
+  question.icon = platform::MessageIcon::kWarning;
+  question.defaultAnswer = platform::MessageAnswer::kNo;
+  return question;
+}
+
+bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelection& selection) {
+  return context.Prompts().ShowMessage(DirectRestoreQuestion(context, selection)) ==
+         platform::MessageAnswer::kYes;
+}
+
 bool RestoreFromCommandLine(ProgramContext& context, const std::string& archivePath,
                             const std::string& folder) {
   std::ostream& out = context.Diagnostics();
   context.Job().currentArchivePath = archivePath;
   const ArchiveForRestore contents = ReadArchiveForRestore(context, archivePath);
   if (contents.clientCode == 0) {
-    // A volume request cancelled while the archive was being read stops the restore: that
-    // is the user's abort, not an archive the program cannot read.
-    if (context.Session().AbortedByUser()) {
-      out << WizardText(context, "Message44", "Message31") << " " << archivePath << "\n";
-      return false;
-    }
-    std::string reason;
-    if (context.Session().ErrorOccurred()) {
-      reason = context.Session().LastErrorText();
-    } else if (!context.Files().FileExists(archivePath)) {
-      reason = context.Text(archive::kMessageArchiveNotFound);
-    } else {
-      reason = context.Text(archive::kMessageArchiveUnsupported);
-    }
-    out << WizardText(context, "Message45", "Message30") << reason << " " << archivePath << "\n";
+    out << UnreadArchiveText(context, archivePath) << " " << archivePath << "\n";
     return false;
   }
   context.Job().jobClientCode = contents.clientCode;

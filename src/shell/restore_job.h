@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/backup_selection.h"
+#include "platform/prompts.h"
 #include "shell/job_outcome.h"
 
 namespace corvane::shell {
@@ -55,6 +56,22 @@ bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patienc
 // Says on standard error, when Wine runs for the environment, that a command-line job
 // waits for it to end; true when it runs.
 bool AnnounceWineWait(ProgramContext& context);
+
+// What the user is told when an archive chosen for a restore offers nothing: that the
+// restore was aborted when a request while it was read (a volume, the password) was
+// cancelled, since that is the user's own choice and no fault of the archive; otherwise
+// the failure with its reason (the engine's error, a missing file, a format the program
+// cannot read).
+std::string UnreadArchiveText(ProgramContext& context, std::string_view archivePath);
+
+// Before a direct restore started from a window: says which client's data (and which
+// items) the archive replaces and asks once, Yes or No, with No the default. True for Yes.
+// The command line and the scheduled run do not ask: their user chose the restore in
+// advance.
+bool ConfirmDirectRestore(ProgramContext& context, const archive::BackupSelection& selection);
+// The question itself.
+platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
+                                               const archive::BackupSelection& selection);
 
 // "/r": reads the archive, selects what it holds, runs the guard for a restore, and
 // restores directly or, when the user cancels the guard, into `folder` (a Windows folder

@@ -17,6 +17,9 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include "shell/ui/backup_list.h"
+#include "shell/ui/drive_tree.h"
+
 namespace corvane::shell::ui {
 namespace {
 
@@ -81,9 +84,12 @@ void CheckControl(const QWidget& control, const QWidget& window, std::vector<Lay
     if (combo->sizeHint().width() > size.width())
       fault("choices need " + std::to_string(combo->sizeHint().width()) + " pixels, has " +
             std::to_string(size.width()));
-  } else if (const auto* tree = qobject_cast<const QTreeWidget*>(&control)) {
+  } else if (const auto* tree = qobject_cast<const QTreeWidget*>(&control);
+             tree != nullptr && !qobject_cast<const DriveTree*>(tree) &&
+             !qobject_cast<const BackupList*>(tree)) {
     // The client trees are short lists of names: each shows whole, without scrolling
-    // sideways.
+    // sideways. The drive tree and the backup lists grow with what the disk holds, so they
+    // scroll sideways as every file dialog does; their names are never shortened.
     const QScrollBar& sideways = *tree->horizontalScrollBar();
     if (sideways.isVisible() && sideways.maximum() > 0)
       fault("its names are " + std::to_string(sideways.maximum()) + " pixels wider than the tree");

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include <QApplication>
-#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,12 +17,14 @@
 #include <QTreeWidget>
 
 #include "clients/client_codes.h"
+#include "platform/text.h"
 #include "program_fixture.h"
 #include "settings/setting_values.h"
 #include "shell/backup_job.h"
 #include "shell/ui/about_box.h"
 #include "shell/ui/backup_tab.h"
 #include "shell/ui/client_tree.h"
+#include "shell/ui/drive_tree.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/restore_tab.h"
 #include "shell/ui/schedule_panel.h"
@@ -181,42 +182,58 @@ TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
   TForm1& window = *owned;
   window.show();
   window.Tabs().setCurrentIndex(1);
-  auto& tree = Find<QTreeView>(window, "ShellTreeView1");
-  auto& model = *qobject_cast<QFileSystemModel*>(tree.model());
+  auto& tree = Find<DriveTree>(window, "ShellTreeView1");
   auto& restore = Find<QPushButton>(window, "Button5");
   auto& identities = Find<QListWidget>(window, "CheckListBox3");
   auto& items = Find<QListWidget>(window, "CheckListBox4");
-  const auto choose = [&](const char* path) {
-    tree.setCurrentIndex(model.index(QString::fromStdString(prefix_.HostPath(path).string())));
-  };
 
-  for (const char* notAnArchive : {"C:\\Backups\\notes.txt", "C:\\Backups"}) {
-    choose(notAnArchive);
-    EXPECT_FALSE(restore.isEnabled()) << notAnArchive;
-    EXPECT_EQ(identities.count(), 0) << notAnArchive;
-  }
+  // The tree holds the folders and archives, not the other files.
+  ASSERT_TRUE(tree.ShowPath("C:\\Backups\\"));
+  EXPECT_FALSE(restore.isEnabled());
+  EXPECT_EQ(identities.count(), 0);
+  QTreeWidgetItem& backups = *tree.currentItem();
+  backups.setExpanded(true);
+  ASSERT_EQ(backups.childCount(), 1);
+  EXPECT_TRUE(platform::EqualsNoCase(PathOfRow(*backups.child(0)), kThunderbirdArchive));
 
   JobDialogCloser closer(context);
   const fs::path clientFolder = prefix_.HostPath(ThunderbirdFolder());
   fs::remove_all(clientFolder);
-  choose(kThunderbirdArchive);
+  ASSERT_TRUE(tree.ShowPath(kThunderbirdArchive));
   ASSERT_TRUE(restore.isEnabled());
   EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
   EXPECT_EQ(items.count(), 2);
+
+  // A direct restore replaces the client's data: it asks first, No by default, and No
+  // writes nothing.
+  prompts_->AnswerMessage(platform::MessageAnswer::kNo);
+  restore.click();
+  ASSERT_EQ(prompts_->Asked().size(), 1u);
+  const auto& question = std::get<platform::MessageRequest>(prompts_->Asked().back());
+  EXPECT_EQ(question.buttons, platform::MessageButtons::kYesNo);
+  EXPECT_EQ(question.defaultAnswer, platform::MessageAnswer::kNo);
+  EXPECT_NE(question.text.find("Thunderbird"), std::string::npos) << question.text;
+  EXPECT_NE(question.text.find("Settings, Emails"), std::string::npos) << question.text;
+  EXPECT_FALSE(window.Restore().LastRestore().has_value());
+  EXPECT_FALSE(fs::exists(clientFolder));
+
+  prompts_->AnswerMessage(platform::MessageAnswer::kYes);
   restore.click();
   ASSERT_TRUE(window.Restore().LastRestore().has_value());
   EXPECT_EQ(window.Restore().LastRestore()->state, OutcomeState::kSucceeded)
       << window.Restore().LastRestore()->statusLine;
   EXPECT_EQ(FilesBelow(clientFolder), testing::ThunderbirdFiles());
 
-  // Into a folder of the user's choice, which need not exist yet.
+  // Into a folder of the user's choice, which need not exist yet, and without a question:
+  // nothing of the client's is replaced.
   fs::remove_all(clientFolder);
-  choose("C:\\Backups");
-  choose(kThunderbirdArchive);
+  window.Restore().ChooseArchive("C:\\Backups\\");
+  window.Restore().ChooseArchive(kThunderbirdArchive);
   window.Restore().TakeChosenFolder(
       QString::fromStdString(prefix_.HostPath("C:\\Restored").string()));
   EXPECT_TRUE(Find<QRadioButton>(window, "RadioButton2").isChecked());
   restore.click();
+  EXPECT_EQ(prompts_->Asked().size(), 2u);
   EXPECT_EQ(window.Restore().LastRestore()->state, OutcomeState::kSucceeded);
   EXPECT_FALSE(fs::exists(clientFolder));
   EXPECT_FALSE(FilesBelow(prefix_.HostPath("C:\\Restored")).empty());

@@ -69,6 +69,23 @@ TEST(QtPromptsTest, MessageBoxAnswersWithTheButtonClickedOrItsDismissAnswer) {
   }
 }
 
+// A question whose Yes replaces data makes No the button Return presses.
+TEST(QtPromptsTest, ReturnPressesTheDefaultTheRequestNames) {
+  QtPrompts prompts;
+  for (const std::optional<MessageAnswer> preset :
+       {std::optional<MessageAnswer>(), std::optional(MessageAnswer::kNo)}) {
+    ModalDriver driver;
+    driver.When<QMessageBox>("press Return", [](QMessageBox& box) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(&box, &press);
+    });
+    platform::MessageRequest request{"Replace?", "Caption", MessageButtons::kYesNo,
+                                     platform::MessageIcon::kWarning};
+    request.defaultAnswer = preset;
+    EXPECT_EQ(prompts.ShowMessage(request), preset.value_or(MessageAnswer::kYes));
+  }
+}
+
 TEST(QtPromptsTest, PasswordPromptReturnsWhatWasTypedOrNothingWhenClosed) {
   QtPrompts prompts;
   {

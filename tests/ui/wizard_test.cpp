@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "program_fixture.h"
 #include "shell/backup_job.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "support/netscape_fixture.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
@@ -359,15 +360,22 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   W().restore->click();
   ASSERT_EQ(Page(), kArchivePage);
   QTableWidget& list = *W().archiveList;
-  EXPECT_EQ(list.columnWidth(0), widths.Col1);
+  // The name column is as wide as the settings say, or as the longest name needs.
+  EXPECT_GE(list.columnWidth(0), widths.Col1);
   EXPECT_EQ(list.columnWidth(3), widths.Col4);
+  // The columns have their headings, not numbers.
+  EXPECT_EQ(list.horizontalHeaderItem(0)->text().toStdString(),
+            *Context().Languages().Captions()->Caption("Form1", "ListView1.Columns[0]"));
   prefix_.WriteFile("C:\\Backups\\notes.txt", "x");
   prefix_.WriteFile("C:\\Backups\\OTHER.CVB", "not ours");
-  Wizard().ShowArchiveFolder(QString::fromStdString(prefix_.HostPath("C:\\Backups").string()));
+  Wizard().ShowArchiveFolder("C:\\Backups\\");
   ASSERT_EQ(list.rowCount(), 2);
+  // The newest first.
   EXPECT_EQ(list.item(0, 0)->text(), "OTHER.CVB");
-  EXPECT_EQ(list.columnWidth(0), 160);
+  EXPECT_GE(list.columnWidth(0), 160);
+  EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance(list.item(1, 0)->text()));
   EXPECT_EQ(list.columnWidth(2), 80);
+  EXPECT_EQ(list.item(1, 4)->text(), "Thunderbird");
 
   // Double-clicking the archive chooses it and goes on.
   list.setCurrentCell(1, 0);
@@ -415,6 +423,64 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   EXPECT_EQ(FilesBelow(prefix_.HostPath("C:\\Restored")), testing::ThunderbirdFiles());
   EXPECT_FALSE(fs::exists(prefix_.HostPath(ThunderbirdFolder())));
   EXPECT_FALSE(home_->isHidden());
+}
+
+TEST_F(WizardTest, DirectRestoreOfAnArchiveOpenedByFileAsksBeforeReplacing) {
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
+  const fs::path clientFolder = prefix_.HostPath(ThunderbirdFolder());
+  fs::remove_all(clientFolder);
+
+  W().restore->click();
+  ASSERT_EQ(Page(), kArchivePage);
+  // The drives of the environment, open at the backup folder with its archive listed.
+  ASSERT_EQ(W().folderTree->topLevelItemCount(), 2);
+  EXPECT_EQ(W().folderTree->topLevelItem(0)->text(0), "C:");
+  EXPECT_EQ(W().folderTree->CurrentFolder(), "C:\\Backups\\");
+  EXPECT_EQ(W().archiveList->rowCount(), 1);
+  {
+    ModalDriver driver;
+    driver.When<OpenBackupDialog>("open the archive by its name", [](OpenBackupDialog& dialog) {
+      dialog.FileName().setText("ThunderbirdBackup 31-12-2008.cvb");
+      dialog.Open();
+    });
+    W().openBackup->click();
+  }
+  ASSERT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  next_->click();
+  ASSERT_EQ(Page(), kLocationPage);
+  EXPECT_TRUE(W().restoreDirect->isChecked());
+  next_->click();
+  ASSERT_EQ(Page(), kReadyToRestorePage);
+
+  // No, the default, keeps the user on the page where the restore starts, with nothing
+  // written; Yes restores.
+  prompts_->AnswerMessage(platform::MessageAnswer::kNo);
+  next_->click();
+  EXPECT_EQ(Page(), kReadyToRestorePage);
+  EXPECT_TRUE(next_->isEnabled());
+  EXPECT_FALSE(fs::exists(clientFolder));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("Thunderbird"), std::string::npos) << Messages()[0];
+
+  prompts_->AnswerMessage(platform::MessageAnswer::kYes);
+  next_->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == kRestoreResultPage; }));
+  EXPECT_EQ(W().restoreResult.outcome->text().toStdString(), Text("Message43"));
+  EXPECT_EQ(FilesBelow(clientFolder), testing::ThunderbirdFiles());
+  EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(WizardTest, AnArchiveThatCannotBeReadSaysWhyOnTheItemsPage) {
+  prefix_.WriteFile("C:\\Backups\\Broken.cvb", "no zip at all");
+  Context().Job().currentArchivePath = "C:\\Backups\\Broken.cvb";
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  Wizard().OpenArchive();
+  ASSERT_EQ(Page(), kRestoreItemsPage);
+  EXPECT_EQ(W().restoreLists.identities->count(), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(Messages()[0].starts_with(Text("Message45"))) << Messages()[0];
+  EXPECT_EQ(Messages()[0].find("cannot read"), std::string::npos) << Messages()[0];
 }
 
 TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNothing) {

@@ -66,6 +66,9 @@ platform::MessageAnswer QtPrompts::ShowMessage(const platform::MessageRequest& r
   for (const ButtonAnswer& entry : buttons)
     box.addButton(entry.button);
   box.setDefaultButton(buttons.front().button);
+  for (const ButtonAnswer& entry : buttons) {
+    if (request.defaultAnswer == entry.answer) box.setDefaultButton(entry.button);
+  }
   // Escape and the close button give the box's dismiss answer, which is one of its own.
   const platform::MessageAnswer dismissed = platform::DismissAnswer(request.buttons);
   for (const ButtonAnswer& entry : buttons) {

@@ -1,24 +1,26 @@
 #include "shell/ui/restore_tab.h"
 
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
+#include "shell/ui/backup_list.h"
 #include "shell/ui/check_list.h"
+#include "shell/ui/drive_tree.h"
 #include "shell/ui/host_windows_paths.h"
 #include "shell/ui/named.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/progress_dialogs.h"
-#include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -33,26 +35,27 @@ std::string WithArchiveExtension(const std::string& path) {
   return (hasExtension ? path.substr(0, dot) : path) + ".cvb";
 }
 
+QString ToQt(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
 } // namespace
 
 RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), model_(new QFileSystemModel(this)),
-      tree_(Named(new QTreeView, "ShellTreeView1")),
+    : QWidget(parent), context_(context),
+      tree_(Named(new DriveTree(context.Files(), DriveTree::Shows::kFoldersAndArchives),
+                  "ShellTreeView1")),
+      backupsLabel_(Named(new QLabel, "BackupsLabel")),
+      backups_(Named(new BackupList(context), "BackupList1")),
+      openBackup_(Named(new QPushButton, "OpenBackupButton")),
       intoClient_(Named(new QRadioButton, "RadioButton1")),
       intoFolder_(Named(new QRadioButton, "RadioButton2")),
       folderField_(Named(new QLineEdit, "Edit20")), browse_(Named(new QPushButton, "Button4")),
       restore_(Named(new QPushButton, "Button5")) {
   setObjectName("TabSheet2");
-  // The tree shows what is there when the tab opens; it does not follow later changes.
-  model_->setOption(QFileSystemModel::DontWatchForChanges);
-  model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-  model_->setRootPath(QDir::rootPath());
-  tree_->setModel(model_);
-  tree_->setRootIndex(model_->index(QDir::rootPath()));
-  for (int column = 1; column < model_->columnCount(); ++column)
-    tree_->hideColumn(column);
-  tree_->header()->hide();
-  LetTreeScrollSideways(*tree_);
+  // A press of either mouse button makes a row current, so a right click chooses too.
+  tree_->setContextMenuPolicy(Qt::NoContextMenu);
+  backupsLabel_->setBuddy(backups_);
 
   auto* location = Named(new QGroupBox, "GroupBox1");
   auto* locationLayout = new QGridLayout(location);
@@ -63,62 +66,107 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   intoClient_->setChecked(true);
   folderField_->setReadOnly(true);
 
-  auto* layout = new QGridLayout(this);
-  layout->addWidget(Named(new QLabel, "Label18"), 0, 0);
-  layout->addWidget(tree_, 1, 0, 4, 1);
-  lists_ = AddCheckListPair(*layout, *this, 0, 1,
-                            {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
-  layout->addWidget(location, 2, 1, 1, 2);
-  layout->addWidget(restore_, 3, 2, Qt::AlignRight);
-  layout->setColumnStretch(0, 3);
-  layout->setColumnStretch(1, 2);
-  layout->setColumnStretch(2, 2);
-  layout->setRowStretch(1, 1);
-  restore_->setEnabled(false);
+  // The left column: where the archive is found, by folder or among the backup folder's.
+  // Box layouts rather than one grid, so that the tab's minimum size is one at which
+  // every control is whole.
+  auto* finding = new QVBoxLayout;
+  finding->addWidget(tree_, 3);
+  finding->addWidget(backupsLabel_);
+  finding->addWidget(backups_, 2);
+  finding->addWidget(openBackup_, 0, Qt::AlignLeft);
 
-  // A press of either mouse button makes a row current, so a right click chooses too.
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { ChooseArchive(model_->filePath(current)); });
-  // The folders above the one to open are read in the background: the view goes to it
-  // again once each has been read, so that it ends up in sight.
-  connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-    if (openingFolder_.isEmpty()) return;
-    tree_->scrollTo(model_->index(openingFolder_), QAbstractItemView::PositionAtTop);
-    if (QDir(loaded) == QDir(openingFolder_)) openingFolder_.clear();
-  });
+  // The right column: what the archive holds, where it goes, and "Restore".
+  auto* lists = new QGridLayout;
+  lists_ =
+      AddCheckListPair(*lists, *this, 0, 0, {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
+  lists->setRowStretch(1, 1);
+  auto* restoring = new QVBoxLayout;
+  restoring->addLayout(lists, 1);
+  restoring->addWidget(location);
+  restoring->addWidget(restore_, 0, Qt::AlignRight);
+
+  // The heading spans both columns: a language's longer words then widen neither.
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(finding, 3);
+  columns->addLayout(restoring, 4);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Named(new QLabel, "Label18"));
+  layout->addLayout(columns, 1);
+  restore_->setEnabled(false);
+  ShowOwnTexts();
+
+  connect(tree_, &DriveTree::pathChosen, this,
+          [this](const QString& path) { ChooseArchive(path.toStdString()); });
+  connect(backups_, &BackupList::backupChosen, this,
+          [this](const QString& path) { ChooseArchive(path.toStdString()); });
+  connect(openBackup_, &QPushButton::clicked, this, &RestoreTab::OpenBackup);
   connect(browse_, &QPushButton::clicked, this, &RestoreTab::BrowseForFolder);
   connect(restore_, &QPushButton::clicked, this, &RestoreTab::Restore);
 }
 
+void RestoreTab::ShowOwnTexts() {
+  backupsLabel_->setText(ToQt(context_.Text("MessageBackupsInBackupFolder")));
+  openBackup_->setText(ToQt(context_.Text("MessageOpenBackup")));
+}
+
+std::string RestoreTab::BackupFolder() const {
+  const std::string& current = context_.Job().currentBackupFolder;
+  return current.empty() ? context_.Settings().BackupDir : current;
+}
+
 void RestoreTab::OpenAtRestoreFolder() {
+  ShowOwnTexts();
   settings::Settings& settings = context_.Settings();
   if (!context_.Files().FolderExists(settings.RestoreDir))
     settings.RestoreDir = context_.SettingsStore().defaults().RestoreDir;
-  const QModelIndex folder = model_->index(HostPathOf(context_.Files(), settings.RestoreDir));
-  if (folder.isValid()) {
-    openingFolder_ = model_->filePath(folder);
-    for (QModelIndex above = folder.parent(); above.isValid(); above = above.parent())
-      tree_->expand(above);
-    tree_->expand(folder);
-    tree_->setCurrentIndex(folder);
-    tree_->scrollTo(folder, QAbstractItemView::PositionAtTop);
+  const std::string backupFolder = BackupFolder();
+  backups_->ShowFolder(backupFolder);
+  // A restore folder that is gone (a default Documents folder a fresh environment lacks)
+  // gives way to the backup folder, where the backups are.
+  std::string start = settings.RestoreDir;
+  if (!context_.Files().FolderExists(start) && context_.Files().FolderExists(backupFolder))
+    start = backupFolder;
+  {
+    const QSignalBlocker blocker(tree_);
+    tree_->FillDrives();
+    tree_->ShowPath(start);
   }
+  lists_.Clear();
   restore_->setEnabled(false);
 }
 
-void RestoreTab::ChooseArchive(const QString& hostPath) {
+void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   lists_.Clear();
   restore_->setEnabled(false);
-  chosenPath_ = WindowsPathOfHostFile(context_.Files(), hostPath);
-  if (!chosenPath_) return;
+  if (windowsPath.empty()) return;
+  chosenPath_ = windowsPath;
+  {
+    // Each view shows the choice, whichever of them made it.
+    const QSignalBlocker blocker(tree_);
+    if (tree_->CurrentPath() != windowsPath) tree_->ShowPath(windowsPath);
+    backups_->SelectPath(windowsPath);
+  }
+  if (context_.Files().FolderExists(windowsPath)) return;
   JobState& job = context_.Job();
-  job.currentArchivePath = *chosenPath_;
+  job.currentArchivePath = windowsPath;
   const ArchiveForRestore contents = ReadArchiveForRestore(context_, job.currentArchivePath);
   job.jobClientCode = contents.clientCode;
-  if (contents.clientCode == 0) return;
-
+  if (contents.clientCode == 0) {
+    // An archive that offers nothing says why, and a cancelled request for a volume or the
+    // password says that the restore was aborted.
+    if (context_.Files().FileExists(windowsPath))
+      context_.ShowError(UnreadArchiveText(context_, windowsPath));
+    return;
+  }
   ListArchiveInto(lists_, contents);
   restore_->setEnabled(true);
+}
+
+void RestoreTab::OpenBackup() {
+  std::string start = tree_->CurrentFolder();
+  if (start.empty()) start = BackupFolder();
+  if (std::optional<std::string> chosen = OpenBackupDialog::Ask(context_, start, window()))
+    ChooseArchive(*chosen);
 }
 
 void RestoreTab::Restore() {
@@ -142,6 +190,7 @@ void RestoreTab::Restore() {
     selection.TargetFolder = folder;
     target = RestoreTarget::kFolder;
   }
+  if (target == RestoreTarget::kClient && !ConfirmDirectRestore(context_, selection)) return;
   if (context_.Guard().GuardJob(job.jobClientCode, JobKind::kRestore, context_.WindowsVersion()))
     return;
   lastRestore_ = TForm3::RunRestore(context_, std::move(selection), target, window());

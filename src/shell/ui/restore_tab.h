@@ -1,8 +1,10 @@
 #pragma once
 
-// The Restore tab of the main window (`TabSheet2`): the host's folders and files, where
-// the user picks an archive; the archive's identities and items; where to restore (into
-// the client, or into a folder of the user's choice); and "Restore".
+// The Restore tab of the main window (`TabSheet2`): the environment's drives, folders and
+// archives, where the user picks an archive, with the backups of the backup folder below
+// them and "Open backup..." for an archive elsewhere; the archive's identities and items;
+// where to restore (into the client, or into a folder of the user's choice); and
+// "Restore". A restore into the client asks first, since it replaces the client's data.
 
 #include <optional>
 #include <string>
@@ -13,11 +15,10 @@
 #include "shell/job_outcome.h"
 #include "shell/ui/check_list.h"
 
-class QFileSystemModel;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
 
 namespace corvane::shell {
 class ProgramContext;
@@ -25,16 +26,23 @@ class ProgramContext;
 
 namespace corvane::shell::ui {
 
+class BackupList;
+class DriveTree;
+
 class RestoreTab : public QWidget {
   Q_OBJECT
 public:
   explicit RestoreTab(ProgramContext& context, QWidget* parent = nullptr);
 
-  // Each time the tab shows: "Restore" waits for an archive, and the tree opens at the
-  // "RestoreDir" folder.
+  // Each time the tab shows: "Restore" waits for an archive, the tree opens at the
+  // "RestoreDir" folder (or, when that is gone, the backup folder), and the backup folder's
+  // archives are listed anew.
   void OpenAtRestoreFolder();
-  // A file or folder chosen in the tree (a host path).
-  void ChooseArchive(const QString& hostPath);
+  // An archive (or a folder) chosen by its Windows path, in the tree, the list or the file
+  // dialog. An archive that offers nothing says why.
+  void ChooseArchive(const std::string& windowsPath);
+  // "Open backup...".
+  void OpenBackup();
   // "Restore". The outcome of the last restore that ran stays for whoever asks.
   void Restore();
   const std::optional<JobOutcome>& LastRestore() const { return lastRestore_; }
@@ -45,21 +53,25 @@ public:
   // a file, the path itself otherwise, or the value in force when nothing was chosen.
   std::string RestoreFolderOnClose() const;
 
+  // The folder whose archives the list shows: the current backup folder.
+  std::string BackupFolder() const;
+
 private:
   void BrowseForFolder();
+  void ShowOwnTexts();
 
   ProgramContext& context_;
-  QFileSystemModel* model_;
-  QTreeView* tree_;
+  DriveTree* tree_;
+  QLabel* backupsLabel_;
+  BackupList* backups_;
+  QPushButton* openBackup_;
   CheckListPair lists_;
   QRadioButton* intoClient_;
   QRadioButton* intoFolder_;
   QLineEdit* folderField_;
   QPushButton* browse_;
   QPushButton* restore_;
-  // The host folder the tree is opening at, until it has been read.
-  QString openingFolder_;
-  // The Windows path last chosen in the tree, if any.
+  // The Windows path last chosen, if any.
   std::optional<std::string> chosenPath_;
   std::optional<JobOutcome> lastRestore_;
 };

@@ -1,7 +1,6 @@
 #include "shell/ui/wizard_layout.h"
 
 #include <QButtonGroup>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/pictures.h"
-#include "shell/ui/tree_width.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -224,20 +222,14 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   QVBoxLayout* layout = AddPage(stack, w, kArchivePage);
   QWidget* page = PageOf(layout);
   auto* row = new QHBoxLayout;
-  w.folderTree = Make<QTreeView>("TreeView3", page);
-  auto* model = new QFileSystemModel(w.folderTree);
-  model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
-  model->setReadOnly(true);
-  model->setRootPath(QString());
-  w.folderTree->setModel(model);
-  for (int column = 1; column < model->columnCount(); ++column)
-    w.folderTree->hideColumn(column);
-  w.folderTree->setHeaderHidden(true);
-  LetTreeScrollSideways(*w.folderTree);
+  // The environment's drives, given to the tree when the page first shows.
+  w.folderTree = new DriveTree(DriveTree::Shows::kFolders, page);
+  w.folderTree->setObjectName("TreeView3");
   w.folderTree->setContextMenuPolicy(Qt::NoContextMenu);
 
   w.archiveList = Make<QTableWidget>("ListView1", page);
-  w.archiveList->setColumnCount(4);
+  // Name, size, type, modified, and the client the file name names.
+  w.archiveList->setColumnCount(5);
   w.archiveList->setShowGrid(true);
   w.archiveList->setSortingEnabled(true);
   w.archiveList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -245,9 +237,15 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   w.archiveList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   w.archiveList->verticalHeader()->hide();
   w.archiveList->setContextMenuPolicy(Qt::NoContextMenu);
+  w.archiveList->setWordWrap(false);
+  // The headings come from the language when the page is entered; until then a heading
+  // shows nothing rather than its column's number.
+  w.archiveList->setHorizontalHeaderLabels(QStringList(w.archiveList->columnCount(), QString()));
   row->addWidget(w.folderTree, 2);
   row->addWidget(w.archiveList, 3);
-  layout->addLayout(row);
+  layout->addLayout(row, 1);
+  w.openBackup = Make<QPushButton>("OpenBackupButton", page);
+  layout->addWidget(w.openBackup, 0, Qt::AlignLeft);
 }
 
 void BuildRestoreItemsPage(QStackedWidget& stack, WizardWidgets& w) {

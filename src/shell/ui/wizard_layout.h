@@ -20,6 +20,7 @@
 
 #include "archive/backup_selection.h"
 #include "shell/ui/check_list.h"
+#include "shell/ui/drive_tree.h"
 
 namespace corvane::shell::ui {
 
@@ -106,8 +107,9 @@ struct WizardWidgets {
   QPushButton* goToFolder = nullptr;  // Button18
 
   // Archive page.
-  QTreeView* folderTree = nullptr;     // TreeView3
+  DriveTree* folderTree = nullptr;     // TreeView3
   QTableWidget* archiveList = nullptr; // ListView1
+  QPushButton* openBackup = nullptr;   // "Open backup..."
 
   // Restore items page.
   CheckListPair restoreLists; // CheckListBox10 and CheckListBox11

@@ -85,6 +85,7 @@ WizardPages::WizardPages(ProgramContext& context, WizardButtons buttons, QWidget
   connect(w.archiveList, &QTableWidget::itemSelectionChanged, this,
           [this] { ArchiveChosen(false); });
   connect(w.archiveList, &QTableWidget::cellDoubleClicked, this, [this] { ArchiveChosen(true); });
+  connect(w.openBackup, &QPushButton::clicked, this, [this] { OpenBackup(); });
 
   connect(w.restoreOther, &QRadioButton::toggled, this, [this] { LocationChosen(); });
   connect(w.browseFolder, &QPushButton::clicked, this, [this] { BrowseRestoreFolder(); });

@@ -57,8 +57,8 @@ public:
   void Back();
   void Home();
 
-  // The archive page's list for a host folder, as when the folder is chosen in its tree.
-  void ShowArchiveFolder(const QString& hostFolder);
+  // The archive page's list for a Windows folder, as when the folder is chosen in its tree.
+  void ShowArchiveFolder(const std::string& windowsFolder);
 
   const WizardWidgets& Widgets() const { return widgets_; }
 
@@ -113,10 +113,12 @@ private:
   void ShowBackupResult();
   void GoToFolder();
   void EnterArchivePage();
-  // Selects the folder in the tree and lists its archives.
-  void ListArchives(const QString& hostFolder);
+  // Selects the folder in the tree and lists its archives, newest first.
+  void ListArchives(const std::string& windowsFolder);
   void FolderChosen();
   void ArchiveChosen(bool goOn);
+  // "Open backup...": an archive chosen in the file dialog, and on to its items.
+  void OpenBackup();
   void SetArchiveColumnWidths(int name, int size, int type, int modified);
   void EnterRestoreItemsPage();
   void EnterLocationPage();

@@ -1,14 +1,14 @@
 #include "shell/ui/wizard_pages.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLocale>
 #include <QSignalBlocker>
 
+#include "shell/backup_browsing.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
+#include "shell/ui/backup_list.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/wizard_page_helpers.h"
 
 namespace corvane::shell::ui {
@@ -19,8 +19,22 @@ constexpr int kChosenNameWidth = 160;
 constexpr int kChosenSizeWidth = 60;
 constexpr int kChosenTypeWidth = 80;
 constexpr int kChosenModifiedWidth = 100;
-// Where the archive list keeps the host path of a row.
-constexpr int kHostPathRole = Qt::UserRole;
+// Where the archive list keeps the Windows path of a row, and what a column sorts by.
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kSortRole = Qt::UserRole + 1;
+
+// The columns: the four the page has always had, then the client the file name names.
+enum ArchiveColumn { kNameColumn, kSizeColumn, kTypeColumn, kModifiedColumn, kClientColumn };
+
+// A cell that sorts by a value of its own (bytes, seconds), not by the text it shows, so
+// that "9 KiB" sorts before "10 KiB" and dates sort by time.
+class SortedCell : public QTableWidgetItem {
+public:
+  SortedCell(const QString& text, qint64 key) : QTableWidgetItem(text) { setData(kSortRole, key); }
+  bool operator<(const QTableWidgetItem& other) const override {
+    return data(kSortRole).toLongLong() < other.data(kSortRole).toLongLong();
+  }
+};
 
 } // namespace
 
@@ -32,33 +46,43 @@ void WizardPages::EnterArchivePage() {
   QTableWidget& list = *widgets_.archiveList;
   list.setHorizontalHeaderLabels(
       {ToQt(Caption("ListView1.Columns[0]")), ToQt(Caption("ListView1.Columns[1]")),
-       ToQt(Caption("ListView1.Columns[2]")), ToQt(Caption("ListView1.Columns[3]"))});
-  // The tree opens where the last archive lay, or at the restore folder of the settings.
+       ToQt(Caption("ListView1.Columns[2]")), ToQt(Caption("ListView1.Columns[3]")),
+       ToQt(context_.Text("MessageBackupColumnClient"))});
+  widgets_.openBackup->setText(ToQt(context_.Text("MessageOpenBackup")));
+  // The drives as the environment has them now: one may have come or gone.
+  {
+    const QSignalBlocker treeBlocker(widgets_.folderTree);
+    const QSignalBlocker selectionBlocker(widgets_.folderTree->selectionModel());
+    widgets_.folderTree->UseFiles(context_.Files());
+  }
+  // The tree opens where the last archive lay, or at the backup folder, where backups are
+  // made, or at the restore folder of the settings.
   const JobState& job = context_.Job();
   std::string start = FolderPart(job.currentArchivePath);
-  if (start.empty()) start = context_.Settings().RestoreDir;
-  if (start.empty()) start = context_.ShellFolders().DocumentsFolder();
-  if (auto host = context_.Files().Paths().ToHostPath(start);
-      host && QDir(ToQt(host->string())).exists())
-    ListArchives(QDir::cleanPath(ToQt(host->string())));
+  for (const std::string& candidate :
+       {job.currentBackupFolder, context_.Settings().BackupDir, context_.Settings().RestoreDir,
+        context_.ShellFolders().DocumentsFolder()}) {
+    if (!start.empty() && context_.Files().FolderExists(start)) break;
+    start = candidate;
+  }
+  ListArchives(start);
   settings::ColumnWidths widths;
   (void)context_.SettingsStore().LoadColumnWidths(widths);
   SetArchiveColumnWidths(widths.Col1, widths.Col2, widths.Col3, widths.Col4);
 }
 
-void WizardPages::ShowArchiveFolder(const QString& hostFolder) {
-  ListArchives(hostFolder);
+void WizardPages::ShowArchiveFolder(const std::string& windowsFolder) {
+  ListArchives(windowsFolder);
   SetArchiveColumnWidths(kChosenNameWidth, kChosenSizeWidth, kChosenTypeWidth,
                          kChosenModifiedWidth);
 }
 
-void WizardPages::ListArchives(const QString& hostFolder) {
-  auto* model = static_cast<QFileSystemModel*>(widgets_.folderTree->model());
-  const QModelIndex index = model->index(hostFolder);
-  if (index.isValid()) {
-    const QSignalBlocker blocker(widgets_.folderTree->selectionModel());
-    widgets_.folderTree->setCurrentIndex(index);
-    widgets_.folderTree->scrollTo(index);
+void WizardPages::ListArchives(const std::string& windowsFolder) {
+  {
+    const QSignalBlocker treeBlocker(widgets_.folderTree);
+    const QSignalBlocker selectionBlocker(widgets_.folderTree->selectionModel());
+    if (widgets_.folderTree->CurrentFolder() != windowsFolder)
+      widgets_.folderTree->ShowPath(windowsFolder);
   }
   QTableWidget& list = *widgets_.archiveList;
   const QSignalBlocker blocker(&list);
@@ -66,28 +90,30 @@ void WizardPages::ListArchives(const QString& hostFolder) {
   list.clearContents();
   list.setRowCount(0);
   const QLocale locale;
-  for (const QFileInfo& file :
-       QDir(hostFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-    if (file.suffix().compare("cvb", Qt::CaseInsensitive) != 0) continue;
+  for (const FoundBackup& backup : FindBackups(context_.Files(), windowsFolder)) {
     const int row = list.rowCount();
     list.insertRow(row);
-    auto* name = new QTableWidgetItem(file.fileName());
-    name->setData(kHostPathRole, file.absoluteFilePath());
-    list.setItem(row, 0, name);
-    list.setItem(row, 1, new QTableWidgetItem(locale.formattedDataSize(file.size())));
-    list.setItem(row, 2, new QTableWidgetItem(file.suffix().toUpper()));
-    list.setItem(row, 3,
-                 new QTableWidgetItem(locale.toString(file.lastModified(), QLocale::ShortFormat)));
+    auto* name = new QTableWidgetItem(ToQt(backup.fileName));
+    name->setData(kPathRole, ToQt(backup.path));
+    list.setItem(row, kNameColumn, name);
+    const auto size = static_cast<qint64>(backup.size);
+    list.setItem(row, kSizeColumn, new SortedCell(locale.formattedDataSize(size), size));
+    const std::string extension = backup.fileName.substr(backup.fileName.rfind('.') + 1);
+    list.setItem(row, kTypeColumn, new QTableWidgetItem(ToQt(extension).toUpper()));
+    const QDateTime written = WrittenAt(backup);
+    list.setItem(
+        row, kModifiedColumn,
+        new SortedCell(locale.toString(written, QLocale::ShortFormat), written.toSecsSinceEpoch()));
+    list.setItem(row, kClientColumn, new QTableWidgetItem(ToQt(backup.client)));
   }
   list.setSortingEnabled(true);
-  list.sortItems(0);
+  // The backup made last comes first.
+  list.sortItems(kModifiedColumn, Qt::DescendingOrder);
 }
 
 void WizardPages::FolderChosen() {
-  auto* model = static_cast<QFileSystemModel*>(widgets_.folderTree->model());
-  const QModelIndex current = widgets_.folderTree->currentIndex();
-  if (!current.isValid()) return;
-  ShowArchiveFolder(model->filePath(current));
+  const std::string folder = widgets_.folderTree->CurrentFolder();
+  if (!folder.empty()) ShowArchiveFolder(folder);
 }
 
 void WizardPages::ArchiveChosen(bool goOn) {
@@ -95,22 +121,37 @@ void WizardPages::ArchiveChosen(bool goOn) {
                          kChosenModifiedWidth);
   const QTableWidget& list = *widgets_.archiveList;
   const int row = list.currentRow();
-  const QTableWidgetItem* name = row >= 0 ? list.item(row, 0) : nullptr;
+  const QTableWidgetItem* name = row >= 0 ? list.item(row, kNameColumn) : nullptr;
   if (name == nullptr) return;
-  const QString host = name->data(kHostPathRole).toString();
-  if (!QFileInfo(host).isFile()) return;
-  auto windows = context_.Files().Paths().ToWindowsPath(host.toStdString());
-  if (!windows) return;
-  context_.Job().currentArchivePath = windows->ToString();
+  const std::string path = FromQt(name->data(kPathRole).toString());
+  if (!context_.Files().FileExists(path)) return;
+  context_.Job().currentArchivePath = path;
   if (goOn) Next();
+}
+
+void WizardPages::OpenBackup() {
+  std::string start = widgets_.folderTree->CurrentFolder();
+  if (start.empty()) start = context_.Job().currentBackupFolder;
+  const std::optional<std::string> chosen = OpenBackupDialog::Ask(context_, start, this);
+  if (!chosen) return;
+  context_.Job().currentArchivePath = *chosen;
+  ShowArchiveFolder(FolderPart(*chosen));
+  Next();
 }
 
 void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modified) {
   QTableWidget& list = *widgets_.archiveList;
-  list.setColumnWidth(0, name);
-  list.setColumnWidth(1, size);
-  list.setColumnWidth(2, type);
-  list.setColumnWidth(3, modified);
+  list.setColumnWidth(kNameColumn, name);
+  list.setColumnWidth(kSizeColumn, size);
+  list.setColumnWidth(kTypeColumn, type);
+  list.setColumnWidth(kModifiedColumn, modified);
+  // An archive's name is never cut: its column is at least as wide as its longest name,
+  // and the client's as its text. The list scrolls sideways instead.
+  for (const int column : {static_cast<int>(kNameColumn), static_cast<int>(kClientColumn)}) {
+    const int wanted = list.columnWidth(column);
+    list.resizeColumnToContents(column);
+    if (list.columnWidth(column) < wanted) list.setColumnWidth(column, wanted);
+  }
 }
 
 void WizardPages::EnterRestoreItemsPage() {
@@ -121,7 +162,12 @@ void WizardPages::EnterRestoreItemsPage() {
   context_.Session().SetBackupPassword({});
   const ArchiveForRestore contents = ReadArchiveForRestore(context_, job.currentArchivePath);
   job.jobClientCode = contents.clientCode;
-  if (contents.clientCode == 0) return;
+  if (contents.clientCode == 0) {
+    // The user learns why the lists stay empty; a cancelled request for a volume or the
+    // password says that the restore was aborted.
+    context_.ShowError(UnreadArchiveText(context_, job.currentArchivePath));
+    return;
+  }
   ListArchiveInto(w.restoreLists, contents);
 }
 
@@ -150,12 +196,6 @@ void WizardPages::BrowseRestoreFolder() {
 void WizardPages::RunRestore() {
   const WizardWidgets& w = widgets_;
   const JobState& job = context_.Job();
-  for (QPushButton* button : {buttons_.back, buttons_.next})
-    if (button != nullptr) button->setEnabled(false);
-  w.restoring.bar->setValue(0);
-  pageTimer_.start();
-  w.restoring.path->setText(ToQt(job.currentArchivePath));
-
   const std::string folder = WithBackslash(FromQt(w.otherFolder->text()));
   archive::BackupSelection selection;
   selection.ArchivePath = job.currentArchivePath;
@@ -166,8 +206,19 @@ void WizardPages::RunRestore() {
   if (w.restoreOther->isChecked()) {
     target = RestoreTarget::kFolder;
     selection.TargetFolder = folder;
-    if (!context_.Files().FolderExists(folder)) (void)context_.Files().CreateFolder(folder);
+  } else if (!ConfirmDirectRestore(context_, selection)) {
+    // Nothing was written: the user is back where the restore is started.
+    setCurrentIndex(kReadyToRestorePage);
+    return;
   }
+  if (target == RestoreTarget::kFolder && !context_.Files().FolderExists(folder))
+    (void)context_.Files().CreateFolder(folder);
+
+  for (QPushButton* button : {buttons_.back, buttons_.next})
+    if (button != nullptr) button->setEnabled(false);
+  w.restoring.bar->setValue(0);
+  pageTimer_.start();
+  w.restoring.path->setText(ToQt(job.currentArchivePath));
   {
     const WizardJobScope scope(context_, *this, *this);
     restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target);

@@ -20,8 +20,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
@@ -29,8 +27,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -42,15 +40,19 @@
 #include "platform/prompts.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/restore_job.h"
 #include "shell/ui/about_box.h"
+#include "shell/ui/backup_list.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/client_tree.h"
 #include "shell/ui/desktop_session.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/progress_dialogs.h"
 #include "shell/ui/qt_prompts.h"
+#include "shell/ui/restore_tab.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
 #include "shell/ui/volume_form.h"
@@ -144,34 +146,18 @@ QPushButton& ButtonOf(QWidget& window, const char* name) {
   return *window.findChild<QPushButton*>(name);
 }
 
-// Lets the folder tree read the folders above a file in the background until the file
-// has a row, for at most two seconds.
-QModelIndex WaitForRow(QFileSystemModel& model, const QString& hostPath) {
-  QElapsedTimer clock;
-  clock.start();
-  QModelIndex row = model.index(hostPath);
-  while (!row.isValid() && clock.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    row = model.index(hostPath);
-  }
-  return row;
-}
-
 // The Restore tab with the archive just written chosen in its tree.
-void ChooseArchiveOnRestoreTab(QWidget& tab, const QString& archiveHostPath) {
-  auto* files = tab.findChild<QTreeView*>("ShellTreeView1");
-  if (files == nullptr || archiveHostPath.isEmpty()) return;
-  auto* model = qobject_cast<QFileSystemModel*>(files->model());
-  if (model == nullptr) return;
-  const QModelIndex row = WaitForRow(*model, archiveHostPath);
-  if (!row.isValid()) return;
-  files->setCurrentIndex(row);
-  files->scrollTo(row, QAbstractItemView::PositionAtCenter);
+void ChooseArchiveOnRestoreTab(QWidget& tab, const std::string& archivePath) {
+  auto* restore = qobject_cast<shell::ui::RestoreTab*>(&tab);
+  if (restore == nullptr || archivePath.empty()) return;
+  restore->ChooseArchive(archivePath);
+  auto* files = tab.findChild<QTreeWidget*>("ShellTreeView1");
+  if (files == nullptr || files->currentItem() == nullptr) return;
   // Deep rows start far to the right of the tree's edge: bring the name into sight once
   // the tree has measured its column.
   WaitFor([] { return false; }, 300);
   QScrollBar* sideways = files->horizontalScrollBar();
-  sideways->setValue(sideways->value() + files->visualRect(row).left() - 40);
+  sideways->setValue(sideways->value() + files->visualItemRect(files->currentItem()).left() - 40);
 }
 
 QTreeWidgetItem* FirstGreyedNode(QTreeWidget& tree) {
@@ -182,7 +168,7 @@ QTreeWidgetItem* FirstGreyedNode(QTreeWidget& tree) {
 }
 
 void TakeStandardTabs(shell::ProgramContext& context, shell::ui::TForm1& window, Camera& camera,
-                      const QString& archiveHostPath) {
+                      const std::string& archivePath) {
   QTabWidget& tabs = window.Tabs();
   tabs.setCurrentIndex(0);
   auto& clients = *window.findChild<QTreeWidget*>("TreeView1");
@@ -210,7 +196,7 @@ void TakeStandardTabs(shell::ProgramContext& context, shell::ui::TForm1& window,
     identities.item(row)->setCheckState(Qt::Checked);
 
   tabs.setCurrentIndex(1);
-  ChooseArchiveOnRestoreTab(*tabs.widget(1), archiveHostPath);
+  ChooseArchiveOnRestoreTab(*tabs.widget(1), archivePath);
   camera.Take(window, "tab-restore-archive-chosen");
 
   tabs.setCurrentIndex(2);
@@ -235,7 +221,7 @@ void TakeStandardTabs(shell::ProgramContext& context, shell::ui::TForm1& window,
 // Walks the wizard as a user does: a backup of Thunderbird from the welcome page to its
 // result, then a restore of that backup into a folder.
 void TakeWizard(shell::ProgramContext& context, shell::ui::TForm1& window, Camera& camera,
-                const QString& archiveHostPath) {
+                const std::string& archivePath) {
   window.SwitchMode(true);
   shell::ui::WizardPages& wizard = window.Wizard();
   const shell::ui::WizardWidgets& w = wizard.Widgets();
@@ -275,10 +261,13 @@ void TakeWizard(shell::ProgramContext& context, shell::ui::TForm1& window, Camer
 
   ButtonOf(window, "Button22").click();
   w.restore->click();
-  if (!archiveHostPath.isEmpty()) {
-    wizard.ShowArchiveFolder(QFileInfo(archiveHostPath).absolutePath());
-    WaitFor([&] { return w.archiveList->rowCount() > 0; }, 2000);
-    if (w.archiveList->rowCount() > 0) w.archiveList->selectRow(0);
+  if (!archivePath.empty()) {
+    const std::string name = archivePath.substr(archivePath.find_last_of('\\') + 1);
+    QTableWidget& list = *w.archiveList;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      if (list.item(row, 0) != nullptr && list.item(row, 0)->text().toStdString() == name)
+        list.setCurrentCell(row, 0);
+    }
   }
   camera.Take(window, "wizard-restore-archive-chosen");
   next.click();
@@ -306,14 +295,14 @@ void TakeWizard(shell::ProgramContext& context, shell::ui::TForm1& window, Camer
 }
 
 void TakeMainWindow(shell::ProgramContext& context, Camera& camera,
-                    const QString& archiveHostPath) {
+                    const std::string& archivePath) {
   shell::ui::TForm1 window(context);
   if (std::optional<shell::CaptionSource> captions = context.Languages().Captions())
     shell::ui::ApplyCaptions(window, *captions);
   window.show();
   camera.Take(window, "main-window");
-  TakeStandardTabs(context, window, camera, archiveHostPath);
-  TakeWizard(context, window, camera, archiveHostPath);
+  TakeStandardTabs(context, window, camera, archivePath);
+  TakeWizard(context, window, camera, archivePath);
   // The window at the smallest size the user can give it.
   window.resize(window.minimumSize());
   camera.Take(window, "main-window-smallest");
@@ -345,8 +334,8 @@ void TakePrompts(shell::ProgramContext& context, Camera& camera) {
 }
 
 // A real backup of the sample's Thunderbird in the backup dialog, taken with its outcome.
-// Gives the archive's host path, for the Restore tab's picture.
-QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
+// Gives the archive's Windows path, for the Restore tab's picture.
+std::string TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   std::string folder = context.Settings().BackupDir;
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   archive::BackupSelection selection;
@@ -375,9 +364,33 @@ QString TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   });
   watch.start();
   shell::ui::TForm2::RunBackup(context, std::move(selection), std::nullopt, nullptr);
-  const platform::PathMapper paths(context.Prefix());
-  const platform::Result<fs::path> host = paths.ToHostPath(archivePath);
-  return host ? QString::fromStdString(host->string()) : QString();
+  return context.Files().FileExists(archivePath) ? archivePath : std::string();
+}
+
+// The file dialog of "Open backup...", at the backup folder with the archive chosen.
+void TakeOpenBackup(shell::ProgramContext& context, Camera& camera,
+                    const std::string& archivePath) {
+  const std::string folder = archivePath.substr(0, archivePath.find_last_of('\\') + 1);
+  shell::ui::OpenBackupDialog dialog(context, folder);
+  dialog.Backups().SelectPath(archivePath);
+  dialog.FileName().setText(QString::fromStdString(archivePath.substr(folder.size())));
+  dialog.show();
+  camera.Take(dialog, "dialog-open-backup");
+}
+
+// The question before a direct restore, as the window asks it.
+void TakeDirectRestoreQuestion(shell::ProgramContext& context, Camera& camera,
+                               const std::string& archivePath) {
+  const archive::BackupSelection selection =
+      shell::RestoreSelectionOf(shell::ReadArchiveForRestore(context, archivePath), archivePath);
+  shell::ui::QtPrompts prompts;
+  QTimer::singleShot(200, [&camera] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      camera.Take(*box, "dialog-confirm-direct-restore");
+      box->close();
+    }
+  });
+  (void)prompts.ShowMessage(shell::DirectRestoreQuestion(context, selection));
 }
 
 } // namespace
@@ -439,8 +452,12 @@ int main(int argc, char** argv) {
     context.Languages().ChangeLanguage(language);
     context.Settings().Language = language;
     camera.SetLanguage(tag);
-    const QString archiveHostPath = TakeBackupDialog(context, camera);
-    TakeMainWindow(context, camera, archiveHostPath);
+    const std::string archivePath = TakeBackupDialog(context, camera);
+    TakeMainWindow(context, camera, archivePath);
+    if (!archivePath.empty()) {
+      TakeOpenBackup(context, camera, archivePath);
+      TakeDirectRestoreQuestion(context, camera, archivePath);
+    }
     TakePrompts(context, camera);
   }
   return camera.Failures() == 0 ? 0 : 1;
