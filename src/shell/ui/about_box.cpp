@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/command_help.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/pictures.h"
 
@@ -38,7 +39,11 @@ TForm4::TForm4(QWidget* parent)
   large.setPointSize(large.pointSize() + 6);
   large.setBold(true);
   product->setFont(large);
-  QLabel* version = NamedLabel("Label2", "Version 2.0");
+  // The version is the build's own, the one "--version" and the package state.
+  const std::string_view programVersion = ProgramVersion();
+  QLabel* version = NamedLabel(
+      "Label2", "Version " + QString::fromUtf8(programVersion.data(),
+                                               static_cast<qsizetype>(programVersion.size())));
   QLabel* purpose = NamedLabel("Label3", "Backs up and restores the data of your e-mail programs.");
   QLabel* librariesLine =
       NamedLabel("Label4", "Built with these libraries, each under its own licence:");
