@@ -83,6 +83,8 @@ constexpr std::string_view kLines[] = {
     R"(MessageAgentDueNotStarted="Auto Backup: a backup is due but is not started, since the time of the next one cannot be recorded now: ")",
     R"(MessageAgentStartedNotRecorded="Auto Backup: the backup was started, but the time of the next one cannot be recorded: ")",
     R"(MessageAgentNotRegistered="Scheduled backups could not be set to start with Windows:")",
+    R"(MessageScheduledItemNotListed="These items are ticked in the schedule, but the e-mail client lists no item of that name in any language, so they were not backed up:")",
+    R"(MessageScheduledIdentityNotListed="These identities are ticked in the schedule, but the e-mail client no longer has them, so they were not backed up:")",
     "",
     "[Form1]",
     "TabSheet1=Backup",
