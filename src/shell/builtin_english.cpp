@@ -85,6 +85,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageAgentNotRegistered="Scheduled backups could not be set to start with Windows:")",
     R"(MessageScheduledItemNotListed="These items are ticked in the schedule, but the e-mail client lists no item of that name in any language, so they were not backed up:")",
     R"(MessageScheduledIdentityNotListed="These identities are ticked in the schedule, but the e-mail client no longer has them, so they were not backed up:")",
+    R"(MessageArchiveItemNotRestored="These items are in the backup, but the e-mail client has no item of that name in any language, so they were not restored:")",
     "",
     "[Form1]",
     "TabSheet1=Backup",

@@ -84,14 +84,11 @@ std::vector<settings::ListedEntry> EntriesOf(std::vector<std::string> captions,
   return entries;
 }
 
-} // namespace
-
-ScheduleListing ListForSchedule(ProgramContext& context, archive::ClientCode code) {
-  clients::ClientContext& live = context.Clients();
-  Lists inForce;
-  ScheduleListing listing;
-  listing.itemsSelectable = clients::ListLiveClient(live, code, inForce.identities, inForce.items);
-
+// The entries of a listing already made in the language in force, with their ids and
+// their captions in every other language.
+ScheduleListing InEveryLanguage(ProgramContext& context, archive::ClientCode code, Lists inForce,
+                                bool itemsSelectable) {
+  const clients::ClientContext& live = context.Clients();
   std::vector<Lists> languages;
   languages.push_back(
       ListWith(live, LanguageMessages(platform::IniDocument(BuiltInEnglishText())), code));
@@ -110,9 +107,27 @@ ScheduleListing ListForSchedule(ProgramContext& context, archive::ClientCode cod
     items.push_back(std::move(language.items));
   }
   const Lists ids = ListWith(live, KeyNames(), code);
+  ScheduleListing listing;
   listing.identities = EntriesOf(std::move(inForce.identities), ids.identities, identities);
   listing.items = EntriesOf(std::move(inForce.items), ids.items, items);
+  listing.itemsSelectable = itemsSelectable;
   return listing;
+}
+
+} // namespace
+
+ScheduleListing ListForSchedule(ProgramContext& context, archive::ClientCode code) {
+  Lists inForce;
+  const bool itemsSelectable =
+      clients::ListLiveClient(context.Clients(), code, inForce.identities, inForce.items);
+  return InEveryLanguage(context, code, std::move(inForce), itemsSelectable);
+}
+
+std::vector<settings::ListedEntry> ListItemsInEveryLanguage(ProgramContext& context,
+                                                            archive::ClientCode code) {
+  const clients::ClientContext& live = context.Clients();
+  Lists inForce = ListWith(live, live.messages, code);
+  return InEveryLanguage(context, code, std::move(inForce), false).items;
 }
 
 } // namespace corvane::shell

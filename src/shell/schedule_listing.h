@@ -28,4 +28,10 @@ struct ScheduleListing {
 
 ScheduleListing ListForSchedule(ProgramContext& context, archive::ClientCode code);
 
+// The client's items as ListForSchedule gives them, but with the listing in the language
+// in force run in a context of its own too: a restore reads what an archive's captions
+// mean without changing what the client remembers for the next backup.
+std::vector<settings::ListedEntry> ListItemsInEveryLanguage(ProgramContext& context,
+                                                            archive::ClientCode code);
+
 } // namespace corvane::shell

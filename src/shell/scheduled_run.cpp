@@ -100,30 +100,15 @@ ScheduledChoice ChooseFromSchedule(const settings::ScheduleSelection& stored,
   return choice;
 }
 
-// The client's name and the captions concerned, after a message that ends with a colon.
-std::string NamesOf(archive::ClientCode code, const std::vector<std::string>& captions) {
-  std::string text(archive::ManifestClientName(code).value_or(std::to_string(code)));
-  text += ':';
-  for (std::size_t i = 0; i < captions.size(); ++i)
-    text += (i == 0 ? " \"" : ", \"") + captions[i] + "\"";
-  return text;
-}
-
 // A backup that lacks items the schedule asked for has not done its job, however its
 // archive came out.
 void FailForItemsNotListed(ProgramContext& context, archive::ClientCode code,
                            const ScheduledChoice& choice, JobOutcome& outcome) {
   if (choice.itemsNotListed.empty()) return;
-  const std::string reason =
-      context.Text(kMessageScheduledItemNotListed) + " " + NamesOf(code, choice.itemsNotListed);
-  if (outcome.state == OutcomeState::kFailed) {
-    outcome.notes.push_back(reason);
-    return;
-  }
-  outcome.state = OutcomeState::kFailed;
-  outcome.errorText = reason;
-  outcome.statusLine = context.Text("Message20") + reason;
-  outcome.sentence = context.Text("Message25");
+  FailFor(outcome, JobKind::kBackup,
+          context.Text(kMessageScheduledItemNotListed) + " " +
+              ClientAndCaptions(code, choice.itemsNotListed),
+          context.Languages());
 }
 
 } // namespace
@@ -203,7 +188,7 @@ bool RunScheduledBackups(ProgramContext& context) {
     }
     if (!choice.identitiesNotListed.empty()) {
       outcome.notes.push_back(context.Text(kMessageScheduledIdentityNotListed) + " " +
-                              NamesOf(code, choice.identitiesNotListed));
+                              ClientAndCaptions(code, choice.identitiesNotListed));
     }
     context.Diagnostics() << outcome.statusLine << " " << archivePath << "\n";
     for (const std::string& note : outcome.notes)
