@@ -201,6 +201,7 @@ void ReadArchiveManifest(ClientContext& context, std::string_view archivePath,
   }
   for (const std::string& identity : manifest.identities)
     contents.identities.push_back(identity);
+  contents.manifestItems = manifest.items;
   // Thunderbird's items all stand for the one tree, so any item means all are there.
   const bool allPresent = expectedName == "Thunderbird" && !manifest.items.empty();
   const std::vector<bool> favoritesHeld =

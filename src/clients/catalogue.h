@@ -52,6 +52,9 @@ struct ArchiveContents {
   // By item position (from 1, [0] unused): the item is in the archive.
   std::vector<bool> present = std::vector<bool>(1, false);
   int itemCount = 0;
+  // The captions of the archive's own manifest ("Items"), as its backup wrote them in the
+  // language then in force; the presence flags above only compare them with `items`.
+  std::vector<std::string> manifestItems = {};
   // The archive was made for another client (or is no archive of the program).
   bool mismatch = false;
 };

@@ -11,6 +11,22 @@ namespace corvane::settings {
 namespace {
 
 constexpr std::string_view kSelected = "Selected";
+constexpr std::string_view kIdentity = "Identity";
+constexpr std::string_view kItems = "Items";
+constexpr std::string_view kIdentityIds = "IdentityIds";
+constexpr std::string_view kItemIds = "ItemIds";
+
+// The listed entries with the ticks stored for them.
+TickList TicksOfListed(const TickList& stored, const std::vector<ListedEntry>& listed,
+                       NameRule rule) {
+  const TickMatch match = MatchTicks(stored, listed, rule);
+  TickList ticks;
+  for (std::size_t e = 0; e < listed.size(); ++e) {
+    const std::optional<std::size_t> s = match.storedOfListed[e];
+    ticks.push_back({listed[e].Caption, s && stored[*s].Ticked, listed[e].Id});
+  }
+  return ticks;
+}
 
 } // namespace
 
@@ -45,6 +61,15 @@ double MoveBackOneInterval(double moment, int32_t period, int32_t interval) {
   return moment;
 }
 
+ScheduleSelection ReadStoredSelection(const platform::RegistryKey& clientKey, LoadReport& report) {
+  ScheduleSelection stored;
+  stored.Identity = ReadTicks(clientKey.Subkey(kIdentity), report);
+  stored.Items = ReadTicks(clientKey.Subkey(kItems), report);
+  ReadTickIds(clientKey.Subkey(kIdentityIds), stored.Identity);
+  ReadTickIds(clientKey.Subkey(kItemIds), stored.Items);
+  return stored;
+}
+
 Schedule::Schedule(platform::Registry& registry) : registry_(registry) {}
 
 platform::RegistryKey Schedule::ClientKey(int32_t code) const {
@@ -62,31 +87,33 @@ platform::Result<bool> Schedule::ShowNode(int32_t code) {
 }
 
 platform::Result<ScheduleSelection>
-Schedule::LoadScheduleSelection(int32_t code, const std::vector<std::string>& identities,
-                                const std::vector<std::string>& items, bool itemsEnabled) const {
-  const platform::RegistryKey key = ClientKey(code);
+Schedule::LoadScheduleSelection(int32_t code, const std::vector<ListedEntry>& identities,
+                                const std::vector<ListedEntry>& items, bool itemsEnabled) const {
   LoadReport report;
-  const TickList storedIdentities = ReadTicks(key.Subkey("Identity"), report);
-  const TickList storedItems = ReadTicks(key.Subkey("Items"), report);
+  const ScheduleSelection stored = ReadStoredSelection(ClientKey(code), report);
   if (!report.problems.empty()) return platform::MakeError(report.problems.front().text);
 
   ScheduleSelection selection;
   selection.itemsEnabled = itemsEnabled;
-  for (const std::string& caption : identities)
-    selection.Identity.push_back(
-        {caption, FindTickNoCase(storedIdentities, caption).value_or(false)});
-  for (const std::string& caption : items) {
-    const bool ticked = !itemsEnabled || FindTickExact(storedItems, caption).value_or(false);
-    selection.Items.push_back({caption, ticked});
+  selection.Identity = TicksOfListed(stored.Identity, identities, NameRule::kNoCase);
+  selection.Items = TicksOfListed(stored.Items, items, NameRule::kExact);
+  if (!itemsEnabled) {
+    for (TickedName& item : selection.Items)
+      item.Ticked = true;
   }
   return selection;
 }
 
 platform::Status Schedule::WriteSelection(int32_t code, const ScheduleSelection& selection) {
   const platform::RegistryKey key = ClientKey(code);
-  if (platform::Status written = WriteTicks(key.Subkey("Identity"), selection.Identity); !written)
+  if (platform::Status written = WriteTicks(key.Subkey(kIdentity), selection.Identity); !written)
     return written;
-  return WriteTicks(key.Subkey("Items"), selection.Items);
+  if (platform::Status written = WriteTickIds(key.Subkey(kIdentityIds), selection.Identity);
+      !written)
+    return written;
+  if (platform::Status written = WriteTicks(key.Subkey(kItems), selection.Items); !written)
+    return written;
+  return WriteTickIds(key.Subkey(kItemIds), selection.Items);
 }
 
 platform::Status Schedule::SaveScheduleSelection(int32_t code, const ScheduleSelection& selection) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The schedule's own values beside the settings store: the per-client choice under
-// "\Software\Corvane\AutoBackup\<code>" ("Selected" and the identity and item ticks) and
-// "LastBackupDate", which tells the agent when the next backup is due.
+// "\Software\Corvane\AutoBackup\<code>" ("Selected", the identity and item ticks and,
+// beside them, their ids) and "LastBackupDate", which tells the agent when the next backup
+// is due.
 //
 // The editor's widgets are not here: they hand in what they show (the ticked tree nodes,
 // the listed identities and items of the current client) and show what comes back.
@@ -16,6 +17,7 @@
 #include "platform/result.h"
 #include "settings/settings.h"
 #include "settings/tick_list.h"
+#include "settings/tick_matching.h"
 
 namespace corvane::settings {
 
@@ -48,13 +50,17 @@ struct ScheduleNode {
   bool ticked = false;
 };
 
-// The current client's lists as the editor shows them: captions with ticks, and whether
-// the item list may be changed.
+// The current client's lists as the editor shows them: captions with ticks and ids, and
+// whether the item list may be changed.
 struct ScheduleSelection {
   TickList Identity;
   TickList Items;
   bool itemsEnabled = true;
 };
+
+// The ticks a client key holds, in registry order, each with the id stored for it. A
+// value that is not a flag is reported and counts as not ticked.
+ScheduleSelection ReadStoredSelection(const platform::RegistryKey& clientKey, LoadReport& report);
 
 class Schedule {
 public:
@@ -67,14 +73,15 @@ public:
   // Whether a node shows ticked: its "Selected", written as false first when missing.
   platform::Result<bool> ShowNode(int32_t code);
 
-  // The current client's lists for the listed identities and items: an identity takes the
-  // tick stored under a name equal without regard to case, an item the tick stored under
-  // its exact name; others stay unticked. A disabled item list has every item ticked.
+  // The current client's lists for the listed identities and items, each entry with the
+  // tick stored for it (MatchTicks: identities without regard to case, items exactly);
+  // others stay unticked. A disabled item list has every item ticked.
   platform::Result<ScheduleSelection>
-  LoadScheduleSelection(int32_t code, const std::vector<std::string>& identities,
-                        const std::vector<std::string>& items, bool itemsEnabled) const;
+  LoadScheduleSelection(int32_t code, const std::vector<ListedEntry>& identities,
+                        const std::vector<ListedEntry>& items, bool itemsEnabled) const;
 
-  // Replaces the client's "Identity" and "Items" with the lists, in one write.
+  // Replaces the client's "Identity" and "Items" with the lists, and their ids beside
+  // them, in one write.
   platform::Status SaveScheduleSelection(int32_t code, const ScheduleSelection& selection);
 
   // The schedule's save, in one write: "LastBackupDate" = the start moment moved back by

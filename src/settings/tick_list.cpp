@@ -39,6 +39,28 @@ platform::Status WriteTicks(const platform::RegistryKey& key, const TickList& ti
   return platform::Status::Ok();
 }
 
+void ReadTickIds(const platform::RegistryKey& key, TickList& ticks) {
+  auto values = key.Values();
+  if (!values) return;
+  for (TickedName& tick : ticks) {
+    // Value names compare without regard to case, as the registry finds them.
+    const auto stored = std::find_if(values->begin(), values->end(), [&](const auto& value) {
+      return value.value.IsText() && platform::EqualsNoCase(value.name, tick.Caption);
+    });
+    tick.Id = stored == values->end() ? std::string() : stored->value.AsText();
+  }
+}
+
+platform::Status WriteTickIds(const platform::RegistryKey& key, const TickList& ticks) {
+  if (auto deleted = key.Delete(); !deleted) return deleted.error();
+  if (platform::Status created = key.Create(); !created) return created;
+  for (const TickedName& tick : ticks) {
+    if (tick.Id.empty()) continue;
+    if (platform::Status written = key.SetString(tick.Caption, tick.Id); !written) return written;
+  }
+  return platform::Status::Ok();
+}
+
 std::optional<bool> FindTickNoCase(const TickList& ticks, std::string_view caption) {
   auto found = std::find_if(ticks.begin(), ticks.end(), [&](const TickedName& tick) {
     return platform::EqualsNoCase(tick.Caption, caption);

@@ -1,5 +1,7 @@
 #include "shell/job_outcome.h"
 
+#include "archive/manifests.h"
+
 namespace corvane::shell {
 namespace {
 
@@ -37,6 +39,27 @@ JobOutcome OutcomeOf(JobKind kind, const archive::ArchiveSession& session,
     outcome.sentence = messages.Text(keys.succeededSentence);
   }
   return outcome;
+}
+
+void FailFor(JobOutcome& outcome, JobKind kind, std::string reason,
+             const archive::MessageSource& messages) {
+  if (outcome.state == OutcomeState::kFailed) {
+    outcome.notes.push_back(std::move(reason));
+    return;
+  }
+  const OutcomeKeys& keys = kind == JobKind::kBackup ? kBackupKeys : kRestoreKeys;
+  outcome.state = OutcomeState::kFailed;
+  outcome.errorText = std::move(reason);
+  outcome.statusLine = messages.Text(keys.failed) + outcome.errorText;
+  outcome.sentence = messages.Text(keys.running);
+}
+
+std::string ClientAndCaptions(archive::ClientCode code, const std::vector<std::string>& captions) {
+  std::string text(archive::ManifestClientName(code).value_or(std::to_string(code)));
+  text += ':';
+  for (std::size_t i = 0; i < captions.size(); ++i)
+    text += (i == 0 ? " \"" : ", \"") + captions[i] + "\"";
+  return text;
 }
 
 std::vector<std::string> TakeRestoreNotes(clients::ClientContext& context) {

@@ -36,6 +36,16 @@ struct JobOutcome {
 JobOutcome OutcomeOf(JobKind kind, const archive::ArchiveSession& session,
                      const archive::MessageSource& messages);
 
+// Makes a job that has not failed a failure for `reason`, worded as the job's own
+// failures are; one that failed already keeps its own error and notes the reason, so that
+// neither is lost.
+void FailFor(JobOutcome& outcome, JobKind kind, std::string reason,
+             const archive::MessageSource& messages);
+
+// The client's name and the captions concerned, to follow a message that ends with a colon:
+// `Eudora: "Filters", "Scripts"`.
+std::string ClientAndCaptions(archive::ClientCode code, const std::vector<std::string>& captions);
+
 // The restore notes as lines, emptying the list.
 std::vector<std::string> TakeRestoreNotes(clients::ClientContext& context);
 

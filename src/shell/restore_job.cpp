@@ -7,6 +7,7 @@
 #include "clients/catalogue.h"
 #include "clients/dispatch.h"
 #include "platform/text.h"
+#include "shell/archive_item_places.h"
 #include "shell/client_names.h"
 #include "shell/program_context.h"
 
@@ -17,6 +18,7 @@ constexpr std::string_view kWineRunningKey = "MessageWineRunning";
 constexpr std::string_view kRestoredNothingKey = "MessageRestoredNothing";
 constexpr std::string_view kOpenToRestoreIntoFolderKey = "MessageOpenToRestoreIntoFolder";
 constexpr std::string_view kConfirmReplaceKey = "MessageConfirmReplaceClientData";
+constexpr std::string_view kItemNotRestoredKey = "MessageArchiveItemNotRestored";
 constexpr std::chrono::milliseconds kWinePoll{100};
 
 // The dialogs' restore texts are worded like the backup's in the built-in language; the
@@ -61,10 +63,7 @@ std::string WithNames(std::string text, const std::vector<std::string>& names) {
 
 JobOutcome RefusedRestore(ProgramContext& context, std::string errorText) {
   JobOutcome outcome;
-  outcome.state = OutcomeState::kFailed;
-  outcome.errorText = std::move(errorText);
-  outcome.statusLine = context.Text("Message30") + outcome.errorText;
-  outcome.sentence = context.Text("Message27");
+  FailFor(outcome, JobKind::kRestore, std::move(errorText), context.Languages());
   return outcome;
 }
 
@@ -89,13 +88,13 @@ ArchiveForRestore ReadArchiveForRestore(ProgramContext& context, std::string_vie
   clients::ArchiveContents listed;
   contents.itemsSelectable =
       clients::ListArchiveContents(context.Clients(), contents.clientCode, archivePath, listed);
+  ArchiveItemPlaces places;
+  if (!listed.mismatch) places = PlaceArchiveItems(context, contents.clientCode, listed);
+  places.held.resize(listed.items.size(), false);
   contents.identities = std::move(listed.identities);
   contents.items = std::move(listed.items);
-  contents.available.assign(contents.items.size(), false);
-  for (std::size_t i = 0; i < contents.items.size(); ++i) {
-    const std::size_t position = i + 1;
-    contents.available[i] = position < listed.present.size() && listed.present[position];
-  }
+  contents.available = std::move(places.held);
+  contents.itemsNotPlaced = std::move(places.notPlaced);
   return contents;
 }
 
@@ -138,7 +137,8 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
   if (target == RestoreTarget::kClient) {
     // A restore that would bring back nothing of the archive must not end as a success:
     // the user would take the data for restored. Into a folder, every variant's archive
-    // comes out whole.
+    // comes out, but for items that this environment's item list has no place for, which
+    // the job names below.
     if (const std::optional<clients::VariantMismatch> mismatch =
             clients::DirectRestoreMismatch(context.Clients(), selection)) {
       JobOutcome outcome = RefusedRestore(
@@ -150,6 +150,11 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
     if (!WaitForWineToEnd(context, context.Environment().wineWait))
       return RefusedRestore(context, context.Text(kWineRunningKey));
   }
+  // The restore brings back what it can place; an item of the archive that it cannot place
+  // is not restored, and the job must not then say that it succeeded.
+  const std::vector<std::string> notPlaced =
+      ArchiveItemsNotPlaced(context, selection.ClientCode, selection.ArchivePath);
+  const archive::ClientCode code = selection.ClientCode;
   if (target == RestoreTarget::kClient) {
     clients::RestoreClient(context.Clients(), std::move(selection));
   } else {
@@ -157,6 +162,11 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
   }
   JobOutcome outcome = OutcomeOf(JobKind::kRestore, session, context.Languages());
   outcome.notes = TakeRestoreNotes(context.Clients());
+  if (!notPlaced.empty()) {
+    FailFor(outcome, JobKind::kRestore,
+            context.Text(kItemNotRestoredKey) + " " + ClientAndCaptions(code, notPlaced),
+            context.Languages());
+  }
   return outcome;
 }
 

@@ -27,6 +27,9 @@ struct ArchiveForRestore {
   std::vector<std::string> items;
   // By item position (from 0): the item is in the archive.
   std::vector<bool> available;
+  // Captions of the archive's manifest that name no item of `items` in any language: a
+  // restore cannot bring them back and fails naming them.
+  std::vector<std::string> itemsNotPlaced;
   // Whether the user may change the item ticks at all.
   bool itemsSelectable = false;
 };
@@ -44,7 +47,9 @@ archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
 enum class RestoreTarget { kClient, kFolder };
 
 // One restore with the selection: the session's flags cleared, then the direct-restore
-// dispatcher or, for kFolder, the restore into selection.TargetFolder. A direct restore
+// dispatcher or, for kFolder, the restore into selection.TargetFolder. Items of the archive
+// that no item of the client's list stands for in any language are not restored, and the
+// outcome is then a failure that names them. A direct restore
 // first waits up to the environment's time for Wine to let the registry go; when it does
 // not, nothing is written and the outcome is a failure that says why.
 JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,

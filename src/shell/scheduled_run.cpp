@@ -4,12 +4,14 @@
 #include <charconv>
 #include <ostream>
 
+#include "archive/manifests.h"
 #include "clients/catalogue.h"
 #include "platform/text.h"
 #include "settings/schedule.h"
 #include "settings/settings_store.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/schedule_listing.h"
 
 namespace corvane::shell {
 namespace {
@@ -38,32 +40,75 @@ bool SelectedFlag(const platform::RegistryKey& key, std::string_view name) {
   return FlagOf(**value);
 }
 
-// The stored ticks of a subkey, in registry order: name and flag.
-std::vector<std::pair<std::string, bool>> StoredTicks(const platform::RegistryKey& key) {
-  std::vector<std::pair<std::string, bool>> ticks;
-  platform::Result<std::vector<platform::NamedValue>> values = key.Values();
-  if (!values) return ticks;
-  for (const platform::NamedValue& value : *values)
-    ticks.emplace_back(value.name, FlagOf(value.value));
-  return ticks;
+// What the schedule asks of one client, put against what the client lists now.
+struct ScheduledChoice {
+  std::vector<archive::selected> identities;
+  std::vector<archive::selected> items;
+  // Ticked in the schedule, but matching nothing the client lists: by stored caption.
+  std::vector<std::string> identitiesNotListed;
+  std::vector<std::string> itemsNotListed;
+
+  bool AnyItemTicked() const {
+    return std::any_of(items.begin(), items.end(), [](const auto& item) { return item.Ticked; });
+  }
+};
+
+// Identities keep the positions of the stored names, as the schedule always passed them:
+// one the client no longer has goes as an empty, unticked entry, so that the positions
+// after it keep their meaning. A stored name equal to a listed one but for letter case
+// goes as stored; one found through its id or another language goes as the client lists
+// it now, since the adapters look identities up by the names they list.
+//
+// Items go in the order the client lists them, since adapters know items by position and
+// the hive keeps a key's values sorted by name, not in the order the schedule wrote them.
+// A listed item without a stored tick goes unticked at its place; a ticked one that
+// matches no listed item is not replaced by another.
+ScheduledChoice ChooseFromSchedule(const settings::ScheduleSelection& stored,
+                                   const ScheduleListing& listing) {
+  ScheduledChoice choice;
+  const settings::TickMatch identities =
+      settings::MatchTicks(stored.Identity, listing.identities, settings::NameRule::kNoCase);
+  for (std::size_t s = 0; s < stored.Identity.size(); ++s) {
+    const settings::TickedName& tick = stored.Identity[s];
+    const std::optional<std::size_t> listed = identities.listedOfStored[s];
+    if (!listed) {
+      choice.identities.push_back({});
+      if (tick.Ticked) choice.identitiesNotListed.push_back(tick.Caption);
+      continue;
+    }
+    const std::string& caption = listing.identities[*listed].Caption;
+    choice.identities.push_back(
+        {tick.Ticked, platform::EqualsNoCase(tick.Caption, caption) ? tick.Caption : caption});
+  }
+
+  // An item list the user cannot change holds every item, as the schedule editor stores it.
+  if (!listing.itemsSelectable) {
+    for (const settings::ListedEntry& item : listing.items)
+      choice.items.push_back({true, item.Caption});
+    return choice;
+  }
+  const settings::TickMatch items =
+      settings::MatchTicks(stored.Items, listing.items, settings::NameRule::kExact);
+  for (std::size_t e = 0; e < listing.items.size(); ++e) {
+    const std::optional<std::size_t> s = items.storedOfListed[e];
+    choice.items.push_back({s && stored.Items[*s].Ticked, listing.items[e].Caption});
+  }
+  for (std::size_t s = 0; s < stored.Items.size(); ++s) {
+    if (!items.listedOfStored[s] && stored.Items[s].Ticked)
+      choice.itemsNotListed.push_back(stored.Items[s].Caption);
+  }
+  return choice;
 }
 
-// Adapters know items by position. The hive keeps a key's values sorted by name, not in
-// the order the schedule wrote them, so the stored ticks are put back into the order the
-// client lists its items; stored names the client no longer lists follow in stored order.
-std::vector<archive::selected> ItemsInListingOrder(std::vector<std::pair<std::string, bool>> stored,
-                                                   const std::vector<std::string>& listed) {
-  std::vector<archive::selected> items;
-  for (const std::string& caption : listed) {
-    const auto found = std::find_if(stored.begin(), stored.end(),
-                                    [&](const auto& tick) { return tick.first == caption; });
-    if (found == stored.end()) continue;
-    items.push_back({found->second, found->first});
-    stored.erase(found);
-  }
-  for (auto& [name, ticked] : stored)
-    items.push_back({ticked, std::move(name)});
-  return items;
+// A backup that lacks items the schedule asked for has not done its job, however its
+// archive came out.
+void FailForItemsNotListed(ProgramContext& context, archive::ClientCode code,
+                           const ScheduledChoice& choice, JobOutcome& outcome) {
+  if (choice.itemsNotListed.empty()) return;
+  FailFor(outcome, JobKind::kBackup,
+          context.Text(kMessageScheduledItemNotListed) + " " +
+              ClientAndCaptions(code, choice.itemsNotListed),
+          context.Languages());
 }
 
 } // namespace
@@ -107,20 +152,14 @@ bool RunScheduledBackups(ProgramContext& context) {
         folder + userPrefix +
         DefaultArchiveName(code, context.WindowsVersion(), context.DateText(), plan[i].versionText);
 
-    // An identity the client no longer has keeps its position, empty and unticked, so
-    // that the positions after it keep their meaning.
-    std::vector<std::string> liveIdentities;
-    std::vector<std::string> liveItems;
-    clients::ListLiveClient(context.Clients(), code, liveIdentities, liveItems);
-    for (const auto& stored : StoredTicks(scheduled[i].key.Subkey("Identity"))) {
-      const std::string& name = stored.first;
-      const bool live = std::any_of(
-          liveIdentities.begin(), liveIdentities.end(),
-          [&](const std::string& caption) { return platform::EqualsNoCase(caption, name); });
-      selection.Identities.push_back(live ? archive::selected{stored.second, name}
-                                          : archive::selected{});
-    }
-    selection.Items = ItemsInListingOrder(StoredTicks(scheduled[i].key.Subkey("Items")), liveItems);
+    // A stored tick that is no flag counts as not ticked; the log says which it was.
+    settings::LoadReport report;
+    const ScheduledChoice choice = ChooseFromSchedule(
+        settings::ReadStoredSelection(scheduled[i].key, report), ListForSchedule(context, code));
+    for (const settings::SettingsProblem& problem : report.problems)
+      context.Diagnostics() << problem.text << "\n";
+    selection.Identities = choice.identities;
+    selection.Items = choice.items;
 
     if (context.Guard().GuardJob(code, JobKind::kBackup, context.WindowsVersion(),
                                  WineCheck::kLeaveToJob)) {
@@ -134,9 +173,23 @@ bool RunScheduledBackups(ProgramContext& context) {
       continue;
     }
     const std::string archivePath = selection.ArchivePath;
-    JobOutcome outcome =
-        RunBackupJob(context, std::move(selection), PruneRuleOf(context), userPrefix);
-    if (!wineNote.empty()) outcome.notes.push_back(wineNote);
+    JobOutcome outcome;
+    if (!choice.itemsNotListed.empty() && !choice.AnyItemTicked()) {
+      // Nothing the schedule asked for can be found: an archive of nothing would only
+      // stand beside the real ones under a name that promises a backup.
+      FailForItemsNotListed(context, code, choice, outcome);
+    } else {
+      // Pruning would delete earlier archives that hold what this one lacks.
+      const std::optional<PruneRule> prune =
+          choice.itemsNotListed.empty() ? std::optional(PruneRuleOf(context)) : std::nullopt;
+      outcome = RunBackupJob(context, std::move(selection), prune, userPrefix);
+      FailForItemsNotListed(context, code, choice, outcome);
+      if (!wineNote.empty()) outcome.notes.push_back(wineNote);
+    }
+    if (!choice.identitiesNotListed.empty()) {
+      outcome.notes.push_back(context.Text(kMessageScheduledIdentityNotListed) + " " +
+                              ClientAndCaptions(code, choice.identitiesNotListed));
+    }
     context.Diagnostics() << outcome.statusLine << " " << archivePath << "\n";
     for (const std::string& note : outcome.notes)
       context.Diagnostics() << note << "\n";

@@ -9,6 +9,13 @@ namespace corvane::shell {
 
 class ProgramContext;
 
+// Said, with the client and the captions, of entries ticked in the schedule that the
+// client lists under no name in any language: an item fails the client's backup, since
+// it was asked for and is not in the archive; an identity the client no longer has is a
+// note, as its data is gone from the client too.
+inline constexpr char kMessageScheduledItemNotListed[] = "MessageScheduledItemNotListed";
+inline constexpr char kMessageScheduledIdentityNotListed[] = "MessageScheduledIdentityNotListed";
+
 // The text of the closing message.
 inline constexpr char kScheduledRunCompleted[] = "Automatic scheduled backup completed";
 

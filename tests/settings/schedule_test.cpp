@@ -103,22 +103,56 @@ TEST_F(ScheduleTest, ShowingANodeWritesSelectedWhenMissing) {
   EXPECT_TRUE(*schedule_.ShowNode(4));
 }
 
+// Entries a client gives by name: the id is the caption, in every language.
+std::vector<ListedEntry> Named(const std::vector<std::string>& captions) {
+  std::vector<ListedEntry> entries;
+  for (const std::string& caption : captions)
+    entries.push_back({caption, caption, {caption}});
+  return entries;
+}
+
 TEST_F(ScheduleTest, LoadMatchesIdentitiesWithoutCaseAndItemsExactly) {
   WriteTicks(2, {{"main identity", true}, {"Gone", true}},
              {{"address book", true}, {"Mail", true}});
-  auto loaded = schedule_.LoadScheduleSelection(2, {"Main Identity", "Other"},
-                                                {"Address Book", "Mail", "Rules"}, true);
+  auto loaded = schedule_.LoadScheduleSelection(2, Named({"Main Identity", "Other"}),
+                                                Named({"Address Book", "Mail", "Rules"}), true);
   ASSERT_TRUE(loaded.ok()) << loaded.message();
-  EXPECT_EQ(loaded->Identity, (TickList{{"Main Identity", true}, {"Other", false}}));
-  EXPECT_EQ(loaded->Items, (TickList{{"Address Book", false}, {"Mail", true}, {"Rules", false}}));
+  EXPECT_EQ(loaded->Identity,
+            (TickList{{"Main Identity", true, "Main Identity"}, {"Other", false, "Other"}}));
+  EXPECT_EQ(loaded->Items, (TickList{{"Address Book", false, "Address Book"},
+                                     {"Mail", true, "Mail"},
+                                     {"Rules", false, "Rules"}}));
 }
 
 TEST_F(ScheduleTest, DisabledItemListIsAllTicked) {
   WriteTicks(2, {}, {{"Mail", false}});
-  auto loaded = schedule_.LoadScheduleSelection(2, {}, {"Mail", "Rules"}, false);
+  auto loaded = schedule_.LoadScheduleSelection(2, {}, Named({"Mail", "Rules"}), false);
   ASSERT_TRUE(loaded.ok());
   EXPECT_FALSE(loaded->itemsEnabled);
-  EXPECT_EQ(loaded->Items, (TickList{{"Mail", true}, {"Rules", true}}));
+  EXPECT_EQ(loaded->Items, (TickList{{"Mail", true, "Mail"}, {"Rules", true, "Rules"}}));
+}
+
+// The flags keep the form older versions read and write; the ids lie beside them, and a
+// list saved in one language loads in another through them.
+TEST_F(ScheduleTest, SavedIdsLieBesideTheFlagsAndCarryTicksAcrossLanguages) {
+  WriteTicks(3, {{"Hauptidentität", true, "Message57"}},
+             {{"Kontoeinstellungen", false, "Message58"}, {"Adressbuch", true, "Message62"}});
+  auto flags = schedule_.ClientKey(3).Subkey("Items").Values();
+  ASSERT_TRUE(flags.ok());
+  ASSERT_EQ(flags->size(), 2u);
+  EXPECT_EQ((*flags)[0].name, "Adressbuch");
+  EXPECT_EQ((*flags)[0].value, RegistryValue::Dword(1));
+  EXPECT_EQ(*schedule_.ClientKey(3).Subkey("ItemIds").ReadString("Adressbuch"),
+            std::optional<std::string>("Message62"));
+
+  const std::vector<ListedEntry> identities = {{"Main Identity", "Message57", {"Main Identity"}}};
+  const std::vector<ListedEntry> items = {{"Accounts Settings", "Message58", {}},
+                                          {"Address Book", "Message62", {}}};
+  auto loaded = schedule_.LoadScheduleSelection(3, identities, items, true);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EXPECT_EQ(loaded->Identity, (TickList{{"Main Identity", true, "Message57"}}));
+  EXPECT_EQ(loaded->Items, (TickList{{"Accounts Settings", false, "Message58"},
+                                     {"Address Book", true, "Message62"}}));
 }
 
 TEST_F(ScheduleTest, SaveSelectionReplacesTheStoredLists) {

@@ -84,9 +84,13 @@ TEST_F(RestoredNothingTest, AnArchiveOfTheOtherVariantIsRefusedAndGoesIntoAFolde
     const char* restoredOn;
     const char* madeBy;
     const char* restoredBy;
+    // What the restore into a folder cannot bring back and names; empty when it succeeds.
+    const char* notRestored;
   } kCases[] = {
-      {kXp, kWindows7, "Outlook Express", "Windows Mail"},
-      {kWindows7, kXp, "Windows Mail", "Outlook Express"},
+      // Windows Mail's item list has no place for the four items it never backs up.
+      {kXp, kWindows7, "Outlook Express", "Windows Mail",
+       R"(OutlookExpress: "Signatures", "Message Rules", "Address Book", "Stationery")"},
+      {kWindows7, kXp, "Windows Mail", "Outlook Express", ""},
   };
   for (const auto& testCase : kCases) {
     SCOPED_TRACE(testCase.madeBy);
@@ -119,7 +123,15 @@ TEST_F(RestoredNothingTest, AnArchiveOfTheOtherVariantIsRefusedAndGoesIntoAFolde
     selection.TargetFolder = "C:\\Folder\\";
     prefix_.MakeFolder("C:\\Folder");
     const JobOutcome extracted = RunRestoreJob(context, selection, RestoreTarget::kFolder);
-    EXPECT_EQ(extracted.state, OutcomeState::kSucceeded) << extracted.statusLine;
+    if (*testCase.notRestored == '\0') {
+      EXPECT_EQ(extracted.state, OutcomeState::kSucceeded) << extracted.statusLine;
+    } else {
+      EXPECT_EQ(extracted.state, OutcomeState::kFailed);
+      EXPECT_NE(extracted.errorText.find(context.Text("MessageArchiveItemNotRestored") + " " +
+                                         testCase.notRestored),
+                std::string::npos)
+          << extracted.errorText;
+    }
     EXPECT_FALSE(FilesBelow(prefix_.HostPath("C:\\Folder")).empty());
 
     fs::remove_all(prefix_.HostPath("C:\\Out"));

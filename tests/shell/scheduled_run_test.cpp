@@ -4,8 +4,11 @@
 
 #include "clients/catalogue.h"
 #include "clients/client_codes.h"
+#include "settings/schedule.h"
 #include "shell/program_fixture.h"
 #include "shell/restore_job.h"
+#include "shell/schedule_listing.h"
+#include "support/eudora_fixture.h"
 #include "support/fake_wine_server.h"
 #include "support/thunderbird_fixture.h"
 
@@ -84,6 +87,11 @@ TEST_F(ScheduledRunTest, BacksUpTickedClientsWithTheirStoredChoiceAndPrunes) {
   EXPECT_EQ(contents.clientCode, clients::kThunderbird);
   EXPECT_EQ(contents.identities, std::vector<std::string>{"identities"});
   EXPECT_EQ(prompts_->Asked().size(), 1u);
+  // The log says which ticked identity the client no longer has.
+  EXPECT_NE(diagnostics_.str().find(context.Text("MessageScheduledIdentityNotListed") +
+                                    " Thunderbird: \"Old\""),
+            std::string::npos)
+      << diagnostics_.str();
 }
 
 TEST_F(ScheduledRunTest, StoredPasswordProtectsTheArchivesWhenSwitchedOn) {
@@ -117,6 +125,174 @@ TEST_F(ScheduledRunTest, WineThatKeepsRunningIsWaitedForAndNotedInTheLog) {
   for (std::size_t at = log.find(note); at != std::string::npos; at = log.find(note, at + 1))
     ++notes;
   EXPECT_EQ(notes, ExpectedArchives().size() - 1) << log; // the Eudora archive is an old one
+}
+
+// A schedule that backs up Eudora's address book alone, saved in one language and run in
+// another, in the form this program saves and in the older form of captions only.
+enum class StoredForm { kCaptionsOnly, kWithIds };
+
+struct LanguageCase {
+  const char* name;
+  const char* savedIn;
+  const char* runIn;
+  StoredForm form;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"CaptionsGermanRunEnglish", "Deutsch", "English", StoredForm::kCaptionsOnly},
+    {"CaptionsEnglishRunGerman", "English", "Deutsch", StoredForm::kCaptionsOnly},
+    {"CaptionsGermanRunGerman", "Deutsch", "Deutsch", StoredForm::kCaptionsOnly},
+    {"IdsGermanRunEnglish", "Deutsch", "English", StoredForm::kWithIds},
+    {"IdsEnglishRunGerman", "English", "Deutsch", StoredForm::kWithIds},
+    {"IdsEnglishRunEnglish", "English", "English", StoredForm::kWithIds},
+};
+
+// The files of Eudora's address book, the one item the schedules below ask for.
+const std::vector<std::string> kAddressBook = {"nndbase.toc", "nndbase.txt"};
+
+class ScheduledEudoraTest : public ProgramTest {
+protected:
+  static constexpr char kFolder[] = "C:\\Auto";
+  static constexpr char kArchive[] = "C:\\Auto\\EudoraBackup 31-12-2008.cvb";
+  static constexpr char kEarlierArchive[] = "C:\\Auto\\EudoraBackup 01-01-2008.cvb";
+
+  ScheduledEudoraTest() {
+    const std::string dataFolder = AppData() + "\\Eudora";
+    testing::WriteEudora(prefix_, dataFolder);
+    const std::string commandLine = testing::EudoraCommandLine(dataFolder);
+    testing::ApplyKeys(registry_, platform::RootKey::kCurrentUser,
+                       testing::EudoraUserKeys(commandLine));
+    testing::ApplyKeys(registry_, platform::RootKey::kLocalMachine,
+                       testing::EudoraMachineKeys(commandLine));
+    const platform::RegistryKey corvane =
+        registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
+    EXPECT_TRUE(corvane.SetString("AutoBackupDir", kFolder).ok());
+    // Overwrite the last backup: one that succeeds deletes the earlier archive.
+    EXPECT_TRUE(corvane.SetDword("BackupMode", 1).ok());
+    EXPECT_TRUE(ClientKey().SetDword("Selected", 1).ok());
+    prefix_.WriteFile(kEarlierArchive, "earlier");
+  }
+
+  bool Exists(std::string_view windowsPath) const {
+    return fs::exists(prefix_.HostPath(windowsPath));
+  }
+
+  platform::RegistryKey ClientKey() {
+    return registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane\\AutoBackup\\3");
+  }
+
+  // Stores the captions of `language` as the older versions did: flags only.
+  void StoreCaptionsOnly(std::string_view language, std::string_view ticked) {
+    ProgramContext& context = Context();
+    context.Languages().ChangeLanguage(language);
+    EXPECT_TRUE(ClientKey().Subkey("Identity").SetDword(context.Text("Message57"), 1).ok());
+    for (const char* key : {"Message58", "Message59", "Message66", "Message63", "Message62"}) {
+      const std::string caption = context.Text(key);
+      EXPECT_TRUE(ClientKey().Subkey("Items").SetDword(caption, caption == ticked).ok());
+    }
+  }
+
+  // Ticks the address book alone and saves as the schedule editor does, in `language`.
+  void SaveAsTheEditor(std::string_view language) {
+    ProgramContext& context = Context();
+    context.Languages().ChangeLanguage(language);
+    const ScheduleListing listing = ListForSchedule(context, clients::kEudora);
+    settings::Schedule schedule(context.Registry());
+    auto selection = schedule.LoadScheduleSelection(clients::kEudora, listing.identities,
+                                                    listing.items, listing.itemsSelectable);
+    ASSERT_TRUE(selection.ok()) << selection.message();
+    for (settings::TickedName& identity : selection->Identity)
+      identity.Ticked = true;
+    for (settings::TickedName& item : selection->Items)
+      item.Ticked = item.Caption == context.Text("Message62");
+    ASSERT_TRUE(schedule.SaveScheduleSelection(clients::kEudora, *selection).ok());
+  }
+
+  // Runs the schedule in `language`; the archive's entries that are files of Eudora's data
+  // folder, empty when no archive was written.
+  std::vector<std::string> RunIn(std::string_view language) {
+    ProgramContext& context = Context();
+    context.Languages().ChangeLanguage(language);
+    prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+    succeeded_ = RunScheduledBackups(context);
+    if (!Exists(kArchive)) return {};
+    context.Session().ListArchive(kArchive);
+    std::vector<std::string> entries;
+    for (std::string entry : context.Session().ArchiveListing()) {
+      std::replace(entry.begin(), entry.end(), '\\', '/');
+      if (testing::EudoraFiles().contains(entry)) entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+  bool succeeded_ = false;
+};
+
+class ScheduledLanguageTest : public ScheduledEudoraTest,
+                              public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(ScheduledLanguageTest, BacksUpTheTickedItemWhateverTheLanguage) {
+  const LanguageCase& c = GetParam();
+  if (c.form == StoredForm::kWithIds) {
+    SaveAsTheEditor(c.savedIn);
+  } else {
+    ProgramContext& context = Context();
+    context.Languages().ChangeLanguage(c.savedIn);
+    StoreCaptionsOnly(c.savedIn, context.Text("Message62"));
+  }
+  const std::vector<std::string> entries = RunIn(c.runIn);
+  EXPECT_TRUE(succeeded_) << diagnostics_.str();
+  EXPECT_EQ(entries, kAddressBook) << diagnostics_.str();
+  EXPECT_FALSE(Exists(kEarlierArchive)) << "a complete backup prunes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScheduledLanguageTest, ::testing::ValuesIn(kLanguageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stored id finds its item even where no language words its caption any more.
+TEST_F(ScheduledEudoraTest, IdFindsTheItemOfALanguageNoLongerShipped) {
+  settings::ScheduleSelection selection;
+  selection.Identity = {{"Identité principale", true, "Message57"}};
+  selection.Items = {{"Carnet d'adresses", true, "Message62"}, {"Dossiers", false, "Message59"}};
+  ASSERT_TRUE(settings::Schedule(Registry()).SaveScheduleSelection(3, selection).ok());
+  EXPECT_EQ(RunIn("English"), kAddressBook);
+  EXPECT_TRUE(succeeded_) << diagnostics_.str();
+}
+
+// Ticked items that no language names are reported, never replaced by others; the earlier
+// archive, which may hold them, stays.
+TEST_F(ScheduledEudoraTest, TickedItemThatMatchesNothingFailsAndKeepsTheEarlierArchive) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> stored;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"NothingMatches", {{"Carnet d'adresses", true}, {"Dossiers", false}}, {}},
+      {"SomeMatch", {{"Carnet d'adresses", true}, {"Adressbuch", true}}, kAddressBook},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)ClientKey().Subkey("Items").Delete();
+    for (const auto& [caption, ticked] : c.stored)
+      ASSERT_TRUE(ClientKey().Subkey("Items").SetDword(caption, ticked).ok());
+    diagnostics_.str("");
+    EXPECT_EQ(RunIn("English"), c.entries);
+    EXPECT_FALSE(succeeded_);
+    EXPECT_TRUE(Exists(kEarlierArchive));
+    const std::string log = diagnostics_.str();
+    EXPECT_NE(log.find(Context().Text("MessageScheduledItemNotListed") +
+                       " Eudora: \"Carnet d'adresses\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Dossiers"), std::string::npos) << "an unticked item is asked for by none";
+    fs::remove(prefix_.HostPath(kArchive));
+  }
 }
 
 } // namespace

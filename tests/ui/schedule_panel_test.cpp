@@ -176,6 +176,34 @@ TEST_F(SchedulePanelTest, AClientsListsRestoreIdentitiesWithoutRegardToCaseAndIt
   EXPECT_EQ(Selected(clients::kThunderbird), 1u);
 }
 
+// The ticks are saved under the captions in force, as older versions read them, with each
+// item's id beside them; after a change of language the panel shows the same choice.
+TEST_F(SchedulePanelTest, TicksSavedInOneLanguageShowInAnother) {
+  SchedulePanel panel(Context(), SchedulePanel::Place::kTab);
+  panel.resize(640, 480);
+  Context().Languages().ChangeLanguage("Deutsch");
+  panel.show();
+  ClickText(panel, clients::kEudora);
+  SetTick(panel, "CheckListBox7", "Adressbuch", true);
+  panel.hide();
+  EXPECT_EQ(StoredTicks(clients::kEudora, "Items"), (TickList{{"Adressbuch", true},
+                                                              {"E-Mail-Ordner", false},
+                                                              {"Filter", false},
+                                                              {"Kontoeinstellungen", false},
+                                                              {"Signaturen", false}}));
+  EXPECT_EQ(*Corvane().Subkey("AutoBackup\\3\\ItemIds").ReadString("Adressbuch"),
+            std::optional<std::string>("Message62"));
+
+  Context().Languages().ChangeLanguage("English");
+  panel.show();
+  ClickText(panel, clients::kEudora);
+  EXPECT_EQ(Shown(panel, "CheckListBox7"), (TickList{{"Accounts Settings", false},
+                                                     {"Mail Folders", false},
+                                                     {"Filters", false},
+                                                     {"Signatures", false},
+                                                     {"Address Book", true}}));
+}
+
 TEST_F(SchedulePanelTest, AClickOnANodesImageTogglesItsTickAndAClickOnItsTextDoesNot) {
   SchedulePanel panel(Context(), SchedulePanel::Place::kTab);
   panel.resize(640, 480);

@@ -18,7 +18,6 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-#include "clients/catalogue.h"
 #include "platform/path_mapper.h"
 #include "platform/program_files.h"
 #include "settings/agent_registration.h"
@@ -26,6 +25,7 @@
 #include "settings/schedule.h"
 #include "settings/setting_values.h"
 #include "shell/program_context.h"
+#include "shell/schedule_listing.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/client_tree.h"
 #include "shell/ui/pictures.h"
@@ -36,6 +36,8 @@ namespace {
 
 // Where a node keeps its tick beside its code.
 constexpr int kTickRole = Qt::UserRole + 1;
+// Where a row of the identity and item lists keeps its entry's id, saved beside its tick.
+constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kRootImage = 2;
 // Shown when the agent's start entry cannot be written; the reason follows it.
 constexpr std::string_view kMessageAgentNotRegistered = "MessageAgentNotRegistered";
@@ -51,6 +53,7 @@ void FillList(QListWidget& list, const settings::TickList& entries) {
     auto* row = new QListWidgetItem(QString::fromStdString(entry.Caption), &list);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(entry.Ticked ? Qt::Checked : Qt::Unchecked);
+    row->setData(kIdRole, QString::fromStdString(entry.Id));
   }
 }
 
@@ -58,7 +61,8 @@ settings::TickList TicksOf(const QListWidget& list) {
   settings::TickList ticks;
   for (int row = 0; row < list.count(); ++row) {
     const QListWidgetItem& entry = *list.item(row);
-    ticks.push_back({entry.text().toStdString(), entry.checkState() == Qt::Checked});
+    ticks.push_back({entry.text().toStdString(), entry.checkState() == Qt::Checked,
+                     entry.data(kIdRole).toString().toStdString()});
   }
   return ticks;
 }
@@ -218,22 +222,21 @@ void SchedulePanel::ChooseNode(QTreeWidgetItem* node, bool onImage) {
 }
 
 void SchedulePanel::LoadScheduleSelection(int code) {
-  std::vector<std::string> identities;
-  std::vector<std::string> items;
-  const bool itemsEnabled = clients::ListLiveClient(context_.Clients(), code, identities, items);
+  const ScheduleListing listing = ListForSchedule(context_, code);
+  const bool itemsEnabled = listing.itemsSelectable;
   platform::Result<settings::ScheduleSelection> loaded =
       settings::Schedule(context_.Registry())
-          .LoadScheduleSelection(code, identities, items, itemsEnabled);
+          .LoadScheduleSelection(code, listing.identities, listing.items, itemsEnabled);
   settings::ScheduleSelection selection;
   if (loaded) {
     selection = *loaded;
   } else {
     // Stored ticks that cannot be read count as none.
     context_.Diagnostics() << "Corvane: " << loaded.message() << "\n";
-    for (const std::string& identity : identities)
-      selection.Identity.push_back({identity, false});
-    for (const std::string& item : items)
-      selection.Items.push_back({item, !itemsEnabled});
+    for (const settings::ListedEntry& identity : listing.identities)
+      selection.Identity.push_back({identity.Caption, false, identity.Id});
+    for (const settings::ListedEntry& item : listing.items)
+      selection.Items.push_back({item.Caption, !itemsEnabled, item.Id});
     selection.itemsEnabled = itemsEnabled;
   }
   FillList(*ui_->CheckListBox6, selection.Identity);

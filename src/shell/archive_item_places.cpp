@@ -1,0 +1,58 @@
+#include "shell/archive_item_places.h"
+
+#include <algorithm>
+
+#include "settings/tick_matching.h"
+#include "shell/program_context.h"
+#include "shell/schedule_listing.h"
+
+namespace corvane::shell {
+
+ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode code,
+                                    const clients::ArchiveContents& listed) {
+  // The client's listing words the same positions as the archive item list. A client that
+  // lists no items here, or other ones than the list has, lends no captions, and its
+  // archives are placed by the list's own names alone.
+  const std::vector<settings::ListedEntry> worded = ListItemsInEveryLanguage(context, code);
+  const bool sameItems = worded.size() == listed.items.size();
+  std::vector<settings::ListedEntry> entries;
+  for (std::size_t p = 0; p < listed.items.size(); ++p) {
+    settings::ListedEntry entry{.Caption = sameItems ? worded[p].Caption : listed.items[p],
+                                .Id = listed.items[p],
+                                .Captions = {listed.items[p]}};
+    if (sameItems)
+      entry.Captions.insert(entry.Captions.end(), worded[p].Captions.begin(),
+                            worded[p].Captions.end());
+    entries.push_back(std::move(entry));
+  }
+
+  // A caption the manifest repeats stands for one item, not for a second one to find.
+  settings::TickList captions;
+  for (const std::string& caption : listed.manifestItems) {
+    const bool repeated = std::any_of(captions.begin(), captions.end(),
+                                      [&](const auto& tick) { return tick.Caption == caption; });
+    if (!repeated) captions.push_back({caption, true});
+  }
+  const settings::TickMatch match =
+      settings::MatchTicks(captions, entries, settings::NameRule::kExact);
+
+  ArchiveItemPlaces places;
+  for (std::size_t p = 0; p < entries.size(); ++p) {
+    const bool present = p + 1 < listed.present.size() && listed.present[p + 1];
+    places.held.push_back(present || match.storedOfListed[p].has_value());
+  }
+  for (std::size_t s = 0; s < captions.size(); ++s) {
+    if (!match.listedOfStored[s]) places.notPlaced.push_back(captions[s].Caption);
+  }
+  return places;
+}
+
+std::vector<std::string> ArchiveItemsNotPlaced(ProgramContext& context, archive::ClientCode code,
+                                               std::string_view archivePath) {
+  clients::ArchiveContents listed;
+  (void)clients::ListArchiveContents(context.Clients(), code, archivePath, listed);
+  if (listed.mismatch) return {};
+  return PlaceArchiveItems(context, code, listed).notPlaced;
+}
+
+} // namespace corvane::shell
