@@ -134,11 +134,26 @@ std::string LanguageFiles::Text(std::string_view key) const {
 }
 
 std::string LanguageFiles::ReadMessage(std::string_view key) const {
+  return ReadValue("Messages", key, kError);
+}
+
+std::string LanguageFiles::LocaleName() const {
+  std::string named = file_.empty() ? std::string() : ReadValue("Language", "Locale", "");
+  if (!named.empty()) return named;
+  // The built-in English text and files written before the key existed name no locale;
+  // the shipped languages are known by their names.
+  if (platform::EqualsNoCase(language_, "Deutsch")) return "de_DE";
+  if (platform::EqualsNoCase(language_, "English")) return "en_US";
+  return {};
+}
+
+std::string LanguageFiles::ReadValue(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const {
   const platform::Result<platform::FileInfo> stamp =
       platform::ReadHostFileInfo(file_, file_.filename().string());
   if (!stamp) {
     loaded_.reset();
-    return std::string(kError);
+    return std::string(fallback);
   }
   const auto sameStamp = [&](const platform::FileInfo& earlier) {
     return earlier.size == stamp->size && earlier.lastWriteTime == stamp->lastWriteTime &&
@@ -148,7 +163,7 @@ std::string LanguageFiles::ReadMessage(std::string_view key) const {
     loaded_.reset();
     loaded_.emplace(LoadedFile{*stamp, platform::IniFile(file_)});
   }
-  return loaded_->file.ReadString("Messages", key, kError);
+  return loaded_->file.ReadString(section, key, fallback);
 }
 
 int IndexOfLanguage(const std::vector<std::string>& list, std::string_view language) {

@@ -66,6 +66,11 @@ public:
   // SplitMessageLines).
   std::string Text(std::string_view key) const override;
 
+  // The locale whose numbers and dates go with the language in force, as a name such as
+  // "de_DE": the file's [Language] "Locale" when it gives one, else the shipped language's
+  // own; empty for a language that names none.
+  std::string LocaleName() const;
+
 private:
   // The host path of a file of the program folder looked up the way Windows looks names
   // up: the exact name when it exists, otherwise the first file equal without regard to
@@ -79,6 +84,9 @@ private:
   bool CheckReadable() const;
   // A message as the file in force holds it now.
   std::string ReadMessage(std::string_view key) const;
+  // A value of the file in force as it holds it now; fallback when it is not there.
+  std::string ReadValue(std::string_view section, std::string_view key,
+                        std::string_view fallback) const;
 
   // The file in force as last read, and what its listing said then. The archive engine
   // asks for a text for every file it archives, and parsing the file each time would

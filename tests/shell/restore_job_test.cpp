@@ -87,7 +87,7 @@ TEST_F(RestoreJobTest, DirectRestoreWaitsForWineAndWritesNothingWhileItStays) {
   server.Stop();
   const JobOutcome restored = RunRestoreJob(context, selection, RestoreTarget::kClient);
   EXPECT_EQ(restored.state, OutcomeState::kSucceeded) << restored.statusLine;
-  EXPECT_EQ(restored.statusLine, "Backup succesfully completed.");
+  EXPECT_EQ(restored.statusLine, "Restore successfully completed.");
   EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());
 }
 

@@ -19,6 +19,7 @@
 #include "settings/setting_values.h"
 #include "shell/builtin_english.h"
 #include "shell/language_files.h"
+#include "shell/shell_messages.h"
 
 namespace corvane::shell {
 namespace {
@@ -80,6 +81,8 @@ std::vector<std::string> ProgramMessageKeys() {
   for (const archive::MessageText& text : clients::ClientMessageTexts()) {
     keys.emplace_back(text.key);
   }
+  for (std::string_view key : ShellMessageKeys())
+    keys.emplace_back(key);
   for (std::string_view key :
        {settings::kMessageSettingUnreadable, settings::kMessageSettingsNotSaved,
         settings::kMessagePasswordUnreadable}) {

@@ -209,8 +209,8 @@ TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
   W().fileName->clear();
   next_->click();
   EXPECT_EQ(Page(), kFileNamePage);
-  EXPECT_EQ(Messages(),
-            (std::vector<std::string>{Text("Message34"), Text("Message35"), Text("Message15")}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Text("Message34"), Text("Message35"),
+                                                  Text("MessageBackupPathEmpty")}));
 
   // Coming back to a page does not refill it: the user's ticks stay.
   back_->click();
@@ -227,6 +227,8 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   const WizardWidgets& w = W();
   EXPECT_EQ(w.fileName->text().toStdString(), kThunderbirdArchive);
   EXPECT_FALSE(w.password->isEnabled());
+  // The rule is there before anything is typed, not only in the refusal.
+  EXPECT_EQ(w.passwordRule->text().toStdString(), Text("MessagePasswordRule"));
 
   const std::string name = "ThunderbirdBackup 31-12-2008.cvb";
   const std::vector<std::pair<std::string, std::string>> completions = {
@@ -252,7 +254,7 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   w.retype->setText("secreT");
   prompts_->AnswerMessage(platform::MessageAnswer::kOk);
   emit w.retype->editingFinished();
-  EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message6")});
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text("MessagePasswordsDiffer")});
   EXPECT_TRUE(w.retype->text().isEmpty());
   EXPECT_EQ(w.password->text(), "secret");
   w.retype->setText("secret");

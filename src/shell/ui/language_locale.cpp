@@ -1,0 +1,24 @@
+#include "shell/ui/language_locale.h"
+
+#include "shell/language_files.h"
+
+namespace corvane::shell::ui {
+
+QLocale LanguageLocale(const LanguageFiles& languages) {
+  const std::string name = languages.LocaleName();
+  if (name.empty()) return QLocale();
+  const QLocale locale(QString::fromStdString(name));
+  // A name Qt does not know gives the "C" locale, whose plain figures suit nobody; the
+  // host's locale is the better guess then.
+  return locale.language() == QLocale::C ? QLocale() : locale;
+}
+
+QString FormatBytes(const QLocale& locale, std::uint64_t bytes) {
+  return locale.formattedDataSize(static_cast<qint64>(bytes), 2, QLocale::DataSizeIecFormat);
+}
+
+QString FormatDateTime(const QLocale& locale, const QDateTime& when) {
+  return locale.toString(when, QLocale::ShortFormat);
+}
+
+} // namespace corvane::shell::ui
