@@ -48,6 +48,9 @@ constexpr std::string_view kLines[] = {
     // numbered texts have no words for it (Wine holding the registry, a damaged archive, a
     // missing drive). A program folder without language files must still give the reason
     // of a failure, so they are carried here in the wording of the shipped English file.
+    R"(MessageStationery="Stationery")",
+    R"(MessageSettings="Settings")",
+    R"(MessageEmails="Emails")",
     R"(MessageWineRunning="Wine is running for this Windows environment, so the registry cannot be changed now. Close the programs that run in it, or end Wine with “wineserver -k”, and try again.")",
     R"(MessageWineRunningBackup="Wine was still running for this Windows environment, so the backup holds the registry as Wine last saved it: changes made in the last half minute may be missing.")",
     R"(MessageRestoredNothing="This backup was made with %1, but in this Windows environment %2 takes its place, and %2 can use none of its data: nothing was restored. Restore the backup into a folder instead.")",

@@ -94,6 +94,21 @@ std::vector<std::string> LanguageFiles::LanguageList() const {
   return languages;
 }
 
+std::vector<std::string> LanguageFiles::TextsInEveryLanguage(std::string_view key) const {
+  std::vector<std::string> texts;
+  if (!file_.empty()) texts.push_back(Text(key));
+  const auto entries =
+      platform::ListHostFolder(programFolder_, programFolder_.parent_path(), "*.lng");
+  if (!entries) return texts;
+  for (const platform::FileInfo& entry : *entries) {
+    if (entry.IsFolder()) continue;
+    std::string text = SplitMessageLines(
+        platform::IniFile(programFolder_ / entry.name).ReadString("Messages", key, kError));
+    if (text != kError) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 void LanguageFiles::Warn(std::string text, bool error) const {
   if (prompts_ == nullptr) return;
   platform::MessageRequest request;

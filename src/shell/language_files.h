@@ -66,6 +66,10 @@ public:
   // SplitMessageLines).
   std::string Text(std::string_view key) const override;
 
+  // The text of a key in the language in force and in every language file of the folder
+  // (each file read now); keys a file lacks are left out.
+  std::vector<std::string> TextsInEveryLanguage(std::string_view key) const override;
+
   // The locale whose numbers and dates go with the language in force, as a name such as
   // "de_DE": the file's [Language] "Locale" when it gives one, else the shipped language's
   // own; empty for a language that names none.

@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
 
   EXPECT_EQ(Find<QLineEdit>(window, "Edit1").text().toStdString(), kThunderbirdArchive);
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
-            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+            (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
             (std::vector<std::pair<std::string, bool>>{{"Settings", true}, {"Emails", true}}));
   EXPECT_TRUE(Find<QLabel>(window, "Label66").isHidden());
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
   fs::remove_all(clientFolder);
   choose(kThunderbirdArchive);
   ASSERT_TRUE(restore.isEnabled());
-  EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+  EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(items.count(), 2);
   restore.click();
   ASSERT_TRUE(window.Restore().LastRestore().has_value());
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   EXPECT_TRUE(window.InWizardMode());
   EXPECT_EQ(CodeOf(*Find<QTreeWidget>(window, "TreeView1").currentItem()), clients::kThunderbird);
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
-            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+            (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
             (std::vector<std::pair<std::string, bool>>{{"Settings", false}, {"Emails", true}}));
 

@@ -378,7 +378,7 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   emit list.cellDoubleClicked(1, 0);
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
-  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
   EXPECT_EQ(Captions(*W().restoreLists.items, true), Captions(*W().restoreLists.items));
 
   next_->click();
@@ -426,7 +426,7 @@ TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNoth
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_FALSE(back_->isHidden());
   EXPECT_FALSE(next_->isHidden());
-  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
 
   back_->click();
   EXPECT_EQ(Page(), kArchivePage);

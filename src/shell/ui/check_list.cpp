@@ -33,6 +33,7 @@ void ListLiveClientInto(const CheckListPair& lists, clients::ClientContext& clie
   FillCheckList(*lists.identities, identities, ticked);
   FillCheckList(*lists.items, items, ticked);
   lists.items->setEnabled(itemsSelectable);
+  lists.identities->setEnabled(clients::IdentitiesSelectable(code));
 }
 
 void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& contents) {
