@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "program_fixture.h"
 #include "shell/backup_job.h"
+#include "shell/ui/caption_applier.h"
 #include "support/netscape_fixture.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
@@ -339,9 +340,14 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
   }
   WalkToReadyToBackUp();
 
-  // The job clears an earlier request when it starts; this one comes from the first
-  // pending events the engine lets through, as a click on Abort or a closed window does.
-  QTimer::singleShot(0, [this] { Context().Session().SetAbortRequested(true); });
+  // The page's own Abort button is live while the bottom panel's buttons are off: the
+  // click arrives with the first pending events the engine lets through.
+  QTimer::singleShot(0, [this] {
+    EXPECT_FALSE(next_->isEnabled());
+    ASSERT_TRUE(W().backingUp.abort->isEnabled());
+    EXPECT_EQ(W().backingUp.abort->text().toStdString(), Text("Message7"));
+    W().backingUp.abort->click();
+  });
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
   const WizardWidgets& w = W();
@@ -351,6 +357,37 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
 
   home_->click();
   EXPECT_FALSE(Context().Session().AbortRequested());
+}
+
+// The ready page says what will be done before it is done, and the job's page labels its
+// bars and ends with the whole job's figures.
+TEST_F(WizardTest, ReadyPageSumsUpTheBackupAndTheJobPageShowsItsFigures) {
+  Wizard();
+  if (std::optional<CaptionSource> captions = Context().Languages().Captions())
+    ApplyCaptions(*form_, *captions);
+  WalkToReadyToBackUp();
+  const WizardWidgets& w = W();
+  const std::string summary = w.backupSummary->text().toStdString();
+  for (const std::string& line : {Text("MessageSummaryClient") + " Thunderbird",
+                                  Text("MessageSummaryIdentities") + " default",
+                                  Text("MessageSummaryItems") + " Settings, Emails",
+                                  Text("MessageSummaryBackupFile") + " " + kThunderbirdArchive,
+                                  Text("MessageSummaryPassword") + " " + Text("MessageSummaryNo")})
+    EXPECT_NE(summary.find(line), std::string::npos) << line << "\n in: " << summary;
+
+  next_->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
+  EXPECT_EQ(w.wholeBackupLabel->text().toStdString(), Text("MessageProgressWholeBackup"));
+  EXPECT_FALSE(w.backingUp.abort->isEnabled());
+  const QString done = w.backingUp.details->DoneText();
+  const std::size_t rows = Context().Session().FileList().size();
+  EXPECT_TRUE(done.endsWith(
+      QString::fromStdString(Text("MessageProgressFilesOf")).arg(rows).arg(rows) + ')'))
+      << done.toStdString();
+  EXPECT_TRUE(w.backingUp.details->FileText().endsWith("infobak.ini"))
+      << w.backingUp.details->FileText().toStdString();
+  // The manifests come after the last item: the line names the file, not a bare prefix.
+  EXPECT_NE(w.progressLine->text().toStdString(), Text("Message36"));
 }
 
 TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {

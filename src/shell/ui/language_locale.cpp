@@ -18,7 +18,11 @@ QString FormatBytes(const QLocale& locale, std::uint64_t bytes) {
 }
 
 QString FormatDateTime(const QLocale& locale, const QDateTime& when) {
-  return locale.toString(when, QLocale::ShortFormat);
+  // The short form's two-digit year ("18.12.26") reads as a day of the month in a list
+  // of backups; the year is written out in full.
+  QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), "yyyy");
+  return locale.toString(when, format);
 }
 
 } // namespace corvane::shell::ui

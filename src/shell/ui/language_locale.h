@@ -21,7 +21,7 @@ QLocale LanguageLocale(const LanguageFiles& languages);
 // A size in bytes as the locale writes it, in binary units ("2,84 KiB").
 QString FormatBytes(const QLocale& locale, std::uint64_t bytes);
 
-// A date and time in the locale's short form ("18.12.2026 14:05").
+// A date and time in the locale's short form with the year in full ("18.12.2026 14:05").
 QString FormatDateTime(const QLocale& locale, const QDateTime& when);
 
 } // namespace corvane::shell::ui
