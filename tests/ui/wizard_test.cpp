@@ -378,7 +378,7 @@ TEST_F(WizardTest, ReadyPageSumsUpTheBackupAndTheJobPageShowsItsFigures) {
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
   EXPECT_EQ(w.wholeBackupLabel->text().toStdString(), Text("MessageProgressWholeBackup"));
-  EXPECT_FALSE(w.backingUp.abort->isEnabled());
+  EXPECT_TRUE(w.backingUp.abort->isHidden());
   const QString done = w.backingUp.details->DoneText();
   const std::size_t rows = Context().Session().FileList().size();
   EXPECT_TRUE(done.endsWith(

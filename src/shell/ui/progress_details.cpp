@@ -71,11 +71,13 @@ void ProgressDetails::Start(ProgramContext& context) {
     value->clear();
   timeLeftCaption_->show();
   timeLeft_->show();
+  last_ = {};
   clock_.start();
   shownAt_ = -1;
 }
 
 void ProgressDetails::Show(const archive::ProgressFigures& figures) {
+  last_ = figures;
   const qint64 now = clock_.elapsed();
   const bool last = figures.bytesTotal > 0 ? figures.bytesDone >= figures.bytesTotal
                                            : figures.filesDone >= figures.filesTotal;
@@ -113,6 +115,15 @@ void ProgressDetails::Show(const archive::ProgressFigures& figures) {
 void ProgressDetails::Finish() {
   timeLeftCaption_->hide();
   timeLeft_->hide();
+  // A job too short to measure has no speed worth a figure.
+  const qint64 elapsed = clock_.elapsed();
+  const bool measured = last_.bytesTotal > 0 && last_.bytesDone > 0 && elapsed > 0;
+  speedCaption_->setVisible(measured);
+  speed_->setVisible(measured);
+  if (measured)
+    speed_->setText(Text(kMessageProgressPerSecond)
+                        .arg(FormatBytes(locale_, last_.bytesDone * 1000 /
+                                                      static_cast<std::uint64_t>(elapsed))));
 }
 
 QString ProgressDetails::FileText() const {

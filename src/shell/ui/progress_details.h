@@ -28,7 +28,8 @@ public:
   // figures are emptied. The context must outlive the job.
   void Start(ProgramContext& context);
   void Show(const archive::ProgressFigures& figures);
-  // The job has returned: the time left is gone, the figures stay as they were last.
+  // The job has returned: the time left is gone, the figures stay as they were last and
+  // the speed becomes the job's average.
   void Finish();
 
   // The texts as they stand, for tests and for the pictures.
@@ -46,6 +47,7 @@ private:
   // The last time the texts were put on the labels: the engine reports far more often
   // than anyone can read, and each change costs a repaint.
   qint64 shownAt_ = -1;
+  archive::ProgressFigures last_;
   QLabel* fileCaption_ = nullptr;
   QLabel* file_ = nullptr;
   QLabel* doneCaption_ = nullptr;

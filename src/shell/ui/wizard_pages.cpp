@@ -82,11 +82,15 @@ WizardPages::WizardPages(ProgramContext& context, WizardButtons buttons, QWidget
     if (index >= 0) context_.Settings().Volumes = index;
   });
 
-  for (const JobPageWidgets* page : {&w.backingUp, &w.restoring})
+  for (const JobPageWidgets* page : {&w.backingUp, &w.restoring}) {
     connect(page->abort, &QPushButton::clicked, this, [this, page] {
       context_.Session().SetAbortRequested(true);
       page->abort->setEnabled(false);
     });
+    // Only a running job has anything to stop.
+    page->abort->hide();
+  }
+  w.wholeBackupLabel->setText(ToQt(context_.Text(kMessageProgressWholeBackup)));
   connect(w.goToFolder, &QPushButton::clicked, this, [this] { GoToFolder(); });
   connect(w.folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { FolderChosen(); });
@@ -544,7 +548,7 @@ void WizardPages::StartJobPage(const JobPageWidgets& page) {
 
 void WizardPages::FinishJobPage(const JobPageWidgets& page) {
   page.details->Finish();
-  page.abort->setEnabled(false);
+  page.abort->hide();
   jobPage_ = nullptr;
 }
 
