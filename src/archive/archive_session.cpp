@@ -188,6 +188,8 @@ std::string_view ArchiveSession::FillExtractOptions(bool keepFolderNames) {
 }
 
 void ArchiveSession::BeginReading(bool keepFolderNames) {
+  // What is read has no byte total; the figures count entries.
+  bytesTotal_ = 0;
   ResetCycle();
   extractFailureKey_ = FillExtractOptions(keepFolderNames);
 }

@@ -83,6 +83,10 @@ void ProgressDetails::Show(const archive::ProgressFigures& figures) {
                                            : figures.filesDone >= figures.filesTotal;
   if (shownAt_ >= 0 && now - shownAt_ < kShowEveryMilliseconds && !last) return;
   shownAt_ = now;
+  Render(figures, now);
+}
+
+void ProgressDetails::Render(const archive::ProgressFigures& figures, qint64 now) {
 
   file_->setText(BreakableAtBackslashes(QString::fromStdString(figures.currentFile)));
   // The file in work counts as the next one: the first file is "file 1 of n".
@@ -113,6 +117,8 @@ void ProgressDetails::Show(const archive::ProgressFigures& figures) {
 }
 
 void ProgressDetails::Finish() {
+  // The figures the job ended with, whichever reports the pace of the labels skipped.
+  if (shownAt_ >= 0) Render(last_, clock_.elapsed());
   timeLeftCaption_->hide();
   timeLeft_->hide();
   // A job too short to measure has no speed worth a figure.

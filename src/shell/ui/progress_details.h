@@ -40,6 +40,8 @@ public:
 
 private:
   QString Text(std::string_view key) const;
+  // Puts the figures on the labels, with the speed and time left at `now` milliseconds.
+  void Render(const archive::ProgressFigures& figures, qint64 now);
 
   ProgramContext* context_ = nullptr;
   QLocale locale_;
