@@ -106,6 +106,8 @@ TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
             (std::vector<std::pair<std::string, bool>>{{"Settings", true}, {"Emails", true}}));
   EXPECT_TRUE(Find<QLabel>(window, "Label66").isHidden());
+  // Every backup of Thunderbird takes all its profiles: they are listed for information.
+  EXPECT_FALSE(Find<QListWidget>(window, "CheckListBox1").isEnabled());
 
   JobDialogCloser closer(context);
   Find<QPushButton>(window, "Button2").click();

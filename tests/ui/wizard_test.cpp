@@ -464,6 +464,8 @@ TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNoth
   EXPECT_FALSE(back_->isHidden());
   EXPECT_FALSE(next_->isHidden());
   EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
+  // Thunderbird restores its folder whole: its profiles are shown, not offered.
+  EXPECT_FALSE(W().restoreLists.identities->isEnabled());
 
   back_->click();
   EXPECT_EQ(Page(), kArchivePage);

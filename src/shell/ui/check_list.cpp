@@ -46,6 +46,9 @@ void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& conten
     if (!available) row.setFlags(row.flags() & ~Qt::ItemIsEnabled);
   }
   lists.items->setEnabled(contents.itemsSelectable);
+  // What a client restores whole is shown, all ticked, and not offered for a choice.
+  lists.identities->setEnabled(contents.clientCode == 0 ||
+                               clients::IdentitiesSelectable(contents.clientCode));
 }
 
 void FillCheckList(QListWidget& list, const std::vector<std::string>& captions, bool ticked) {
