@@ -446,6 +446,13 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
       << w.otherFolder->text().toStdString();
   next_->click();
   ASSERT_EQ(Page(), kReadyToRestorePage);
+  // The ready page names where the data goes before it goes there.
+  const std::string summary = w.restoreSummary->text().toStdString();
+  EXPECT_NE(summary.find(Text("MessageSummaryBackupFile") + " "), std::string::npos) << summary;
+  EXPECT_NE(
+      summary.find(Text("MessageSummaryRestoreTo") + " " + w.otherFolder->text().toStdString()),
+      std::string::npos)
+      << summary;
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kRestoreResultPage; }));
   EXPECT_EQ(w.restoreResult.outcome->text().toStdString(), Text("Message43"));
