@@ -8,6 +8,7 @@
 #include <set>
 
 #include <QDateTime>
+#include <QLabel>
 
 #include "modal_driver.h"
 #include "program_fixture.h"
@@ -57,7 +58,18 @@ TEST_P(ProgressTextsTest, ABackupShowsItsFileBytesSpeedAndTimeLeftInTheLanguages
         }
         return dialog.CurrentState() == JobDialog::State::kFinished;
       },
-      [&](TForm2& dialog) { dialog.close(); });
+      [&](TForm2& dialog) {
+        // The outcome in the language's words; the English ones as the wizard says them.
+        const QString status = dialog.findChild<QLabel*>("Label3")->text();
+        const QString sentence = dialog.findChild<QLabel*>("Label1")->text();
+        EXPECT_EQ(status, Text("Message18"));
+        EXPECT_EQ(sentence, Text("Message19"));
+        if (std::string_view(GetParam()) == "English") {
+          EXPECT_EQ(status, "Backup successfully completed.");
+          EXPECT_EQ(sentence, "Corvane has successfully backed up your email data to:");
+        }
+        dialog.close();
+      });
   const JobOutcome outcome = TForm2::RunBackup(context, WholeThunderbird(), std::nullopt, nullptr);
   ASSERT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
 
