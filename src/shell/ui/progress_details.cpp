@@ -51,6 +51,10 @@ ProgressDetails::ProgressDetails(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setColumnStretch(1, 1);
   file_ = AddRow(*layout, 0, fileCaption_, this);
+  // Room for a path over two lines from the start, so that the window does not grow and
+  // shrink as the files in work change.
+  file_->setMinimumHeight(2 * file_->fontMetrics().lineSpacing());
+  file_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   done_ = AddRow(*layout, 1, doneCaption_, this);
   speed_ = AddRow(*layout, 2, speedCaption_, this);
   timeLeft_ = AddRow(*layout, 3, timeLeftCaption_, this);

@@ -512,7 +512,7 @@ void WizardPages::SetProgressFigures(const archive::ProgressFigures& figures) {
   if (jobPage_ != nullptr) jobPage_->details->Show(figures);
   // The manifests come after the last item and have no caption of their own: rather than
   // a prefix with nothing after it, the line names the file.
-  if (!groupCaption_.empty() && groupCaption_ == context_.Text(archive::kMessageProgressPrefix)) {
+  if (!groupCaption_.empty() && groupCaption_ == progressPrefix_) {
     const std::size_t slash = figures.currentFile.find_last_of('\\');
     widgets_.progressLine->setText(
         ToQt(groupCaption_ + (slash == std::string::npos ? figures.currentFile
@@ -540,6 +540,8 @@ std::string WizardPages::OtherDirectory() const {
 
 void WizardPages::StartJobPage(const JobPageWidgets& page) {
   jobPage_ = &page;
+  // Asked for once: the engine reports many times a second.
+  progressPrefix_ = context_.Text(archive::kMessageProgressPrefix);
   page.details->Start(context_);
   page.abort->setText(ToQt(context_.Text("Message7")));
   page.abort->setEnabled(true);

@@ -155,6 +155,7 @@ private:
   // The item caption the engine gave last and the file in work: the rows after the last
   // item (the manifests) have no caption, and the line then names the file instead.
   std::string groupCaption_;
+  std::string progressPrefix_;
 };
 
 } // namespace corvane::shell::ui
