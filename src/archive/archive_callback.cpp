@@ -109,6 +109,7 @@ int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
   const std::string relative = source.substr(std::min(row->baseFolder.size(), source.size()));
   const std::string entryName = row->prefix.empty() ? relative : row->prefix + "\\" + relative;
   if (!WriteField(info.fileName, entryName)) return FailFromCallback(kMessageNameTooLong);
+  ReportFigures(source, 0);
   return SQX_ANSWER_CONTINUE;
 }
 
@@ -136,6 +137,7 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   // A folder that cannot be made shows up as the library's failure to write into it.
   // What a killed restore left in the folder the library removes itself.
   (void)services_.files.CreateFolder(row->destination);
+  ReportFigures(entryName.empty() ? row->name : entryName, 0);
   return SQX_ANSWER_CONTINUE;
 }
 
@@ -182,8 +184,33 @@ int ArchiveSession::Progress(const SqxCallbackInfo& info) {
                                      Group(currentGroup_).label);
   } catch (...) {
   }
+  ReportFigures(currentFile_, static_cast<uint64_t>(currentBytes));
   ProcessPendingMessages();
   return SQX_ANSWER_CONTINUE;
+}
+
+void ArchiveSession::ReportFigures(std::string currentFile, uint64_t currentBytes) {
+  currentFile_ = std::move(currentFile);
+  ProgressFigures figures;
+  figures.currentFile = currentFile_;
+  // A file that grew since it was named must not show more done than the whole.
+  figures.bytesTotal = bytesTotal_;
+  figures.bytesDone = std::min(bytesDone_ + currentBytes, bytesTotal_);
+  if (restoreFileCount_ > 0) {
+    // A restore: the entries extracted before this one are done.
+    figures.filesTotal = static_cast<uint64_t>(restoreFileCount_);
+    figures.filesDone =
+        static_cast<uint64_t>(std::clamp<int64_t>(restoreFilesDone_ - 1, 0, restoreFileCount_));
+  } else {
+    figures.filesTotal = rows_.size();
+    figures.filesDone = static_cast<uint64_t>(
+        std::clamp<int64_t>(currentRow_ - 1, 0, static_cast<int64_t>(rows_.size())));
+  }
+  // Like the bars: a window that cannot take the figures just now must not end the job.
+  try {
+    progress_->SetProgressFigures(figures);
+  } catch (...) {
+  }
 }
 
 int ArchiveSession::VolumeRequest(SqxCallbackInfo& info) {

@@ -69,6 +69,8 @@ void ArchiveSession::ResetCycle() {
 void ArchiveSession::BeginAdd() {
   ResetCycle();
   groups_.clear();
+  // The figures of a backup count its rows, not the entries of an earlier restore.
+  restoreFileCount_ = 0;
   addFailureKey_ = FillAddOptions();
 }
 
@@ -133,6 +135,7 @@ void ArchiveSession::CommitAdd(std::string_view archivePath) {
   abortedByUser_ = false;
   const uint64_t total = SumFileSizes(1, static_cast<int64_t>(rows_.size()));
   overallFactor_ = total == 0 ? 100.0 : 100.0 / static_cast<double>(total);
+  bytesTotal_ = total;
   const std::string path(archivePath);
   // The library makes no folder for an archive. The platform makes it, with the drive's
   // checks: nothing is made where an unplugged disk would be mounted, and the library
@@ -185,6 +188,8 @@ std::string_view ArchiveSession::FillExtractOptions(bool keepFolderNames) {
 }
 
 void ArchiveSession::BeginReading(bool keepFolderNames) {
+  // What is read has no byte total; the figures count entries.
+  bytesTotal_ = 0;
   ResetCycle();
   extractFailureKey_ = FillExtractOptions(keepFolderNames);
 }
@@ -303,6 +308,8 @@ void ArchiveSession::EndExtract() {
 
 void ArchiveSession::SetRestoreFileCount(int64_t count) {
   restoreFilesDone_ = 0;
+  restoreFileCount_ = count;
+  bytesTotal_ = 0;
   perFileFactor_ = count == 0 ? 100.0 : 100.0 / static_cast<double>(count);
 }
 

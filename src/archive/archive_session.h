@@ -178,6 +178,8 @@ private:
   int PasswordRequest(SqxCallbackInfo& info);
   int EntryFailed(const SqxCallbackInfo& info);
   void ProcessPendingMessages();
+  // Hands the figures of the file in work to the window, with currentBytes of it done.
+  void ReportFigures(std::string currentFile, uint64_t currentBytes);
   // After an extraction: names, in the error text, every entry it was to write and did
   // not (the library named it as failed, or never came to an entry the listing holds).
   void AccountForEntries(int code);
@@ -225,6 +227,12 @@ private:
   double groupFactor_ = 0;
   double perFileFactor_ = 0;
   int64_t restoreFilesDone_ = 0;
+  // What the figures beside the bars count against: the bytes of all rows of the archive
+  // being written, the entries of the archive being restored.
+  uint64_t bytesTotal_ = 0;
+  int64_t restoreFileCount_ = 0;
+  // The file the figures name, kept for the progress steps within it.
+  std::string currentFile_;
 
   std::string backupPassword_;
   bool passwordRequested_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace corvane::archive {
 
@@ -17,6 +18,12 @@ public:
 
   // The text of a message key; "ERROR" when the current language has no such key.
   virtual std::string Text(std::string_view key) const = 0;
+
+  // The text of a key in every language at hand, for recognising what was written in
+  // another language (an archive's item names). The current language's alone by default.
+  virtual std::vector<std::string> TextsInEveryLanguage(std::string_view key) const {
+    return {Text(key)};
+  }
 };
 
 // A fixed table of texts, for tests and for code that runs before a language is loaded.

@@ -10,9 +10,23 @@
 // window system's pending messages to be processed: that keeps the windows painted and is
 // how the Abort buttons reach the session while a backup or restore runs.
 
+#include <cstdint>
 #include <string>
 
 namespace corvane::archive {
+
+// How far an operation has come in figures a person reads, beside the bars: the file in
+// work, and the bytes and files done of the whole. A backup knows every file's size before
+// it starts; a restore knows only how many entries the archive holds, so its byte figures
+// stay 0.
+struct ProgressFigures {
+  // The source path of the file being added, or the name of the entry being extracted.
+  std::string currentFile;
+  std::uint64_t bytesDone = 0;
+  std::uint64_t bytesTotal = 0;
+  std::uint64_t filesDone = 0;
+  std::uint64_t filesTotal = 0;
+};
 
 class ArchiveProgress {
 public:
@@ -23,6 +37,8 @@ public:
   virtual void SetWizardGroupBar(int /*percent*/) {}
   virtual void SetWizardGroupCaption(const std::string& /*caption*/) {}
   virtual void SetRestoreBar(int /*percent*/) {}
+  // Called when a file begins and with each step of progress within it.
+  virtual void SetProgressFigures(const ProgressFigures& /*figures*/) {}
 
   virtual void ProcessPendingMessages() {}
 };

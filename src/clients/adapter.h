@@ -96,6 +96,9 @@ struct ClientVariant {
   ArchiveAdapter backup = nullptr;
   ArchiveAdapter restore = nullptr;
   ArchiveAdapter restoreToFolder = nullptr;
+  // Whether the identities may be chosen one by one; a client that backs up all of its
+  // data whichever are ticked lists them for information only.
+  bool identitiesSelectable = true;
 };
 
 } // namespace corvane::clients

@@ -8,6 +8,7 @@
 #include "clients/eudora.h"
 #include "clients/favorites.h"
 #include "clients/incredimail.h"
+#include "clients/item_captions.h"
 #include "clients/netscape.h"
 #include "clients/opera.h"
 #include "clients/outlook.h"
@@ -56,7 +57,7 @@ constexpr ClientVariant kVariants[] = {
     {kNetscape4, netscape4::ListLive, false, netscape4::Backup, netscape4::Restore, netscape4::RestoreToFolder},
     {kNetscape6, netscape6::ListLive, false, netscape6::Backup, netscape6::Restore, netscape6::RestoreToFolder},
     {kInternetExplorer, favorites::ListLive, true, favorites::Backup, favorites::Restore, favorites::RestoreToFolder},
-    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder},
+    {kThunderbird, thunderbird::ListLive, true, thunderbird::Backup, thunderbird::Restore, thunderbird::RestoreToFolder, false},
 };
 // clang-format on
 
@@ -163,7 +164,9 @@ std::vector<std::string> ArchiveItemList(ClientCode family, std::string_view win
   case kInternetExplorer:
     return {"Favorites", "TypedUrl", "IESettings"};
   case kThunderbird:
-    return {"Accounts Settings", "Emails Mail"};
+    // The same two items as the live listing, so that an archive shows the captions it
+    // was made with.
+    return {"Settings", "Emails"};
   default:
     return {};
   }
@@ -173,8 +176,16 @@ bool ListLiveClient(ClientContext& context, ClientCode code, std::vector<std::st
                     std::vector<std::string>& items) {
   const ClientVariant* variant = FindVariant(code);
   if (variant == nullptr || variant->listLive == nullptr) return false;
+  const std::size_t first = items.size();
   variant->listLive(context, identities, items);
+  for (std::size_t i = first; i < items.size(); ++i)
+    items[i] = ItemCaption(context.messages, items[i]);
   return variant->itemsSelectable;
+}
+
+bool IdentitiesSelectable(ClientCode code) {
+  const ClientVariant* variant = FindVariant(code);
+  return variant == nullptr || variant->identitiesSelectable;
 }
 
 bool ListArchiveContents(ClientContext& context, ClientCode code, std::string_view archivePath,
@@ -184,9 +195,12 @@ bool ListArchiveContents(ClientContext& context, ClientCode code, std::string_vi
     contents.mismatch = true;
     return false;
   }
+  const std::size_t first = contents.items.size();
   for (std::string& item : ArchiveItemList(family->family, context.windowsVersion))
     contents.items.push_back(std::move(item));
   ReadArchiveManifest(context, archivePath, family->manifestName, contents);
+  for (std::size_t i = first; i < contents.items.size(); ++i)
+    contents.items[i] = ItemCaption(context.messages, contents.items[i]);
   return family->archiveItemsSelectable;
 }
 
@@ -210,8 +224,13 @@ void ReadArchiveManifest(ClientContext& context, std::string_view archivePath,
   for (const std::string& item : contents.items) {
     const auto position = static_cast<std::size_t>(contents.itemCount);
     ++contents.itemCount;
-    contents.present[position + 1] = allPresent || manifest.HoldsItem(item) ||
-                                     (position < favoritesHeld.size() && favoritesHeld[position]);
+    // A manifest holds the captions the backup showed, in the language it ran in.
+    const std::vector<std::string> spellings = ItemSpellings(context.messages, item);
+    const bool held = std::any_of(spellings.begin(), spellings.end(), [&](const std::string& name) {
+      return manifest.HoldsItem(name);
+    });
+    contents.present[position + 1] =
+        allPresent || held || (position < favoritesHeld.size() && favoritesHeld[position]);
   }
 }
 

@@ -40,6 +40,10 @@ const ClientVariant* FindVariant(ClientCode code);
 // The items a restore offers for a family, in the order restore adapters count them.
 std::vector<std::string> ArchiveItemList(ClientCode family, std::string_view windowsVersion);
 
+// Whether a variant's identities may be ticked one by one (Thunderbird's profiles are all
+// in every backup of it, so its list only shows them).
+bool IdentitiesSelectable(ClientCode code);
+
 // Calls the variant's listing adapter; returns whether its items may be chosen one by
 // one. A code without a listing leaves the lists alone and answers false.
 bool ListLiveClient(ClientContext& context, ClientCode code, std::vector<std::string>& identities,

@@ -1,13 +1,28 @@
 #include "clients/thunderbird.h"
 
+#include <algorithm>
+
 #include "clients/adapter_steps.h"
+#include "platform/ini_document.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace corvane::clients::thunderbird {
 namespace {
 
 constexpr std::string_view kSubfolder = "Thunderbird";
 constexpr std::size_t kWholeTree = 1;
+constexpr std::string_view kProfilesFile = "profiles.ini";
+constexpr std::string_view kProfileSection = "Profile";
+
+// "Profile0", "Profile1", …; profiles.ini also holds "General" and "Install…" sections.
+bool IsProfileSection(std::string_view section) {
+  if (section.size() <= kProfileSection.size() ||
+      !platform::EqualsNoCase(section.substr(0, kProfileSection.size()), kProfileSection))
+    return false;
+  const std::string_view number = section.substr(kProfileSection.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 } // namespace
 
@@ -23,14 +38,36 @@ std::string DataFolder(const ClientContext& context) {
   return root + "\\" + std::string(kSubfolder);
 }
 
-void ListLive(ClientContext&, std::vector<std::string>& identities,
+// The identities are the profiles that profiles.ini names, in its order. The backup
+// takes the whole data folder whichever are ticked, so the list only shows what it holds;
+// a data folder without profiles lists none, and then has nothing worth backing up.
+void ListLive(ClientContext& context, std::vector<std::string>& identities,
               std::vector<std::string>& items) {
-  identities.push_back("Identities");
-  items.push_back("Settings");
-  items.push_back("Emails");
+  const platform::Result<std::string> profiles =
+      context.files.ReadFile(DataFolder(context) + "\\" + std::string(kProfilesFile));
+  if (profiles) {
+    const platform::IniDocument ini(*profiles);
+    for (const std::string& section : ini.ReadSections()) {
+      if (!IsProfileSection(section)) continue;
+      std::string name = ini.ReadString(section, "Name", "");
+      if (name.empty()) name = ini.ReadString(section, "Path", "");
+      if (!name.empty()) identities.push_back(std::move(name));
+    }
+  }
+  // The same two items as an archive of it lists, in the language's words.
+  items.emplace_back("Settings");
+  items.emplace_back("Emails");
 }
 
 bool Backup(ClientContext& context, archive::BackupSelection& selection) {
+  // Every profile goes into the archive whichever were ticked (or stored ticked by an
+  // older schedule), and the manifest says so: a restore then lists all of them.
+  std::vector<std::string> profiles;
+  std::vector<std::string> items;
+  ListLive(context, profiles, items);
+  selection.Identities.clear();
+  for (std::string& profile : profiles)
+    selection.Identities.push_back({true, std::move(profile)});
   BeginBackup(context, selection);
   if (selection.ItemTicked(kWholeTree)) {
     selection.GroupCount = 0;

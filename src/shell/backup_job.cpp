@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
+#include "shell/shell_messages.h"
 
 namespace corvane::shell {
 namespace {
@@ -29,16 +30,33 @@ void ShowError(ProgramContext& context, std::string_view key) {
 
 constexpr std::string_view kWineRunningBackupKey = "MessageWineRunningBackup";
 
+// A name for the file that tries whether the backup folder takes a file; the leading dot
+// and the program's name keep it apart from anything a user keeps there.
+constexpr std::string_view kWriteProbeName = ".corvane-write-probe";
+
 } // namespace
+
+bool BackupFolderWritable(const platform::FileSystem& files, const std::string& folder) {
+  if (folder.empty()) return true;
+  if (!files.FolderExists(folder) && !files.CreateFolder(folder).ok()) return false;
+  // A folder that exists may still refuse files (a read-only mount, a folder of another
+  // user); finding out now spares the user a backup that fails at its very end.
+  std::string probe = folder;
+  if (probe.back() != '\\') probe += '\\';
+  probe += kWriteProbeName;
+  if (!files.WriteFile(probe, {}).ok()) return false;
+  (void)files.DeleteFile(probe);
+  return true;
+}
 
 std::string_view CheckBackupTarget(const platform::FileSystem& files, std::string_view archivePath,
                                    const FreeBytesSource& freeBytes) {
-  if (archivePath.empty()) return "Message15";
+  if (archivePath.empty()) return kMessageBackupPathEmpty;
   const char drive = Upper(archivePath.front());
   // The root is the path up to its first backslash; only a drive letter names a drive
-  // whose type and room can be asked, so a share or a relative path stops at the room.
+  // whose type and room can be asked, so a share or a relative path cannot be used.
   const bool hasDrive = IsDriveLetter(drive) && archivePath.size() >= 2 && archivePath[1] == ':';
-  if (!hasDrive) return "Message15";
+  if (!hasDrive) return kMessageBackupPathNoDrive;
   const platform::DriveType type = files.GetDriveType(drive);
   if (type == platform::DriveType::kCdRom) return "Message17";
   // A drive that is not there has no room to ask about; saying the disk is full would
@@ -50,7 +68,10 @@ std::string_view CheckBackupTarget(const platform::FileSystem& files, std::strin
   } else if (platform::Result<std::uint64_t> asked = files.FreeBytes(drive); asked) {
     free = *asked;
   }
-  if (!free || *free < kMinimumFreeBytes) return "Message15";
+  // A drive whose room cannot be asked is as good as absent; only a known shortage of
+  // room is a full disk.
+  if (!free) return archive::kMessageDriveMissing;
+  if (*free < kMinimumFreeBytes) return archive::kMessageDiskFull;
   return {};
 }
 
@@ -98,15 +119,20 @@ InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, Interact
     ShowError(context, result.refusedWith);
     return result;
   }
-  if (!context.Files().FolderExists(job.currentBackupFolder))
-    (void)context.Files().CreateFolder(job.currentBackupFolder);
+  if (!BackupFolderWritable(context.Files(), job.currentBackupFolder)) {
+    result.refusedWith = kMessageFolderNotWritable;
+    context.ShowError(context.Text(kMessageFolderNotWritable) + " " + job.currentBackupFolder);
+    return result;
+  }
   if (platform::EqualsNoCase(job.currentBackupFolder, job.currentArchivePath)) {
     job.currentArchivePath =
         job.currentBackupFolder +
         DefaultArchiveName(job.currentClientCode, context.WindowsVersion(), context.DateText());
   }
   if (request.identities.empty()) {
-    result.refusedWith = "Message4";
+    // A chosen client without identities is not installed; only with no client chosen at
+    // all is the old request to choose one the right words.
+    result.refusedWith = request.clientCode == 0 ? "Message4" : kMessageClientNotInstalled;
   } else if (std::none_of(request.identities.begin(), request.identities.end(),
                           [](const archive::selected& entry) { return entry.Ticked; })) {
     result.refusedWith = "Message5";

@@ -26,12 +26,16 @@ inline constexpr std::uint64_t kMinimumFreeBytes = 500000;
 // The bytes free on a drive by letter; nothing when the drive cannot be asked.
 using FreeBytesSource = std::function<std::optional<std::uint64_t>(char drive)>;
 
-// Why a backup may not go to archivePath: "Message15" for an empty path, a path without
-// a drive letter (a network share), a drive that cannot be asked or has too little room;
-// "Message17" for a CD-ROM drive; "MessageDriveMissing" for a drive that is not there.
-// Empty when the target is fine.
+// Why a backup may not go to archivePath, as a message key: "MessageBackupPathEmpty" for
+// an empty path, "MessageBackupPathNoDrive" for a path without a drive letter (a network
+// share), "Message17" for a CD-ROM drive, "MessageDriveMissing" for a drive that is not
+// there or cannot be asked, "Message15" for too little room. Empty when the target is fine.
 std::string_view CheckBackupTarget(const platform::FileSystem& files, std::string_view archivePath,
                                    const FreeBytesSource& freeBytes = {});
+
+// Whether the backup folder exists or can be made, and takes a new file. An empty folder
+// (the path names only a file) passes.
+bool BackupFolderWritable(const platform::FileSystem& files, const std::string& folder);
 
 // Every caption as a ticked entry, in list order.
 std::vector<archive::selected> AllTicked(const std::vector<std::string>& captions);

@@ -5,10 +5,12 @@
 namespace corvane::shell {
 namespace {
 
-// The numbered messages and the captions are fixed, slips and all: they are what a program
-// folder without language files shows, and translations have been made from them. The
-// shipped language files word them anew. Two captions keep blanks at their ends without
-// quotes around them; they are written that way even though a reader drops those blanks.
+// The numbered messages and the captions are what a program folder without language files
+// shows, and translations have been made from them. They keep their wording, except where
+// it misled the user: the program's name, the misspelt words, and the restore's outcome,
+// which spoke of a backup, are mended here as in the shipped English file. Two captions keep blanks
+// at their ends without quotes around them; they are written that way even though a reader drops
+// those blanks.
 constexpr std::string_view kLines[] = {
     "[Language]",
     "Language=English",
@@ -17,35 +19,38 @@ constexpr std::string_view kLines[] = {
     R"(Message1="Invalid command!")",
     R"(Message2="Cannot find the handle of the selected process!")",
     R"(Message3="Invalid directory!")",
-    R"(Message4="Select a email client!")",
+    R"(Message4="Select an email client!")",
     R"(Message5="No identity selected!")",
-    R"(Message6="Incorect password!")",
+    R"(Message6="Incorrect password!")",
     R"(Message7="Abort")",
     R"(Message8="Close")",
     R"(Message14="Insert next volume! Disk number")",
     R"(Message15="Disk is full. Replace or select other!")",
     R"(Message16="Access denied!")",
     R"(Message17="Drive is write protected!")",
-    R"(Message18="Backup succesfully completed.")",
-    R"(Message19="Brindle has been succesfully backed up your email data to:")",
+    R"(Message18="Backup successfully completed.")",
+    R"(Message19="Corvane has successfully backed up your email data to:")",
     R"(Message20="There was an error: ")",
     R"(Message21="Backup aborted")",
-    R"(Message22="Brindle was backing up your email data to:")",
+    R"(Message22="Corvane was backing up your email data to:")",
     R"(Message23="The password must be at least 5 characters long")",
     R"(Message24="Backup in progress...")",
-    R"(Message25="Brindle is backing up your email data to:")",
+    R"(Message25="Corvane is backing up your email data to:")",
     R"(Message26="Restore in progress...")",
-    R"(Message27="Brindle is restoring your email data from:")",
-    R"(Message28="Backup succesfully completed.")",
-    R"(Message29="Brindle has been succesfully backed up your email data to:")",
+    R"(Message27="Corvane is restoring your email data from:")",
+    R"(Message28="Restore successfully completed.")",
+    R"(Message29="Corvane has successfully restored your email data from:")",
     R"(Message30="There was an error: ")",
-    R"(Message31="Backup aborted")",
-    R"(Message32="Brindle was backing up your email data to:")",
+    R"(Message31="Restore aborted")",
+    R"(Message32="Corvane was restoring your email data from:")",
     R"(Message33="Password ...")",
     // The messages below came after the numbered ones: they say what went wrong where the
     // numbered texts have no words for it (Wine holding the registry, a damaged archive, a
     // missing drive). A program folder without language files must still give the reason
     // of a failure, so they are carried here in the wording of the shipped English file.
+    R"(MessageStationery="Stationery")",
+    R"(MessageSettings="Settings")",
+    R"(MessageEmails="Emails")",
     R"(MessageWineRunning="Wine is running for this Windows environment, so the registry cannot be changed now. Close the programs that run in it, or end Wine with “wineserver -k”, and try again.")",
     R"(MessageWineRunningBackup="Wine was still running for this Windows environment, so the backup holds the registry as Wine last saved it: changes made in the last half minute may be missing.")",
     R"(MessageRestoredNothing="This backup was made with %1, but in this Windows environment %2 takes its place, and %2 can use none of its data: nothing was restored. Restore the backup into a folder instead.")",
@@ -104,6 +109,31 @@ constexpr std::string_view kLines[] = {
     R"(MessageScheduledItemNotListed="These items are ticked in the schedule, but the e-mail client lists no item of that name in any language, so they were not backed up:")",
     R"(MessageScheduledIdentityNotListed="These identities are ticked in the schedule, but the e-mail client no longer has them, so they were not backed up:")",
     R"(MessageArchiveItemNotRestored="These items are in the backup, but the e-mail client has no item of that name in any language, so they were not restored:")",
+    R"(MessageBackupPathEmpty="No backup file is named! Type its name or choose it with the button beside the field.")",
+    R"(MessageBackupPathNoDrive="The backup file needs a full path that begins with a drive letter, such as C:\Backups\Mail.cvb. Network paths cannot be used.")",
+    R"(MessageFolderNotWritable="The folder for the backup file cannot be created or written. Choose another folder:")",
+    R"(MessageClientNotInstalled="This e-mail client is not installed in this Windows environment, so there is nothing to back up. Choose an installed e-mail client.")",
+    R"(MessagePasswordsDiffer="The two passwords differ! Type the same password in both fields.")",
+    R"(MessagePasswordRule="At least 5 characters, typed the same in both fields.")",
+    R"(MessageProgressFile="File:")",
+    R"(MessageProgressDone="Done:")",
+    R"(MessageProgressSpeed="Speed:")",
+    R"(MessageProgressTimeLeft="Time left:")",
+    R"(MessageProgressBytesOf="%1 of %2")",
+    R"(MessageProgressFilesOf="file %1 of %2")",
+    R"(MessageProgressPerSecond="%1/s")",
+    R"(MessageProgressEstimating="estimating …")",
+    R"(MessageProgressWholeBackup="Whole backup:")",
+    R"(MessageSummaryClient="E-mail client:")",
+    R"(MessageSummaryIdentities="Identities:")",
+    R"(MessageSummaryItems="Items:")",
+    R"(MessageSummaryBackupFile="Backup file:")",
+    R"(MessageSummaryPassword="Password protection:")",
+    R"(MessageSummaryVolumes="Split into volumes:")",
+    R"(MessageSummaryRestoreTo="Restore to:")",
+    R"(MessageSummaryIntoClient="the e-mail client itself; its current data is replaced")",
+    R"(MessageSummaryYes="yes")",
+    R"(MessageSummaryNo="no")",
     "",
     "[Form1]",
     "TabSheet1=Backup",

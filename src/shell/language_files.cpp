@@ -118,6 +118,21 @@ std::vector<std::string> LanguageFiles::LanguageList() const {
   return languages;
 }
 
+std::vector<std::string> LanguageFiles::TextsInEveryLanguage(std::string_view key) const {
+  std::vector<std::string> texts;
+  if (!file_.empty()) texts.push_back(Text(key));
+  const auto entries =
+      platform::ListHostFolder(programFolder_, programFolder_.parent_path(), "*.lng");
+  if (!entries) return texts;
+  for (const platform::FileInfo& entry : *entries) {
+    if (entry.IsFolder()) continue;
+    std::string text = SplitMessageLines(
+        platform::IniFile(programFolder_ / entry.name).ReadString("Messages", key, kError));
+    if (text != kError) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
 void LanguageFiles::Warn(std::string text, bool error) const {
   if (prompts_ == nullptr) return;
   platform::MessageRequest request;
@@ -158,11 +173,26 @@ std::string LanguageFiles::Text(std::string_view key) const {
 }
 
 std::string LanguageFiles::ReadMessage(std::string_view key) const {
+  return ReadValue("Messages", key, kError);
+}
+
+std::string LanguageFiles::LocaleName() const {
+  std::string named = file_.empty() ? std::string() : ReadValue("Language", "Locale", "");
+  if (!named.empty()) return named;
+  // The built-in English text and files written before the key existed name no locale;
+  // the shipped languages are known by their names.
+  if (platform::EqualsNoCase(language_, "Deutsch")) return "de_DE";
+  if (platform::EqualsNoCase(language_, "English")) return "en_US";
+  return {};
+}
+
+std::string LanguageFiles::ReadValue(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const {
   const platform::Result<platform::FileInfo> stamp =
       platform::ReadHostFileInfo(file_, file_.filename().string());
   if (!stamp) {
     loaded_.reset();
-    return std::string(kError);
+    return std::string(fallback);
   }
   const auto sameStamp = [&](const platform::FileInfo& earlier) {
     return earlier.size == stamp->size && earlier.lastWriteTime == stamp->lastWriteTime &&
@@ -172,7 +202,7 @@ std::string LanguageFiles::ReadMessage(std::string_view key) const {
     loaded_.reset();
     loaded_.emplace(LoadedFile{*stamp, platform::IniFile(file_)});
   }
-  return loaded_->file.ReadString("Messages", key, kError);
+  return loaded_->file.ReadString(section, key, fallback);
 }
 
 int IndexOfLanguage(const std::vector<std::string>& list, std::string_view language) {

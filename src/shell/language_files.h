@@ -69,6 +69,15 @@ public:
   // SplitMessageLines).
   std::string Text(std::string_view key) const override;
 
+  // The text of a key in the language in force and in every language file of the folder
+  // (each file read now); keys a file lacks are left out.
+  std::vector<std::string> TextsInEveryLanguage(std::string_view key) const override;
+
+  // The locale whose numbers and dates go with the language in force, as a name such as
+  // "de_DE": the file's [Language] "Locale" when it gives one, else the shipped language's
+  // own; empty for a language that names none.
+  std::string LocaleName() const;
+
 private:
   // The language files of a folder in listing order; none for an empty or missing folder.
   static std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder);
@@ -84,6 +93,9 @@ private:
   bool CheckReadable() const;
   // A message as the file in force holds it now.
   std::string ReadMessage(std::string_view key) const;
+  // A value of the file in force as it holds it now; fallback when it is not there.
+  std::string ReadValue(std::string_view section, std::string_view key,
+                        std::string_view fallback) const;
 
   // The file in force as last read, and what its listing said then. The archive engine
   // asks for a text for every file it archives, and parsing the file each time would

@@ -196,7 +196,7 @@ TEST_F(CatalogueTest, ArchiveItemListsFollowTheWindowsVersion) {
             (std::vector<std::string>{"Accounts Settings", "Mail Folders"}));
   EXPECT_EQ(ArchiveItemList(kOutlookExpress, "OsWinXP").size(), 6u);
   EXPECT_EQ(ArchiveItemList(kThunderbird, kWindowsVista),
-            (std::vector<std::string>{"Accounts Settings", "Emails Mail"}));
+            (std::vector<std::string>{"Settings", "Emails"}));
 
   // The context's version decides what an archive list offers.
   testing::WritePe(
@@ -251,6 +251,32 @@ TEST_F(CatalogueTest, ArchiveClientCodeNeedsAManifestNamedExactly) {
   EXPECT_EQ(ArchiveClientCode(*context_, "C:\\backup\\lower.cvb"), 0);
 }
 
+// An item has one caption in the language in force, at backup and at restore alike, and
+// an archive's item counts as held under its English name or the caption of any
+// language. A language that lacks a key shows the English name rather than "ERROR".
+TEST_F(CatalogueTest, ItemsShowOneTranslatedCaptionAtBackupAndRestore) {
+  messages_ = archive::MapMessageSource({{"Message58", "Kontoeinstellungen"},
+                                         {"Message59", "E-Mail-Ordner"},
+                                         {"MessageSettings", "Einstellungen"},
+                                         {"MessageEmails", "E-Mails"}});
+  WriteManifestArchive("C:\\backup\\pm.cvb", "PegasusMail", {"Alice"},
+                       {"Kontoeinstellungen", "Address Book"});
+  ArchiveContents contents;
+  ListArchiveContents(*context_, kPegasusMail, "C:\\backup\\pm.cvb", contents);
+  EXPECT_EQ(contents.items, (std::vector<std::string>{"Kontoeinstellungen", "E-Mail-Ordner",
+                                                      "Signatures", "Address Book"}));
+  EXPECT_EQ(contents.present, (std::vector<bool>{false, true, false, false, true}));
+
+  std::vector<std::string> identities;
+  std::vector<std::string> live;
+  ListLiveClient(*context_, kThunderbird, identities, live);
+  EXPECT_EQ(live, (std::vector<std::string>{"Einstellungen", "E-Mails"}));
+  WriteManifestArchive("C:\\backup\\tb.cvb", "Thunderbird", {"default"}, {"Settings"});
+  ArchiveContents thunderbird;
+  ListArchiveContents(*context_, kThunderbird, "C:\\backup\\tb.cvb", thunderbird);
+  EXPECT_EQ(thunderbird.items, live);
+}
+
 TEST_F(CatalogueTest, ThunderbirdItemsAreAllPresentOnceAnyIs) {
   WriteManifestArchive("C:\\backup\\tb.cvb", "Thunderbird", {"Identities"}, {"Emails"});
   ArchiveContents contents;
@@ -267,7 +293,8 @@ TEST_F(CatalogueTest, DispatchersFollowTheMatrix) {
   std::vector<std::string> identities{"kept"};
   std::vector<std::string> items;
   EXPECT_TRUE(ListLiveClient(*context_, kThunderbird, identities, items));
-  EXPECT_EQ(identities, (std::vector<std::string>{"kept", "Identities"}));
+  // No Thunderbird data here: no profiles to list.
+  EXPECT_EQ(identities, (std::vector<std::string>{"kept"}));
   EXPECT_EQ(items, (std::vector<std::string>{"Settings", "Emails"}));
 
   // Codes without adapters do nothing and answer false; no variant falls back to its

@@ -158,7 +158,9 @@ TEST_F(FavoritesTest, ArchiveOffersTheItemsItsEntriesHold) {
     ArchiveContents contents;
     EXPECT_TRUE(ListArchiveContents(*context_, kInternetExplorer, kArchive, contents));
     EXPECT_FALSE(contents.mismatch);
-    EXPECT_EQ(contents.items, (std::vector<std::string>{"Favorites", "TypedUrl", "IESettings"}));
+    // The archive's short names are shown under the captions the backup showed.
+    EXPECT_EQ(contents.items, (std::vector<std::string>{"Favorites", "Typed Addresses",
+                                                        "Internet Explorer Settings"}));
     EXPECT_EQ(contents.present, (std::vector<bool>{false, c.favorites, c.typed, c.settings}));
   }
 }

@@ -198,7 +198,10 @@ TEST_F(PocoMailTest, ListingShowsTheUsersFoldersInListingOrder) {
   identities.clear();
   items.clear();
   EXPECT_TRUE(ListLiveClient(*context_, kPocoMail3, identities, items));
-  EXPECT_EQ(items, kItems);
+  // Version 3 names its items in English; they are shown in the language's words too, and
+  // a word the language lacks stays English.
+  EXPECT_EQ(items, (std::vector<std::string>{"Konten", "Ordner", "Filters", "Signaturen",
+                                             "Adressen", "Skripte"}));
   // 4.x archives are restored only; nothing lists the live client under their code.
   EXPECT_FALSE(ListLiveClient(*context_, kPocoMail4, identities, items));
 }

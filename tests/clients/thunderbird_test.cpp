@@ -5,6 +5,7 @@
 
 #include "archive/manifests.h"
 #include "client_fixture.h"
+#include "clients/catalogue.h"
 #include "clients/client_messages.h"
 #include "clients/dispatch.h"
 #include "clients/thunderbird.h"
@@ -33,7 +34,7 @@ protected:
   // The restore side's lists, as the restore page builds them.
   archive::BackupSelection RestoreSelection() const {
     archive::BackupSelection selection = Selection(true, true);
-    selection.Items = {{true, "Accounts Settings"}, {true, "Emails Mail"}};
+    selection.Items = {{true, "Settings"}, {true, "Emails"}};
     return selection;
   }
 
@@ -46,6 +47,35 @@ protected:
   // A manifest extracted into the work folder, read back.
   platform::IniFile Manifest(std::string_view name) { return ArchiveEntryAsIni(kArchive, name); }
 };
+
+// The identities are the profiles of profiles.ini in its order (by name, or by path where
+// a profile has no name), and the list is for information only, since every backup takes
+// the whole folder; without profiles.ini there is none to list.
+TEST_F(ThunderbirdTest, ListingShowsTheProfilesOfProfilesIni) {
+  prefix_.WriteFile(DataFolder() + "\\profiles.ini",
+                    "[General]\r\nStartWithLastProfile=1\r\n"
+                    "[Profile1]\r\nName=work\r\nPath=Profiles/w.work\r\n"
+                    "[InstallA1B2]\r\nDefault=Profiles/w.work\r\n"
+                    "[Profile0]\r\nPath=Profiles/k3x9.default\r\n"
+                    "[ProfileX]\r\nName=not a profile\r\n");
+  std::vector<std::string> identities;
+  std::vector<std::string> items;
+  EXPECT_TRUE(ListLiveClient(*context_, kThunderbird, identities, items));
+  EXPECT_EQ(identities, (std::vector<std::string>{"work", "Profiles/k3x9.default"}));
+  EXPECT_EQ(items, (std::vector<std::string>{"Settings", "Emails"}));
+  EXPECT_FALSE(IdentitiesSelectable(kThunderbird));
+  EXPECT_TRUE(IdentitiesSelectable(kEudora));
+
+  // A backup's manifest names every profile, whatever the selection held.
+  BackUp();
+  EXPECT_EQ(archive::ReadClientManifest(Manifest("infobak.ini")).identities,
+            (std::vector<std::string>{"work", "Profiles/k3x9.default"}));
+
+  ASSERT_TRUE(files_.DeleteFile(DataFolder() + "\\profiles.ini").ok());
+  identities.clear();
+  ListLiveClient(*context_, kThunderbird, identities, items);
+  EXPECT_TRUE(identities.empty());
+}
 
 TEST_F(ThunderbirdTest, BackupStoresEachFolderUnderItsNumber) {
   BackUp();
@@ -77,7 +107,7 @@ TEST_F(ThunderbirdTest, BackupStoresEachFolderUnderItsNumber) {
                 "Profiles\\k3x9.default\\Mail\\pop.example.org\\Sent.sbd"}));
   const archive::ClientManifest manifest = archive::ReadClientManifest(Manifest("infobak.ini"));
   EXPECT_EQ(manifest.emailClient, "Thunderbird");
-  EXPECT_EQ(manifest.identities, std::vector<std::string>{"Identities"});
+  EXPECT_EQ(manifest.identities, std::vector<std::string>{"default"});
   EXPECT_EQ(manifest.items, (std::vector<std::string>{"Settings", "Emails"}));
   // One progress group per folder, labelled with the item.
   EXPECT_EQ(session_->ProgressGroups().size(), 9u);

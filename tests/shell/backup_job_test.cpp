@@ -38,11 +38,12 @@ TEST(BackupTargetTest, RefusesTargetsWithoutRoomOrDrive) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"", room(1u << 30), "Message15"},
+      {"", room(1u << 30), "MessageBackupPathEmpty"},
       {"D:\\x.cvb", room(1u << 30), "Message17"},
-      {"\\\\server\\share\\x.cvb", room(1u << 30), "Message15"},
+      {"\\\\server\\share\\x.cvb", room(1u << 30), "MessageBackupPathNoDrive"},
+      {"Backups\\x.cvb", room(1u << 30), "MessageBackupPathNoDrive"},
       {"C:\\x.cvb", room(kMinimumFreeBytes - 1), "Message15"},
-      {"C:\\x.cvb", unknown, "Message15"},
+      {"C:\\x.cvb", unknown, "MessageDriveMissing"},
       {"C:\\x.cvb", room(kMinimumFreeBytes), ""},
       {"F:\\Backups\\x.cvb", room(1u << 30), "MessageDriveMissing"},
       {"G:\\x.cvb", room(1u << 30), "MessageDriveMissing"},
@@ -67,9 +68,15 @@ TEST_F(BackupJobTest, InteractiveStartChecksTheListsThenBacksUpAndPrunes) {
   prefix_.WriteFile("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb", "older");
   prefix_.WriteFile("C:\\Backups\\EudoraBackup 01-01-2008.cvb", "other client");
 
-  InteractiveBackup request{"C:\\Backups\\", clients::kThunderbird, {}, {}};
-  prompts_->AnswerMessage(MessageAnswer::kOk).AnswerMessage(MessageAnswer::kOk);
+  // No client chosen asks for one; a chosen client that lists nothing is not installed.
+  InteractiveBackup request{"C:\\Backups\\", 0, {}, {}};
+  prompts_->AnswerMessage(MessageAnswer::kOk)
+      .AnswerMessage(MessageAnswer::kOk)
+      .AnswerMessage(MessageAnswer::kOk);
   EXPECT_EQ(StartInteractiveBackup(context, request, Plenty()).refusedWith, "Message4");
+  request.clientCode = clients::kThunderbird;
+  EXPECT_EQ(StartInteractiveBackup(context, request, Plenty()).refusedWith,
+            "MessageClientNotInstalled");
   request.identities = {{false, "Identities"}};
   EXPECT_EQ(StartInteractiveBackup(context, request, Plenty()).refusedWith, "Message5");
 
@@ -78,7 +85,7 @@ TEST_F(BackupJobTest, InteractiveStartChecksTheListsThenBacksUpAndPrunes) {
   const InteractiveBackupResult result = StartInteractiveBackup(context, request, Plenty());
   ASSERT_TRUE(result.outcome.has_value());
   EXPECT_EQ(result.outcome->state, OutcomeState::kSucceeded) << result.outcome->statusLine;
-  EXPECT_EQ(result.outcome->statusLine, "Backup succesfully completed.");
+  EXPECT_EQ(result.outcome->statusLine, "Backup successfully completed.");
   EXPECT_EQ(context.Job().currentArchivePath, "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb");
   EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb")));
   EXPECT_FALSE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
@@ -112,6 +119,27 @@ TEST_F(BackupJobTest, RunningClientCancelsTheStartAndAFailureKeepsEarlierArchive
   EXPECT_EQ(failed.state, OutcomeState::kFailed);
   EXPECT_TRUE(failed.statusLine.starts_with("There was an error: ")) << failed.statusLine;
   EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
+}
+
+// A folder that cannot be made is said to be so, naming it, before any client is asked;
+// the old text would have sent the user looking for a full disk.
+TEST_F(BackupJobTest, AFolderThatCannotBeMadeIsNamedInTheRefusal) {
+  ProgramContext& context = Context();
+  prefix_.WriteFile("C:\\Blocked", "a file where the folder should be");
+  context.Job().currentBackupFolder = "C:\\Blocked\\Backups\\";
+  prompts_->AnswerMessage(MessageAnswer::kOk);
+  const InteractiveBackupResult result = StartInteractiveBackup(context,
+                                                                {"C:\\Blocked\\Backups\\Mail.cvb",
+                                                                 clients::kThunderbird,
+                                                                 {{true, "default"}},
+                                                                 {{true, "Accounts Settings"}}},
+                                                                Plenty());
+  EXPECT_EQ(result.refusedWith, "MessageFolderNotWritable");
+  EXPECT_FALSE(result.outcome.has_value());
+  ASSERT_EQ(prompts_->Asked().size(), 1u);
+  EXPECT_EQ(std::get<platform::MessageRequest>(prompts_->Asked().front()).text,
+            context.Text("MessageFolderNotWritable") + " C:\\Blocked\\Backups\\");
+  EXPECT_TRUE(fs::is_regular_file(prefix_.HostPath("C:\\Blocked")));
 }
 
 TEST(VersionNamingTest, OnlyVersionsThatShareARunCarryTheirVersion) {

@@ -38,8 +38,8 @@ TEST_F(RestoreJobTest, ReadsTheArchiveByItsClientAndRefusesOtherFiles) {
   ProgramContext& context = Context();
   const ArchiveForRestore contents = ReadArchiveForRestore(context, kArchive);
   EXPECT_EQ(contents.clientCode, clients::kThunderbird);
-  EXPECT_EQ(contents.identities, std::vector<std::string>{"Identities"});
-  EXPECT_EQ(contents.items, (std::vector<std::string>{"Accounts Settings", "Emails Mail"}));
+  EXPECT_EQ(contents.identities, std::vector<std::string>{"default"});
+  EXPECT_EQ(contents.items, (std::vector<std::string>{"Settings", "Emails"}));
   EXPECT_EQ(contents.available, (std::vector<bool>{true, true}));
 
   const archive::BackupSelection selection = RestoreSelectionOf(contents, kArchive);
@@ -87,7 +87,7 @@ TEST_F(RestoreJobTest, DirectRestoreWaitsForWineAndWritesNothingWhileItStays) {
   server.Stop();
   const JobOutcome restored = RunRestoreJob(context, selection, RestoreTarget::kClient);
   EXPECT_EQ(restored.state, OutcomeState::kSucceeded) << restored.statusLine;
-  EXPECT_EQ(restored.statusLine, "Backup succesfully completed.");
+  EXPECT_EQ(restored.statusLine, "Restore successfully completed.");
   EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());
 }
 

@@ -30,7 +30,7 @@ protected:
     EXPECT_TRUE(schedule.Subkey("11").SetDword("Selected", 1).ok());
     // The stored identity "Old" is one the client no longer lists.
     EXPECT_TRUE(schedule.Subkey("11\\Identity").SetDword("Old", 1).ok());
-    EXPECT_TRUE(schedule.Subkey("11\\Identity").SetDword("identities", 1).ok());
+    EXPECT_TRUE(schedule.Subkey("11\\Identity").SetDword("DEFAULT", 1).ok());
     EXPECT_TRUE(schedule.Subkey("11\\Items").SetDword("Settings", 1).ok());
     EXPECT_TRUE(schedule.Subkey("11\\Items").SetDword("Emails", 0).ok());
     EXPECT_TRUE(schedule.Subkey("10").SetDword("Selected", 1).ok());
@@ -80,12 +80,11 @@ TEST_F(ScheduledRunTest, BacksUpTickedClientsWithTheirStoredChoiceAndPrunes) {
   EXPECT_GT(context.Session().FileList().size(), testing::ThunderbirdFiles().size());
 
   // No password is asked for: with "BackupUsePsw" off the stored one is not used. The
-  // identity the client no longer has went as an empty, unticked entry, so the archive
-  // lists only the one that was matched.
+  // archive holds every profile whatever was stored, and its manifest lists them all.
   const ArchiveForRestore contents =
       ReadArchiveForRestore(context, "C:\\Auto\\Nightly\\Maria ThunderbirdBackup 31-12-2008.cvb");
   EXPECT_EQ(contents.clientCode, clients::kThunderbird);
-  EXPECT_EQ(contents.identities, std::vector<std::string>{"identities"});
+  EXPECT_EQ(contents.identities, std::vector<std::string>{"default"});
   EXPECT_EQ(prompts_->Asked().size(), 1u);
   // The log says which ticked identity the client no longer has.
   EXPECT_NE(diagnostics_.str().find(context.Text("MessageScheduledIdentityNotListed") +

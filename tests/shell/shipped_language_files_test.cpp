@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "shell/builtin_english.h"
 #include "shell/command_line.h"
 #include "shell/language_files.h"
+#include "shell/shell_messages.h"
 
 namespace corvane::shell {
 namespace {
@@ -70,8 +72,9 @@ std::vector<std::string> ProgramMessageKeys() {
     keys.push_back("Message" + std::to_string(n));
   }
   for (const char* key :
-       {"MessageIETU", "MessageIESettings", "MessageWineRunning", "MessageWineRunningBackup",
-        "MessageRestoredNothing", "MessageOpenToRestoreIntoFolder"}) {
+       {"MessageIETU", "MessageIESettings", "MessageStationery", "MessageSettings", "MessageEmails",
+        "MessageWineRunning", "MessageWineRunningBackup", "MessageRestoredNothing",
+        "MessageOpenToRestoreIntoFolder"}) {
     keys.push_back(key);
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.
@@ -81,6 +84,8 @@ std::vector<std::string> ProgramMessageKeys() {
   for (const archive::MessageText& text : clients::ClientMessageTexts()) {
     keys.emplace_back(text.key);
   }
+  for (std::string_view key : ShellMessageKeys())
+    keys.emplace_back(key);
   for (std::string_view key :
        {settings::kMessageSettingUnreadable, settings::kMessageSettingsNotSaved,
         settings::kMessagePasswordUnreadable}) {
@@ -200,6 +205,25 @@ TEST(ShippedLanguageFilesTest, BuiltInTextHoldsEveryMessageTheProgramAdded) {
         << key;
   }
   EXPECT_GT(added, 0);
+}
+
+} // namespace
+} // namespace corvane::shell
+
+namespace corvane::shell {
+namespace {
+
+// A backup made in one language is read in another: every language's words for a key are
+// at hand, and each shipped language names the locale of its numbers and dates.
+TEST(ShippedLanguageFilesTest, EveryLanguageIsAskedForAKeyAndNamesItsLocale) {
+  LanguageFiles languages(kSourceFolder);
+  languages.ChangeLanguage("English");
+  const std::vector<std::string> texts = languages.TextsInEveryLanguage("Message58");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Accounts Settings"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Kontoeinstellungen"), texts.end());
+  EXPECT_EQ(languages.LocaleName(), "en_US");
+  languages.ChangeLanguage("Deutsch");
+  EXPECT_EQ(languages.LocaleName(), "de_DE");
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST_F(ProgramTest, ANamedDisplayThatDoesNotAnswerCountsAsNone) {
   const CorvaneRun backup =
       RunCorvane({"/b", "/c:thunderbird", "/p:" + folder.string()}, environment);
   EXPECT_EQ(backup.exitStatus, 0) << backup.standardError;
-  EXPECT_NE(backup.standardError.find("Backup succesfully completed."), std::string::npos)
+  EXPECT_NE(backup.standardError.find("Backup successfully completed."), std::string::npos)
       << backup.standardError;
   std::error_code error;
   EXPECT_FALSE(fs::is_empty(folder, error)) << "no archive written";

@@ -103,10 +103,12 @@ TEST_F(MainWindowTest, BackupTabBacksUpTheChosenClient) {
 
   EXPECT_EQ(Find<QLineEdit>(window, "Edit1").text().toStdString(), kThunderbirdArchive);
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
-            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+            (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
             (std::vector<std::pair<std::string, bool>>{{"Settings", true}, {"Emails", true}}));
   EXPECT_TRUE(Find<QLabel>(window, "Label66").isHidden());
+  // Every backup of Thunderbird takes all its profiles: they are listed for information.
+  EXPECT_FALSE(Find<QListWidget>(window, "CheckListBox1").isEnabled());
 
   JobDialogCloser closer(context);
   Find<QPushButton>(window, "Button2").click();
@@ -201,7 +203,7 @@ TEST_F(MainWindowTest, RestoreTabRestoresIntoTheClientOrAFolder) {
   fs::remove_all(clientFolder);
   ASSERT_TRUE(tree.ShowPath(kThunderbirdArchive));
   ASSERT_TRUE(restore.isEnabled());
-  EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+  EXPECT_EQ(Rows(identities), (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(items.count(), 2);
 
   // A direct restore replaces the client's data: it asks first, No by default, and No
@@ -262,7 +264,7 @@ TEST_F(MainWindowTest, LastClientAndModeComeBackAtTheNextStart) {
   EXPECT_TRUE(window.InWizardMode());
   EXPECT_EQ(CodeOf(*Find<QTreeWidget>(window, "TreeView1").currentItem()), clients::kThunderbird);
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox1")),
-            (std::vector<std::pair<std::string, bool>>{{"Identities", true}}));
+            (std::vector<std::pair<std::string, bool>>{{"default", true}}));
   EXPECT_EQ(Rows(Find<QListWidget>(window, "CheckListBox2")),
             (std::vector<std::pair<std::string, bool>>{{"Settings", false}, {"Emails", true}}));
 

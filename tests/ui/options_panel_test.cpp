@@ -98,13 +98,18 @@ TEST_F(OptionsPanelTest, SaveRefusesAPasswordUnderFiveCharactersAndWritesAProtec
 
 TEST_F(OptionsPanelTest, AMismatchedRetypeIsRefusedAndKeepsTheStoredPassword) {
   OptionsPanel panel(Context(), OptionsPanel::Place::kTab);
+  // The rule stands beside the fields before anything is typed, greyed with them.
+  const QLabel& rule = Find<QLabel>(panel, "Label67");
+  EXPECT_EQ(rule.text().toStdString(), Context().Text("MessagePasswordRule"));
+  EXPECT_FALSE(rule.isEnabled());
   Find<QCheckBox>(panel, "CheckBox5").click();
+  EXPECT_TRUE(rule.isEnabled());
   EnterPassword(panel, "first", "first");
   ASSERT_EQ(Context().Settings().StoredPassword, "first");
 
   prompts_->AnswerMessage(MessageAnswer::kOk);
   EnterPassword(panel, "second", "secnod");
-  EXPECT_EQ(ErrorsShown(), std::vector<std::string>{Context().Text("Message6")});
+  EXPECT_EQ(ErrorsShown(), std::vector<std::string>{Context().Text("MessagePasswordsDiffer")});
   EXPECT_EQ(Context().Settings().StoredPassword, "first");
   EXPECT_EQ(Find<QLineEdit>(panel, "Edit7").text(), "");
   EXPECT_EQ(Find<QLineEdit>(panel, "Edit6").selectedText(), "second");

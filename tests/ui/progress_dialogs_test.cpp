@@ -12,6 +12,7 @@
 #include "program_fixture.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/ui/progress_details.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
 
@@ -142,6 +143,13 @@ TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
         EXPECT_EQ(TextOf(dialog, "Button1"), Text("Message8"));
         EXPECT_EQ(BarOf(dialog), 100);
         EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("Memo1")->isHidden());
+        // A restore knows its entries, not their bytes: it counts the files it wrote
+        // against the archive's entries, of which the manifest was read before the count.
+        const std::size_t entries = context.Session().ArchiveListing().size();
+        EXPECT_EQ(dialog.Details().DoneText(),
+                  QString::fromStdString(Text("MessageProgressFilesOf"))
+                      .arg(QString::number(entries - 1), QString::number(entries)));
+        EXPECT_FALSE(dialog.Details().FileText().isEmpty());
         Button(dialog, "Button1").click();
       });
   const JobOutcome outcome =

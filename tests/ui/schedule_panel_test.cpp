@@ -152,7 +152,7 @@ TEST_F(SchedulePanelTest, TheIntervalTakesDigitsOnlyAndBecomesOneWhenLeftEmptyOr
 TEST_F(SchedulePanelTest, AClientsListsRestoreIdentitiesWithoutRegardToCaseAndItemsExactly) {
   const platform::RegistryKey client = Corvane().Subkey("AutoBackup\\11");
   ASSERT_TRUE(client.SetDword("Selected", 1).ok());
-  ASSERT_TRUE(client.Subkey("Identity").SetDword("identities", 1).ok());
+  ASSERT_TRUE(client.Subkey("Identity").SetDword("DEFAULT", 1).ok());
   ASSERT_TRUE(client.Subkey("Items").SetDword("settings", 1).ok());
   ASSERT_TRUE(client.Subkey("Items").SetDword("Emails", 1).ok());
 
@@ -162,14 +162,14 @@ TEST_F(SchedulePanelTest, AClientsListsRestoreIdentitiesWithoutRegardToCaseAndIt
   EXPECT_TRUE(IsTicked(Node(panel, clients::kThunderbird)));
   ClickText(panel, clients::kThunderbird);
   EXPECT_EQ(panel.CurrentClient(), clients::kThunderbird);
-  EXPECT_EQ(Shown(panel, "CheckListBox6"), (TickList{{"Identities", true}}));
+  EXPECT_EQ(Shown(panel, "CheckListBox6"), (TickList{{"default", true}}));
   EXPECT_EQ(Shown(panel, "CheckListBox7"), (TickList{{"Settings", false}, {"Emails", true}}));
   EXPECT_TRUE(Find<QListWidget>(panel, "CheckListBox6").isEnabled());
 
   SetTick(panel, "CheckListBox7", "Settings", true);
   SetTick(panel, "CheckListBox7", "Emails", false);
   panel.hide();
-  EXPECT_EQ(StoredTicks(clients::kThunderbird, "Identity"), (TickList{{"Identities", true}}));
+  EXPECT_EQ(StoredTicks(clients::kThunderbird, "Identity"), (TickList{{"default", true}}));
   EXPECT_THAT(StoredTicks(clients::kThunderbird, "Items"),
               UnorderedElementsAre(settings::TickedName{"Settings", true},
                                    settings::TickedName{"Emails", false}));

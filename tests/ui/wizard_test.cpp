@@ -18,6 +18,7 @@
 #include "program_fixture.h"
 #include "shell/backup_job.h"
 #include "shell/ui/open_backup_dialog.h"
+#include "shell/ui/caption_applier.h"
 #include "support/netscape_fixture.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
@@ -210,8 +211,8 @@ TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
   W().fileName->clear();
   next_->click();
   EXPECT_EQ(Page(), kFileNamePage);
-  EXPECT_EQ(Messages(),
-            (std::vector<std::string>{Text("Message34"), Text("Message35"), Text("Message15")}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Text("Message34"), Text("Message35"),
+                                                  Text("MessageBackupPathEmpty")}));
 
   // Coming back to a page does not refill it: the user's ticks stay.
   back_->click();
@@ -228,6 +229,8 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   const WizardWidgets& w = W();
   EXPECT_EQ(w.fileName->text().toStdString(), kThunderbirdArchive);
   EXPECT_FALSE(w.password->isEnabled());
+  // The rule is there before anything is typed, not only in the refusal.
+  EXPECT_EQ(w.passwordRule->text().toStdString(), Text("MessagePasswordRule"));
 
   const std::string name = "ThunderbirdBackup 31-12-2008.cvb";
   const std::vector<std::pair<std::string, std::string>> completions = {
@@ -253,7 +256,7 @@ TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {
   w.retype->setText("secreT");
   prompts_->AnswerMessage(platform::MessageAnswer::kOk);
   emit w.retype->editingFinished();
-  EXPECT_EQ(Messages(), std::vector<std::string>{Text("Message6")});
+  EXPECT_EQ(Messages(), std::vector<std::string>{Text("MessagePasswordsDiffer")});
   EXPECT_TRUE(w.retype->text().isEmpty());
   EXPECT_EQ(w.password->text(), "secret");
   w.retype->setText("secret");
@@ -338,9 +341,14 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
   }
   WalkToReadyToBackUp();
 
-  // The job clears an earlier request when it starts; this one comes from the first
-  // pending events the engine lets through, as a click on Abort or a closed window does.
-  QTimer::singleShot(0, [this] { Context().Session().SetAbortRequested(true); });
+  // The page's own Abort button is live while the bottom panel's buttons are off: the
+  // click arrives with the first pending events the engine lets through.
+  QTimer::singleShot(0, [this] {
+    EXPECT_FALSE(next_->isEnabled());
+    ASSERT_TRUE(W().backingUp.abort->isEnabled());
+    EXPECT_EQ(W().backingUp.abort->text().toStdString(), Text("Message7"));
+    W().backingUp.abort->click();
+  });
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
   const WizardWidgets& w = W();
@@ -350,6 +358,37 @@ TEST_F(WizardTest, AbortDuringALongBackupShowsTheAbortedOutcome) {
 
   home_->click();
   EXPECT_FALSE(Context().Session().AbortRequested());
+}
+
+// The ready page says what will be done before it is done, and the job's page labels its
+// bars and ends with the whole job's figures.
+TEST_F(WizardTest, ReadyPageSumsUpTheBackupAndTheJobPageShowsItsFigures) {
+  Wizard();
+  if (std::optional<CaptionSource> captions = Context().Languages().Captions())
+    ApplyCaptions(*form_, *captions);
+  WalkToReadyToBackUp();
+  const WizardWidgets& w = W();
+  const std::string summary = w.backupSummary->text().toStdString();
+  for (const std::string& line : {Text("MessageSummaryClient") + " Thunderbird",
+                                  Text("MessageSummaryIdentities") + " default",
+                                  Text("MessageSummaryItems") + " Settings, Emails",
+                                  Text("MessageSummaryBackupFile") + " " + kThunderbirdArchive,
+                                  Text("MessageSummaryPassword") + " " + Text("MessageSummaryNo")})
+    EXPECT_NE(summary.find(line), std::string::npos) << line << "\n in: " << summary;
+
+  next_->click();
+  ASSERT_TRUE(WaitFor([&] { return Page() == kBackupResultPage; }));
+  EXPECT_EQ(w.wholeBackupLabel->text().toStdString(), Text("MessageProgressWholeBackup"));
+  EXPECT_TRUE(w.backingUp.abort->isHidden());
+  const QString done = w.backingUp.details->DoneText();
+  const std::size_t rows = Context().Session().FileList().size();
+  EXPECT_TRUE(done.endsWith(
+      QString::fromStdString(Text("MessageProgressFilesOf")).arg(rows).arg(rows) + ')'))
+      << done.toStdString();
+  EXPECT_TRUE(w.backingUp.details->FileText().endsWith("infobak.ini"))
+      << w.backingUp.details->FileText().toStdString();
+  // The manifests come after the last item: the line names the file, not a bare prefix.
+  EXPECT_NE(w.progressLine->text().toStdString(), Text("Message36"));
 }
 
 TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
@@ -384,7 +423,7 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
   emit list.cellDoubleClicked(1, 0);
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_EQ(Context().Job().jobClientCode, clients::kThunderbird);
-  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
   EXPECT_EQ(Captions(*W().restoreLists.items, true), Captions(*W().restoreLists.items));
 
   next_->click();
@@ -415,6 +454,13 @@ TEST_F(WizardTest, RestoresIntoAnotherFolderWithoutTouchingTheClient) {
       << w.otherFolder->text().toStdString();
   next_->click();
   ASSERT_EQ(Page(), kReadyToRestorePage);
+  // The ready page names where the data goes before it goes there.
+  const std::string summary = w.restoreSummary->text().toStdString();
+  EXPECT_NE(summary.find(Text("MessageSummaryBackupFile") + " "), std::string::npos) << summary;
+  EXPECT_NE(
+      summary.find(Text("MessageSummaryRestoreTo") + " " + w.otherFolder->text().toStdString()),
+      std::string::npos)
+      << summary;
   next_->click();
   ASSERT_TRUE(WaitFor([&] { return Page() == kRestoreResultPage; }));
   EXPECT_EQ(w.restoreResult.outcome->text().toStdString(), Text("Message43"));
@@ -446,7 +492,7 @@ TEST_F(WizardTest, DirectRestoreOfAnArchiveOpenedByFileAsksBeforeReplacing) {
     W().openBackup->click();
   }
   ASSERT_EQ(Page(), kRestoreItemsPage);
-  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
   next_->click();
   ASSERT_EQ(Page(), kLocationPage);
   EXPECT_TRUE(W().restoreDirect->isChecked());
@@ -490,7 +536,9 @@ TEST_F(WizardTest, OpenArchiveStartsOnTheRestoreItemsAndAMissingArchiveListsNoth
   ASSERT_EQ(Page(), kRestoreItemsPage);
   EXPECT_FALSE(back_->isHidden());
   EXPECT_FALSE(next_->isHidden());
-  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"Identities"});
+  EXPECT_EQ(Captions(*W().restoreLists.identities, true), std::vector<std::string>{"default"});
+  // Thunderbird restores its folder whole: its profiles are shown, not offered.
+  EXPECT_FALSE(W().restoreLists.identities->isEnabled());
 
   back_->click();
   EXPECT_EQ(Page(), kArchivePage);

@@ -145,8 +145,10 @@ void BackupTab::RestoreLastClient() {
   ListClient(last.Code, false);
   for (int i = 0; i < lists_.identities->count(); ++i) {
     QListWidgetItem& row = *lists_.identities->item(i);
-    SetTicked(row,
-              settings::FindTickNoCase(last.Identity, row.text().toStdString()).value_or(false));
+    // A list the user may not change backs up all of it.
+    SetTicked(
+        row, !lists_.identities->isEnabled() ||
+                 settings::FindTickNoCase(last.Identity, row.text().toStdString()).value_or(false));
   }
   for (int i = 0; i < lists_.items->count(); ++i) {
     QListWidgetItem& row = *lists_.items->item(i);

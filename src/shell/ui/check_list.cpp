@@ -38,6 +38,7 @@ void ListLiveClientInto(const CheckListPair& lists, clients::ClientContext& clie
   FillCheckList(*lists.identities, identities, ticked);
   FillCheckList(*lists.items, items, ticked);
   lists.items->setEnabled(itemsSelectable);
+  lists.identities->setEnabled(clients::IdentitiesSelectable(code));
 }
 
 void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& contents) {
@@ -50,6 +51,9 @@ void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& conten
     if (!available) row.setFlags(row.flags() & ~Qt::ItemIsEnabled);
   }
   lists.items->setEnabled(contents.itemsSelectable);
+  // What a client restores whole is shown, all ticked, and not offered for a choice.
+  lists.identities->setEnabled(contents.clientCode == 0 ||
+                               clients::IdentitiesSelectable(contents.clientCode));
 }
 
 void FillCheckList(QListWidget& list, const std::vector<std::string>& captions, bool ticked) {

@@ -12,6 +12,7 @@
 
 #include "shell/program_context.h"
 #include "shell/ui/caption_applier.h"
+#include "shell/ui/progress_details.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -55,6 +56,10 @@ JobDialog::JobDialog(ProgramContext& context, const char* windowName, const Cont
   bar_->setRange(0, 100);
   layout_->addWidget(bar_);
 
+  details_ = new ProgressDetails(this);
+  details_->Start(context_);
+  layout_->addWidget(details_);
+
   sentence_ = new QLabel(this);
   sentence_->setObjectName(names.sentence);
   sentence_->setWordWrap(true);
@@ -93,6 +98,10 @@ JobDialog::JobDialog(ProgramContext& context, const char* windowName, const Cont
 
 void JobDialog::ProcessPendingMessages() {
   QCoreApplication::processEvents();
+}
+
+void JobDialog::SetProgressFigures(const archive::ProgressFigures& figures) {
+  details_->Show(figures);
 }
 
 void JobDialog::SetRunningTexts(const std::string& statusLine, const std::string& sentence,
@@ -141,7 +150,9 @@ void JobDialog::OnTimer() {
     archive::ArchiveSession& session;
     ~ProgressReset() { session.SetProgress(nullptr); }
   } reset{session};
+  details_->Start(context_);
   outcome_ = RunJob();
+  details_->Finish();
   state_ = State::kFinished;
   SetBar(100);
   button1_->setText(ToQString(context_.Text("Message8")));

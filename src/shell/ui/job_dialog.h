@@ -17,6 +17,10 @@ class QPushButton;
 class QTimer;
 class QVBoxLayout;
 
+namespace corvane::shell::ui {
+class ProgressDetails;
+}
+
 namespace corvane::shell {
 class ProgramContext;
 }
@@ -40,6 +44,10 @@ public:
   const JobOutcome& Outcome() const { return outcome_; }
 
   void ProcessPendingMessages() override;
+  void SetProgressFigures(const archive::ProgressFigures& figures) override;
+
+  // The figures beside the bar.
+  const ProgressDetails& Details() const { return *details_; }
 
 protected:
   JobDialog(ProgramContext& context, const char* windowName, const ControlNames& names,
@@ -79,6 +87,7 @@ private:
   JobKind kind_;
   QLabel* statusLine_ = nullptr;
   QProgressBar* bar_ = nullptr;
+  ProgressDetails* details_ = nullptr;
   QLabel* sentence_ = nullptr;
   QLabel* path_ = nullptr;
   QTimer* timer1_ = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QFocusEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
@@ -14,6 +15,7 @@
 #include "settings/setting_values.h"
 #include "settings/settings.h"
 #include "shell/program_context.h"
+#include "shell/shell_messages.h"
 #include "shell/ui/caption_applier.h"
 #include "ui_options_panel.h"
 
@@ -43,6 +45,12 @@ OptionsPanel::OptionsPanel(ProgramContext& context, Place place, QWidget* parent
     ui_->buttonRow->addWidget(cancelButton_);
     connect(cancelButton_, &QPushButton::clicked, this, &OptionsPanel::cancelled);
   }
+  // The rule stands below the fields from the start, so that nobody learns it from a
+  // refusal. It is one short line in every language, and a line that does not wrap
+  // widens the panel instead of squeezing the fields above it at the smallest size.
+  passwordRule_ = new QLabel(ui_->GroupBox4);
+  passwordRule_->setObjectName("Label67");
+  ui_->securityLayout->addWidget(passwordRule_, 3, 1);
   // The keep field takes digits only; the "no more than two" is its length.
   ui_->Edit5->setValidator(
       new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->Edit5));
@@ -85,6 +93,7 @@ void OptionsPanel::FillLanguageList() {
 
 void OptionsPanel::ShowOptions() {
   FillLanguageList();
+  passwordRule_->setText(QString::fromStdString(context_.Text(kMessagePasswordRule)));
   const settings::Settings& settings = context_.Settings();
   {
     const QSignalBlocker modeBlocker(ui_->RadioButton3);
@@ -114,9 +123,9 @@ void OptionsPanel::UpdateEnabled() {
   ui_->Edit5->setEnabled(keep);
   ui_->Label15->setEnabled(keep);
   const bool protect = ui_->CheckBox5->isChecked();
-  for (QWidget* control :
-       {static_cast<QWidget*>(ui_->Label16), static_cast<QWidget*>(ui_->Edit6),
-        static_cast<QWidget*>(ui_->Label17), static_cast<QWidget*>(ui_->Edit7)}) {
+  for (QWidget* control : {static_cast<QWidget*>(ui_->Label16), static_cast<QWidget*>(ui_->Edit6),
+                           static_cast<QWidget*>(ui_->Label17), static_cast<QWidget*>(ui_->Edit7),
+                           static_cast<QWidget*>(passwordRule_)}) {
     control->setEnabled(protect);
   }
   ui_->ComboBox4->setEnabled(ui_->RadioButton15->isChecked());
@@ -142,7 +151,7 @@ void OptionsPanel::LeaveRetypeField() {
     return;
   }
   checkingRetype_ = true;
-  context_.ShowError(context_.Text("Message6"));
+  context_.ShowError(context_.Text(kMessagePasswordsDiffer));
   checkingRetype_ = false;
   ui_->Edit7->clear();
   ui_->Edit6->selectAll();

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 namespace Ui {
@@ -67,6 +68,8 @@ private:
   std::unique_ptr<Ui::OptionsPanelForm> ui_;
   // The dialog's "Cancel"; the tab has none.
   QPushButton* cancelButton_ = nullptr;
+  // The rule for a password, beside the fields before anything is typed (Label67).
+  QLabel* passwordRule_ = nullptr;
   // Set while a mismatch message is up, so that the focus moving to the message box does
   // not check the retyped password a second time.
   bool checkingRetype_ = false;

@@ -158,6 +158,10 @@ void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
   securityLayout->addWidget(w.password, 1, 1);
   securityLayout->addWidget(w.retypeLabel, 2, 0);
   securityLayout->addWidget(w.retype, 2, 1);
+  // The rule stands beside the fields from the start, so that nobody learns it from a
+  // refusal.
+  w.passwordRule = Text("Label77", security);
+  securityLayout->addWidget(w.passwordRule, 3, 1);
   layout->addWidget(security);
 
   auto* files = Make<QGroupBox>("GroupBox6", page);
@@ -172,34 +176,50 @@ void BuildFileNamePage(QStackedWidget& stack, WizardWidgets& w) {
   layout->addStretch();
 }
 
-void BuildReadyPage(QStackedWidget& stack, WizardWidgets& w, int index, const char* first,
-                    const char* second) {
+// The summary stands between the two sentences: what the job will do, then how to go
+// back or on.
+QLabel* BuildReadyPage(QStackedWidget& stack, WizardWidgets& w, int index, const char* first,
+                       const char* summaryName, const char* second) {
   QVBoxLayout* layout = AddPage(stack, w, index);
   layout->addWidget(Text(first, PageOf(layout)));
+  QLabel* summary = Text(summaryName, PageOf(layout));
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(summary);
   layout->addWidget(Text(second, PageOf(layout)));
   layout->addStretch();
+  return summary;
 }
 
 // A page on which a job runs: a line that says so, the archive's path and the job's bar.
 // What else such a page shows goes between the path and the bar.
 QVBoxLayout* AddJobPage(QStackedWidget& stack, WizardWidgets& w, int index,
-                        std::array<const char*, 3> names, JobPageWidgets& job) {
+                        std::array<const char*, 4> names, JobPageWidgets& job) {
   QVBoxLayout* layout = AddPage(stack, w, index);
   QWidget* page = PageOf(layout);
   layout->addWidget(Text(names[0], page));
-  job = {Text(names[1], page), Bar(names[2], page)};
+  job = {Text(names[1], page), Bar(names[2], page), new ProgressDetails(page),
+         Make<QPushButton>(names[3], page)};
   layout->addWidget(job.path);
   layout->addWidget(job.bar);
+  layout->addWidget(job.details);
+  // The bottom panel's buttons are off while a job runs; this one stops it.
+  auto* abortRow = new QHBoxLayout;
+  abortRow->addStretch();
+  abortRow->addWidget(job.abort);
+  layout->addLayout(abortRow);
   layout->addStretch();
   return layout;
 }
 
 void BuildBackingUpPage(QStackedWidget& stack, WizardWidgets& w) {
-  QVBoxLayout* layout =
-      AddJobPage(stack, w, kBackingUpPage, {"Label43", "Label44", "ProgressBar1"}, w.backingUp);
+  QVBoxLayout* layout = AddJobPage(stack, w, kBackingUpPage,
+                                   {"Label43", "Label44", "ProgressBar1", "Button23"}, w.backingUp);
   w.progressLine = Text("Label46", PageOf(layout));
   w.groupBar = Bar("ProgressBar2", PageOf(layout));
+  w.wholeBackupLabel = Text("Label76", PageOf(layout));
+  // Each bar has its caption above it: the item in work, then the whole backup.
   const int barAt = layout->indexOf(w.backingUp.bar);
+  layout->insertWidget(barAt, w.wholeBackupLabel);
   layout->insertWidget(barAt, w.groupBar);
   layout->insertWidget(barAt, w.progressLine);
 }
@@ -288,14 +308,16 @@ WizardWidgets BuildWizardPages(QStackedWidget& stack) {
   BuildClientPage(stack, widgets);
   BuildBackupItemsPage(stack, widgets);
   BuildFileNamePage(stack, widgets);
-  BuildReadyPage(stack, widgets, kReadyToBackUpPage, "Label40", "Label41");
+  widgets.backupSummary =
+      BuildReadyPage(stack, widgets, kReadyToBackUpPage, "Label40", "Label74", "Label41");
   BuildBackingUpPage(stack, widgets);
   BuildBackupResultPage(stack, widgets);
   BuildArchivePage(stack, widgets);
   BuildRestoreItemsPage(stack, widgets);
   BuildLocationPage(stack, widgets);
-  BuildReadyPage(stack, widgets, kReadyToRestorePage, "Label55", "Label56");
-  AddJobPage(stack, widgets, kRestoringPage, {"Label58", "Label72", "ProgressBar3"},
+  widgets.restoreSummary =
+      BuildReadyPage(stack, widgets, kReadyToRestorePage, "Label55", "Label75", "Label56");
+  AddJobPage(stack, widgets, kRestoringPage, {"Label58", "Label72", "ProgressBar3", "Button24"},
              widgets.restoring);
   BuildRestoreResultPage(stack, widgets);
   return widgets;

@@ -21,6 +21,7 @@
 #include "archive/backup_selection.h"
 #include "shell/ui/check_list.h"
 #include "shell/ui/drive_tree.h"
+#include "shell/ui/progress_details.h"
 
 namespace corvane::shell::ui {
 
@@ -55,10 +56,13 @@ struct ClientChoice {
 inline constexpr std::array<archive::ClientCode, 11> kClientChoiceCodes = {1, 2, 3, 8, 9, 11,
                                                                            6, 7, 4, 5, 10};
 
-// A page on which a job runs: the archive it works on, and how far the job has got.
+// A page on which a job runs: the archive it works on, how far the job has got in a bar
+// and in figures, and the button that stops it.
 struct JobPageWidgets {
   QLabel* path = nullptr;
   QProgressBar* bar = nullptr;
+  ProgressDetails* details = nullptr;
+  QPushButton* abort = nullptr;
 };
 
 // A result page: its heading says how the job ended, the sentence below what that means.
@@ -92,14 +96,20 @@ struct WizardWidgets {
   QLabel* retypeLabel = nullptr;         // Label38
   QLineEdit* password = nullptr;         // Edit9
   QLineEdit* retype = nullptr;           // Edit10
+  QLabel* passwordRule = nullptr;        // Label77, the rule for a password
   QRadioButton* oneFile = nullptr;       // RadioButton18
   QRadioButton* multipleFiles = nullptr; // RadioButton19
   QComboBox* volumeSize = nullptr;       // ComboBox6
 
+  // The ready pages: what the job will do.
+  QLabel* backupSummary = nullptr;  // Label74
+  QLabel* restoreSummary = nullptr; // Label75
+
   // Backing-up page.
-  JobPageWidgets backingUp;         // Label44 and ProgressBar1, the whole job's bar
-  QLabel* progressLine = nullptr;   // Label46
-  QProgressBar* groupBar = nullptr; // ProgressBar2
+  JobPageWidgets backingUp;           // Label44, ProgressBar1 (the whole job), Button23
+  QLabel* progressLine = nullptr;     // Label46, the caption of the item's bar
+  QProgressBar* groupBar = nullptr;   // ProgressBar2
+  QLabel* wholeBackupLabel = nullptr; // Label76, the caption of the whole job's bar
 
   // Backup result page.
   ResultPageWidgets backupResult;     // Label47 (the heading) and Label70
@@ -121,7 +131,7 @@ struct WizardWidgets {
   QPushButton* browseFolder = nullptr;   // Button19
 
   // Restoring page.
-  JobPageWidgets restoring; // Label72 and ProgressBar3
+  JobPageWidgets restoring; // Label72, ProgressBar3 and Button24
 
   // Restore result page.
   ResultPageWidgets restoreResult; // Label59 (the heading) and Label73

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <string_view>
+
 #include <QLabel>
+#include <QListWidget>
 #include <QString>
+#include <QStringList>
 
 #include "archive/progress.h"
 #include "clients/adapter.h"
 #include "shell/program_context.h"
+#include "shell/shell_messages.h"
+#include "shell/ui/check_list.h"
 
 namespace corvane::shell::ui::wizard {
 
@@ -39,6 +45,30 @@ inline bool HasExtension(const std::string& path) {
 inline std::string WithBackslash(std::string folder) {
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
   return folder;
+}
+
+// One line of a ready page's summary: the message key of its caption, and its value.
+struct SummaryLine {
+  std::string_view captionKey;
+  QString value;
+};
+
+// The summary as lines of "caption value"; a value that is empty shows as a dash, so that
+// a line never ends in nothing.
+inline QString SummaryText(const ProgramContext& context, const std::vector<SummaryLine>& lines) {
+  QStringList text;
+  for (const SummaryLine& line : lines)
+    text << QString::fromStdString(context.Text(line.captionKey)) + ' ' +
+                (line.value.isEmpty() ? QStringLiteral("–") : line.value);
+  return text.join('\n');
+}
+
+// The captions of a check list's ticked entries, in list order, joined by commas.
+inline QString TickedCaptions(const QListWidget& list) {
+  QStringList ticked;
+  for (int i = 0; i < list.count(); ++i)
+    if (IsTicked(*list.item(i))) ticked << list.item(i)->text();
+  return ticked.join(QStringLiteral(", "));
 }
 
 inline void SetRed(QLabel& label, bool red) {

@@ -11,12 +11,15 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include "archive/archive_messages.h"
 #include "clients/catalogue.h"
 #include "clients/client_codes.h"
 #include "clients/detection.h"
 #include "platform/text.h"
+#include "shell/archive_naming.h"
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
+#include "shell/shell_messages.h"
 #include "shell/ui/wizard_page_helpers.h"
 
 namespace corvane::shell::ui {
@@ -79,6 +82,15 @@ WizardPages::WizardPages(ProgramContext& context, WizardButtons buttons, QWidget
     if (index >= 0) context_.Settings().Volumes = index;
   });
 
+  for (const JobPageWidgets* page : {&w.backingUp, &w.restoring}) {
+    connect(page->abort, &QPushButton::clicked, this, [this, page] {
+      context_.Session().SetAbortRequested(true);
+      page->abort->setEnabled(false);
+    });
+    // Only a running job has anything to stop.
+    page->abort->hide();
+  }
+  w.wholeBackupLabel->setText(ToQt(context_.Text(kMessageProgressWholeBackup)));
   connect(w.goToFolder, &QPushButton::clicked, this, [this] { GoToFolder(); });
   connect(w.folderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this] { FolderChosen(); });
@@ -164,8 +176,13 @@ void WizardPages::EnterPage(int index) {
   case kFileNamePage:
     if (forward_) EnterFileNamePage();
     break;
+  case kReadyToBackUpPage:
+    ShowBackupSummary();
+    break;
   case kBackingUpPage:
+    StartJobPage(widgets_.backingUp);
     RunBackup();
+    FinishJobPage(widgets_.backingUp);
     break;
   case kBackupResultPage:
     ShowBackupResult();
@@ -179,8 +196,13 @@ void WizardPages::EnterPage(int index) {
   case kLocationPage:
     EnterLocationPage();
     break;
+  case kReadyToRestorePage:
+    ShowRestoreSummary();
+    break;
   case kRestoringPage:
+    StartJobPage(widgets_.restoring);
     RunRestore();
+    FinishJobPage(widgets_.restoring);
     break;
   case kRestoreResultPage:
     ShowRestoreResult();
@@ -204,9 +226,15 @@ bool WizardPages::PageAllowsNext(int index) {
     }
     break;
   }
-  case kFileNamePage:
-    refusal = CheckBackupTarget(context_.Files(), FromQt(w.fileName->text()));
+  case kFileNamePage: {
+    const std::string fileName = FromQt(w.fileName->text());
+    refusal = CheckBackupTarget(context_.Files(), fileName);
+    if (refusal.empty() && !BackupFolderWritable(context_.Files(), FolderPart(fileName))) {
+      context_.ShowError(context_.Text(kMessageFolderNotWritable) + " " + FolderPart(fileName));
+      return false;
+    }
     break;
+  }
   case kReadyToBackUpPage:
   case kReadyToRestorePage: {
     // After "Close all" the page stays, so that the user starts the job on a client that
@@ -325,6 +353,7 @@ void WizardPages::EnterFileNamePage() {
   UsePasswordToggled(usePassword);
   w.password->setText(ToQt(settings.StoredPassword));
   w.retype->setText(ToQt(settings.StoredPassword));
+  w.passwordRule->setText(ToQt(context_.Text(kMessagePasswordRule)));
 
   {
     const QSignalBlocker blocker(w.volumeSize);
@@ -352,7 +381,7 @@ void WizardPages::RetypeLeft() {
   if (checkingRetype_ || w.retype->text() == w.password->text()) return;
   // The error box takes the focus, which would finish the editing once more.
   checkingRetype_ = true;
-  context_.ShowError(context_.Text("Message6"));
+  context_.ShowError(context_.Text(kMessagePasswordsDiffer));
   w.retype->clear();
   w.password->setFocus();
   w.password->selectAll();
@@ -361,8 +390,8 @@ void WizardPages::RetypeLeft() {
 
 void WizardPages::UsePasswordToggled(bool on) {
   const WizardWidgets& w = widgets_;
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{w.password, w.retype, w.passwordLabel, w.retypeLabel})
+  for (QWidget* control : std::initializer_list<QWidget*>{w.password, w.retype, w.passwordLabel,
+                                                          w.retypeLabel, w.passwordRule})
     control->setEnabled(on);
   if (!on) {
     w.password->clear();
@@ -405,6 +434,8 @@ void WizardPages::RunBackup() {
   w.backingUp.bar->setValue(0);
   w.groupBar->setValue(0);
   w.progressLine->clear();
+  w.wholeBackupLabel->setText(ToQt(context_.Text(kMessageProgressWholeBackup)));
+  groupCaption_.clear();
   pageTimer_.start();
 
   const platform::FileSystem& files = context_.Files();
@@ -475,7 +506,19 @@ void WizardPages::SetWizardGroupBar(int percent) {
   widgets_.groupBar->setValue(percent);
 }
 void WizardPages::SetWizardGroupCaption(const std::string& caption) {
+  groupCaption_ = caption;
   widgets_.progressLine->setText(ToQt(caption));
+}
+void WizardPages::SetProgressFigures(const archive::ProgressFigures& figures) {
+  if (jobPage_ != nullptr) jobPage_->details->Show(figures);
+  // The manifests come after the last item and have no caption of their own: rather than
+  // a prefix with nothing after it, the line names the file.
+  if (!groupCaption_.empty() && groupCaption_ == progressPrefix_) {
+    const std::size_t slash = figures.currentFile.find_last_of('\\');
+    widgets_.progressLine->setText(
+        ToQt(groupCaption_ + (slash == std::string::npos ? figures.currentFile
+                                                         : figures.currentFile.substr(slash + 1))));
+  }
 }
 void WizardPages::SetGroupCaption(const std::string& caption) {
   SetWizardGroupCaption(caption);
@@ -492,6 +535,55 @@ bool WizardPages::RestoreInOtherDirectory() const {
 }
 std::string WizardPages::OtherDirectory() const {
   return FromQt(widgets_.otherFolder->text());
+}
+
+// ---- Job pages and their summaries ----
+
+void WizardPages::StartJobPage(const JobPageWidgets& page) {
+  jobPage_ = &page;
+  // Asked for once: the engine reports many times a second.
+  progressPrefix_ = context_.Text(archive::kMessageProgressPrefix);
+  page.details->Start(context_);
+  page.abort->setText(ToQt(context_.Text("Message7")));
+  page.abort->setEnabled(true);
+  page.abort->show();
+}
+
+void WizardPages::FinishJobPage(const JobPageWidgets& page) {
+  page.details->Finish();
+  page.abort->hide();
+  jobPage_ = nullptr;
+}
+
+QString WizardPages::ClientName(archive::ClientCode code) const {
+  const archive::ClientCode family = clients::FamilyOf(code);
+  for (const ClientChoice& choice : widgets_.clients) {
+    if (choice.code != family) continue;
+    QString name = choice.label->text();
+    if (code != family) {
+      const std::string_view version = VariantVersionText(code);
+      if (!version.empty())
+        name += ' ' + QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+    }
+    return name;
+  }
+  return {};
+}
+
+void WizardPages::ShowBackupSummary() {
+  const WizardWidgets& w = widgets_;
+  const settings::Settings& settings = context_.Settings();
+  std::vector<SummaryLine> lines = {
+      {kMessageSummaryClient, ClientName(context_.Job().jobClientCode)},
+      {kMessageSummaryIdentities, TickedCaptions(*w.backupLists.identities)},
+      {kMessageSummaryItems, TickedCaptions(*w.backupLists.items)},
+      {kMessageSummaryBackupFile, ToQt(context_.Job().currentArchivePath)},
+      {kMessageSummaryPassword,
+       ToQt(context_.Text(settings.BackupUsePsw ? kMessageSummaryYes : kMessageSummaryNo))},
+      {kMessageSummaryVolumes, settings.MultipleVolumes ? w.volumeSize->currentText()
+                                                        : ToQt(context_.Text(kMessageSummaryNo))},
+  };
+  w.backupSummary->setText(SummaryText(context_, lines));
 }
 
 // ---- Helpers ----

@@ -72,6 +72,7 @@ public:
   void SetWizardGroupBar(int percent) override;
   void SetWizardGroupCaption(const std::string& caption) override;
   void SetRestoreBar(int percent) override;
+  void SetProgressFigures(const archive::ProgressFigures& figures) override;
   void ProcessPendingMessages() override;
 
   // The location page as the adapters read it during a wizard restore.
@@ -126,6 +127,14 @@ private:
   void BrowseRestoreFolder();
   void RunRestore();
   void ShowRestoreResult();
+  // What the ready pages say the job will do.
+  void ShowBackupSummary();
+  void ShowRestoreSummary();
+  // A job page before and after its job: the figures start, the Abort button is live.
+  void StartJobPage(const JobPageWidgets& page);
+  void FinishJobPage(const JobPageWidgets& page);
+  // The client page's name of a client (a family's variant with its version).
+  QString ClientName(archive::ClientCode code) const;
 
   std::string DefaultName() const;
   std::string Caption(const char* control) const;
@@ -143,6 +152,12 @@ private:
   bool checkingRetype_ = false;
   std::optional<JobOutcome> backupOutcome_;
   std::optional<JobOutcome> restoreOutcome_;
+  // The job page whose figures the engine's reports go to, while a job runs.
+  const JobPageWidgets* jobPage_ = nullptr;
+  // The item caption the engine gave last and the file in work: the rows after the last
+  // item (the manifests) have no caption, and the line then names the file instead.
+  std::string groupCaption_;
+  std::string progressPrefix_;
 };
 
 } // namespace corvane::shell::ui

@@ -257,3 +257,23 @@ void WizardPages::ShowRestoreResult() {
 }
 
 } // namespace corvane::shell::ui
+
+namespace corvane::shell::ui {
+
+using namespace wizard;
+
+// What the restore will do, as the ready page says it before the job starts.
+void WizardPages::ShowRestoreSummary() {
+  const WizardWidgets& w = widgets_;
+  const QString target = w.restoreOther->isChecked()
+                             ? w.otherFolder->text()
+                             : ToQt(context_.Text(kMessageSummaryIntoClient));
+  w.restoreSummary->setText(SummaryText(
+      context_, {{kMessageSummaryClient, ClientName(context_.Job().jobClientCode)},
+                 {kMessageSummaryIdentities, TickedCaptions(*w.restoreLists.identities)},
+                 {kMessageSummaryItems, TickedCaptions(*w.restoreLists.items)},
+                 {kMessageSummaryBackupFile, ToQt(context_.Job().currentArchivePath)},
+                 {kMessageSummaryRestoreTo, target}}));
+}
+
+} // namespace corvane::shell::ui

@@ -352,12 +352,20 @@ std::string TakeBackupDialog(shell::ProgramContext& context, Camera& camera) {
   const std::string archivePath = selection.ArchivePath;
 
   QTimer watch;
-  watch.setInterval(20);
+  // Every pass of the event loop: a small backup runs for a few milliseconds only.
+  watch.setInterval(0);
+  bool runningTaken = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<shell::ui::TForm2*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || dialog->CurrentState() != shell::ui::JobDialog::State::kFinished) {
+    if (dialog == nullptr) return;
+    // Once while the job runs, with its figures, and once with its outcome.
+    if (!runningTaken && dialog->CurrentState() == shell::ui::JobDialog::State::kRunning &&
+        !dialog->Details().FileText().isEmpty()) {
+      runningTaken = true;
+      camera.Take(*dialog, "dialog-backup-running");
       return;
     }
+    if (dialog->CurrentState() != shell::ui::JobDialog::State::kFinished) return;
     watch.stop();
     camera.Take(*dialog, "dialog-backup-finished");
     dialog->findChild<QPushButton*>("Button1")->click();
