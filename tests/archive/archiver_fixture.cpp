@@ -162,10 +162,12 @@ void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std:
   std::filesystem::create_directories(path.parent_path());
   struct archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  // Marked as UTF-8, so that the names are read as the test wrote them.
+  archive_write_set_options(a, "zip:hdrcharset=UTF-8");
   ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
   for (const std::string& name : names) {
     struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_pathname_utf8(entry, name.c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, 4);
