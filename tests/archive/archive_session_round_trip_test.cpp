@@ -238,7 +238,7 @@ TEST_F(SessionRoundTripTest, ARestoreNamesEachEntryItDidNotWriteUnderItsReason) 
   std::string damaged = archive;
   const std::string record("PK\x01\x02", 4);
   const size_t second = damaged.find(record, damaged.find(record) + 4);
-  damaged[second] = 'X';
+  damaged.replace(second, 30, std::string(30, 'X'));
   WriteFile("C:\\backup\\Other.zip", damaged);
   session_->SetErrorOccurred(false);
   session_->ListArchive("C:\\backup\\Other.zip");

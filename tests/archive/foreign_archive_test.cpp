@@ -235,7 +235,9 @@ TEST_F(ForeignArchiveTest, ADamagedDirectoryRecordIsNamedAndTheEntriesAfterItRes
     Failure failure;
   };
   const Case cases[] = {
-      {"its signature", 0, "XX", {"", SQX_ERROR_ARCHIVE_DAMAGED, "2"}},
+      // The lengths still lead to the next record, so the name between is its own.
+      {"its signature", 0, "XX", {"broken.txt", SQX_ERROR_ARCHIVE_DAMAGED, ""}},
+      {"its fixed fields", 0, std::string(30, 'X'), {"", SQX_ERROR_ARCHIVE_DAMAGED, "2"}},
       // The extra fields' length runs past the directory's end; the name is still there.
       {"its extra fields' length", 30, "\xff\xff", {"broken.txt", SQX_ERROR_ARCHIVE_DAMAGED, ""}},
       // Four bytes of extra fields, which the next record's signature fills with a field

@@ -157,6 +157,7 @@ private:
 // decrypted whole with the password given, the password is wrong and they are reported
 // so; when one did, the password is right and they are damage. A failed authentication
 // code is damage at once: WinZip AES checks the password with two bytes and its own code.
+// Only entries the own reader's directory shows to be ZipCrypto wait.
 class DecryptionFailures {
 public:
   // True when the failure of an encrypted entry waits.
@@ -388,7 +389,10 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       decryption.Decrypted();
       return false;
     }
-    if (decryption.Defer(failure, reader.AuthenticationFailed(), name)) return false;
+    // Only ZipCrypto's check is that weak; an entry of unknown encryption (in a set of
+    // volumes, which only this library writes, with WinZip AES) is judged at once.
+    const bool zipCrypto = record != nullptr && record->cipher == DirectoryEntry::Cipher::ZipCrypto;
+    if (zipCrypto && decryption.Defer(failure, reader.AuthenticationFailed(), name)) return false;
     return run.Note(failure, name);
   };
   int code = SQX_OK;

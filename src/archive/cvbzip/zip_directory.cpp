@@ -223,13 +223,32 @@ void Classify(DirectoryEntry& entry, uint16_t flags, uint16_t method, const Extr
   if (entry.reader == Reader::Nobody) entry.failure = SQX_ERROR_UNSUPPORTED_ARCHIVE;
 }
 
+// The UTF-8 name of a record's name bytes.
+std::string DecodedName(const std::string& raw, uint16_t flags, unsigned codePage) {
+  return (flags & kFlagUtf8) != 0 || IsAscii(raw) ? raw : NameFromCodePage(raw, codePage);
+}
+
 enum class Record { kSound, kDamaged, kDecline };
 
 // One directory record at the start of record; its length through used. A damaged
 // record keeps its name when the name's bytes are there.
 Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used, unsigned codePage) {
   if (!record.Has(0, kCentralHeaderSize) || record.U32(0) != kCentralHeader) {
+    // Only the signature damaged: the lengths lead exactly to the next record's signature
+    // or to the directory's end, so the name between them is the record's own.
     entry.nameKnown = false;
+    if (!record.Has(0, kCentralHeaderSize)) return Record::kDamaged;
+    const size_t nameLength = record.U16(28);
+    const size_t length =
+        kCentralHeaderSize + nameLength + record.U16(30) + static_cast<size_t>(record.U16(32));
+    if (record.Has(0, length) &&
+        (!record.Has(length, 1) ||
+         (record.Has(length, 4) && record.U32(length) == kCentralHeader))) {
+      entry.rawName.assign(reinterpret_cast<const char*>(record.At(kCentralHeaderSize)),
+                           nameLength);
+      entry.storedName = DecodedName(entry.rawName, record.U16(8), codePage);
+      entry.nameKnown = !entry.storedName.empty();
+    }
     return Record::kDamaged;
   }
   const unsigned host = record.U16(4) >> 8;
@@ -249,9 +268,7 @@ Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used, uns
     return Record::kDamaged;
   }
   entry.rawName.assign(reinterpret_cast<const char*>(record.At(kCentralHeaderSize)), nameLength);
-  entry.storedName = (flags & kFlagUtf8) != 0 || IsAscii(entry.rawName)
-                         ? entry.rawName
-                         : NameFromCodePage(entry.rawName, codePage);
+  entry.storedName = DecodedName(entry.rawName, flags, codePage);
   if (!record.Has(0, used)) return Record::kDamaged;
   entry.crc = record.U32(16);
   entry.compressedSize = record.U32(20);
