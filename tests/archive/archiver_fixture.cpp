@@ -270,7 +270,7 @@ private:
     return crc;
   }
   unsigned char Stream() const {
-    const uint16_t temp = static_cast<uint16_t>(keys_[2] | 2);
+    const uint32_t temp = (keys_[2] | 2) & 0xffff;
     return static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
   }
   void Update(unsigned char plain) {

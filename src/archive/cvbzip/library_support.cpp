@@ -21,7 +21,8 @@ constexpr size_t kTemporaryTokenLength = 32;
 
 bool CopyToField(std::string_view text, char (&field)[kFieldSize]) {
   if (text.size() >= kFieldSize) return false;
-  std::memcpy(field, text.data(), text.size());
+  // An empty view may carry no address at all, which memcpy must not be given.
+  if (!text.empty()) std::memcpy(field, text.data(), text.size());
   field[text.size()] = '\0';
   return true;
 }

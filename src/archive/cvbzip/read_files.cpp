@@ -201,8 +201,8 @@ public:
     if (!volumes_->OneFile(stream.path, stream.base, stream.length)) return std::nullopt;
     std::FILE* file = std::fopen(stream.path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
-    std::optional<ZipDirectory> directory =
-        ReadZipDirectory(file, stream.base, stream.length, paths_.NameCodePage());
+    std::optional<ZipDirectory> directory = ReadZipDirectory(
+        file, stream.base, stream.length, [this] { return paths_.NameCodePage(); });
     std::fclose(file);
     // An archive whose data starts with an entry is not empty, whatever its end says;
     // libarchive reports the damage.

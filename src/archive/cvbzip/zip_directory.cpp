@@ -224,15 +224,17 @@ void Classify(DirectoryEntry& entry, uint16_t flags, uint16_t method, const Extr
 }
 
 // The UTF-8 name of a record's name bytes.
-std::string DecodedName(const std::string& raw, uint16_t flags, unsigned codePage) {
-  return (flags & kFlagUtf8) != 0 || IsAscii(raw) ? raw : NameFromCodePage(raw, codePage);
+std::string DecodedName(const std::string& raw, uint16_t flags, const CodePageSource& codePage) {
+  if ((flags & kFlagUtf8) != 0 || IsAscii(raw)) return raw;
+  return NameFromCodePage(raw, codePage ? codePage() : platform::kDefaultOemCodePage);
 }
 
 enum class Record { kSound, kDamaged, kDecline };
 
 // One directory record at the start of record; its length through used. A damaged
 // record keeps its name when the name's bytes are there.
-Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used, unsigned codePage) {
+Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used,
+                  const CodePageSource& codePage) {
   if (!record.Has(0, kCentralHeaderSize) || record.U32(0) != kCentralHeader) {
     // Only the signature damaged: the lengths lead exactly to the next record's signature
     // or to the directory's end, so the name between them is the record's own.
@@ -366,7 +368,7 @@ const char* MethodName(uint16_t method) {
 } // namespace
 
 std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uint64_t length,
-                                             unsigned codePage) {
+                                             const CodePageSource& codePage) {
   if (length < kEndSize) return std::nullopt;
   const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(length, kEndSearch));
   std::vector<unsigned char> tail(tailSize);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,11 +68,14 @@ struct ZipDirectory {
   bool needsLibarchive = false;
 };
 
+// The code page that names not marked as UTF-8 are in, asked for only when such a name
+// turns up: finding it reads the environment's registry. Empty: 437.
+using CodePageSource = std::function<unsigned()>;
+
 // Reads the directory of the archive that lies length bytes from offset base of file.
-// Names not marked as UTF-8 are decoded from codePage. nullopt when the archive is not
-// one this reader takes.
+// nullopt when the archive is not one this reader takes.
 std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uint64_t length,
-                                             unsigned codePage = 437);
+                                             const CodePageSource& codePage = {});
 
 // A name stored without the UTF-8 mark, as UTF-8: decoded from codePage, or from code
 // page 437 when it is no text in that one. Never the raw bytes, which would make names
