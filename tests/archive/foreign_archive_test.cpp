@@ -147,8 +147,6 @@ TEST_F(ForeignArchiveTest, NamesInACodePageAreDecodedAsTheWriterMeantThem) {
         entries.push_back(Bzip2Entry("other.txt", "bzip2 data"));
         restored["other.txt"] = "bzip2 data";
       }
-      // libarchive reads no Unicode name of its own accord.
-      if (fallback && std::string(c.label) == "Unicode name") continue;
       WriteArchive(entries);
       int code = -1;
       std::vector<std::string> expectedNames;

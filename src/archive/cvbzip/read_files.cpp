@@ -294,7 +294,10 @@ public:
   int VolumeCount() const { return volumes_->VolumeCount(); }
   // The last ReadData failed on an entry's authentication code.
   bool AuthenticationFailed() const { return authenticationFailed_; }
-  std::string StoredName(struct archive_entry* entry) const {
+  // The entry's name as the own reader's record of it says, where there is one, so that
+  // both readers give every name alike (a writer's Unicode name included).
+  std::string StoredName(struct archive_entry* entry, const DirectoryEntry* record) const {
+    if (record != nullptr) return record->storedName;
     return cvbzip::StoredName(entry, paths_.NameCodePage());
   }
 
@@ -398,7 +401,8 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     if (run.NoteWritten()) return run.FirstFailure();
-    const std::string storedName = reader.StoredName(entry);
+    const DirectoryEntry* record = known.Find(entry);
+    const std::string storedName = reader.StoredName(entry, record);
     const std::string listedName = ProgramName(storedName);
     if (!wanted.Matches(listedName)) continue;
     const std::string name = SafeProgramName(storedName);
@@ -408,7 +412,6 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     }
     // What neither reader decodes is named with its method, and not read: libarchive
     // would report noise from it as damage.
-    const DirectoryEntry* record = known.Find(entry);
     if (record != nullptr && record->reader == DirectoryEntry::Reader::Nobody) {
       if (run.Note(record->failure, name, NoticeFor(*record).detail)) return run.FirstFailure();
       continue;
@@ -502,16 +505,17 @@ int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList&
   summary.volumeCount = reader.VolumeCount();
   const ListMatcher wanted(&masks);
   ArchiveStream stream;
-  if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream);
-      directory && !directory->needsLibarchive) {
+  const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream);
+  if (directory && !directory->needsLibarchive) {
     const int code = ListFromDirectory(*directory, wanted, entries, summary, channel);
     if (info != nullptr) *info = summary;
     return code;
   }
   if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
+  const KnownEntries known(directory);
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
-    const std::string name = ProgramName(reader.StoredName(entry));
+    const std::string name = ProgramName(reader.StoredName(entry, known.Find(entry)));
     if (!wanted.Matches(name)) continue;
     if (!AppendName(entries.first, entries.last, entries.count, name.c_str())) {
       return SQX_ERROR_INTERNAL;
