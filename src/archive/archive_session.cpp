@@ -252,8 +252,6 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
                             &ArchiveCallback, this);
   }
   archiveListing_ = entries.Names();
-  // Records of the directory that could not be read are named, as a restore names what
-  // it did not write: none of them can be restored.
   foldedListing_.clear();
   foldedListing_.reserve(archiveListing_.size());
   for (const std::string& name : archiveListing_)
@@ -261,6 +259,8 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
   // A listing that fails says so like any other call: a restore must not go on as if
   // the archive were empty.
   HandleResult(code);
+  // Records of the directory that could not be read are named, as a restore names what
+  // it did not write: none of them can be restored.
   ReportFailedEntries(code, false);
 }
 
