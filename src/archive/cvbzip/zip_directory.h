@@ -43,14 +43,18 @@ struct DirectoryEntry {
   // For Reader::Nobody: SQX_ERROR_ARCHIVE_DAMAGED for a record that cannot be read,
   // SQX_ERROR_UNSUPPORTED_ARCHIVE for a method or encryption no reader here decodes.
   int failure = 0;
+  // How the data is encrypted: not at all, with the old PKWARE cipher, with WinZip AES,
+  // or with PKWARE's strong encryption.
   enum class Cipher { None, ZipCrypto, Aes, Strong };
   Cipher cipher = Cipher::None;
   Kind kind = Kind::File;
   // The compression of the data before encryption; for the library's own reading 0
   // stored or 8 deflated.
   uint16_t method = 0;
-  bool encrypted = false; // WinZip AES-256: salt, check, data and code
-  bool checkCrc = true;   // false for AES entries that leave the CRC out (AE-2)
+  // Encrypted as cipher says; the library's own reader decrypts WinZip AES-256 (salt,
+  // check, data and code) only.
+  bool encrypted = false;
+  bool checkCrc = true; // false for AES entries that leave the CRC out (AE-2)
   uint32_t crc = 0;
   uint64_t compressedSize = 0; // the stored bytes, encryption included
   uint64_t size = 0;
