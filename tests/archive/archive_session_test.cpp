@@ -541,10 +541,12 @@ TEST_F(ArchiveSessionTest, ARestoreNamesEveryListedEntryItDidNotWrite) {
     const char* label;
     std::vector<FakeStep> steps;
     int result;
-    std::string text; // empty: no error
+    std::string text;                     // empty: no error
+    std::vector<std::string> longer = {}; // further names of the listing
   };
   const std::string damaged = messages_.Text(kMessageArchiveDamaged);
   const std::string notRestored = messages_.Text(kMessageFilesNotRestored);
+  const std::string longName = "T\\" + std::string(280, 'n');
   const Case cases[] = {
       {"all written",
        {NamedExtractStep("T\\a", "C:\\work\\a"), NamedExtractStep("T\\B", "C:\\work\\B")},
@@ -563,10 +565,17 @@ TEST_F(ArchiveSessionTest, ARestoreNamesEveryListedEntryItDidNotWrite) {
        damaged + " " + notRestored + " T\\a, T\\B\n" + messages_.Text(kMessageUnsafeEntryName) +
            " " + notRestored + " T\\zz"},
       {"aborted", {NamedExtractStep("T\\a", "C:\\work\\a")}, SQX_ERROR_ABORTED, ""},
+      // A name too long for the callback's record can never be announced: that is why.
+      {"one too long for the record",
+       {NamedExtractStep("T\\a", "C:\\work\\a"), NamedExtractStep("T\\B", "C:\\work\\B")},
+       SQX_OK,
+       messages_.Text(kMessageNameTooLong) + " " + notRestored + " " + longName,
+       {longName}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fake_.listing = {"T\\a", "T\\B", "U\\c"};
+    fake_.listing.insert(fake_.listing.end(), c.longer.begin(), c.longer.end());
     session_->ListArchive("C:\\a.cvb");
     session_->SetErrorOccurred(false);
     session_->SetLastErrorText("");
