@@ -216,16 +216,6 @@ TEST_F(ForeignArchiveTest, AnEntryOfAnUnsupportedMethodIsNamedAndTheOthersRestor
 // hold one and by its place in the directory otherwise; the sound entries after it are
 // still listed and restored, and both the listing and the extraction fail.
 TEST_F(ForeignArchiveTest, ADamagedDirectoryRecordIsNamedAndTheEntriesAfterItRestore) {
-  const std::vector<CraftedEntry> entries = {
-      PlainEntry("a.txt", "first"), PlainEntry("broken.txt", "second", true),
-      PlainEntry("c.txt", "third", true), PlainEntry("d.txt", "fourth")};
-  const std::string archive = CraftedZip(entries);
-  const std::string signature("PK\x01\x02", 4);
-  size_t broken = archive.find(signature);
-  while (broken != std::string::npos && archive.compare(broken + 46, 10, "broken.txt") != 0)
-    broken = archive.find(signature, broken + 4);
-  ASSERT_NE(broken, std::string::npos);
-
   struct Case {
     const char* label;
     size_t at;         // offset in the record
@@ -245,23 +235,43 @@ TEST_F(ForeignArchiveTest, ADamagedDirectoryRecordIsNamedAndTheEntriesAfterItRes
        std::string("\x04\x00", 2),
        {"broken.txt", SQX_ERROR_ARCHIVE_DAMAGED, ""}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    std::string damaged = archive;
-    damaged.replace(broken + c.at, c.bytes.size(), c.bytes);
-    const fs::path path = Host(kArchive);
-    ASSERT_TRUE(platform::WriteFileAtomic(path, damaged).ok());
-    int code = -1;
-    ScriptedCallback listing;
-    EXPECT_EQ(ListNames(kArchive, code, &listing),
-              (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
-    EXPECT_EQ(code, SQX_ERROR_ARCHIVE_DAMAGED);
-    ASSERT_EQ(listing.Of(SQX_NOTIFY_ENTRY_FAILED).size(), 1u);
-    std::vector<Failure> failures;
-    EXPECT_EQ(ExtractAll(failures), SQX_ERROR_ARCHIVE_DAMAGED);
-    EXPECT_EQ(failures, std::vector<Failure>{c.failure});
-    EXPECT_EQ(Restored(), (std::map<std::string, std::string>{
-                              {"a.txt", "first"}, {"c.txt", "third"}, {"d.txt", "fourth"}}));
+  // libarchive, which a bzip2 entry calls in, reads the directory with the damaged record
+  // left out.
+  for (const bool fallback : {false, true}) {
+    std::vector<CraftedEntry> entries = {
+        PlainEntry("a.txt", "first"), PlainEntry("broken.txt", "second", true),
+        PlainEntry("c.txt", "third", true), PlainEntry("d.txt", "fourth")};
+    std::vector<std::string> listed = {"a.txt", "c.txt", "d.txt"};
+    std::map<std::string, std::string> restored = {
+        {"a.txt", "first"}, {"c.txt", "third"}, {"d.txt", "fourth"}};
+    if (fallback) {
+      entries.push_back(Bzip2Entry("other.txt", "bzip2 data"));
+      listed.push_back("other.txt");
+      restored["other.txt"] = "bzip2 data";
+    }
+    const std::string archive = CraftedZip(entries);
+    const std::string signature("PK\x01\x02", 4);
+    size_t broken = archive.find(signature);
+    while (broken != std::string::npos && archive.compare(broken + 46, 10, "broken.txt") != 0)
+      broken = archive.find(signature, broken + 4);
+    ASSERT_NE(broken, std::string::npos);
+
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fallback ? "libarchive, " : "own reader, ") + c.label);
+      std::string damaged = archive;
+      damaged.replace(broken + c.at, c.bytes.size(), c.bytes);
+      const fs::path path = Host(kArchive);
+      ASSERT_TRUE(platform::WriteFileAtomic(path, damaged).ok());
+      int code = -1;
+      ScriptedCallback listing;
+      EXPECT_EQ(ListNames(kArchive, code, &listing), listed);
+      EXPECT_EQ(code, SQX_ERROR_ARCHIVE_DAMAGED);
+      ASSERT_EQ(listing.Of(SQX_NOTIFY_ENTRY_FAILED).size(), 1u);
+      std::vector<Failure> failures;
+      EXPECT_EQ(ExtractAll(failures), SQX_ERROR_ARCHIVE_DAMAGED);
+      EXPECT_EQ(failures, std::vector<Failure>{c.failure});
+      EXPECT_EQ(Restored(), restored);
+    }
   }
 }
 

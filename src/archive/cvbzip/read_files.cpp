@@ -212,7 +212,12 @@ public:
     return directory;
   }
 
-  int OpenLibarchive() {
+  // directory: the own reader's view, whose mended directory libarchive reads in place of
+  // one with damaged records.
+  int OpenLibarchive(const std::optional<ZipDirectory>& directory) {
+    if (directory && !directory->mendedDirectory.empty()) {
+      volumes_->ReplaceTail(directory->directoryOffset, directory->mendedDirectory);
+    }
     archive_.reset(archive_read_new());
     if (!archive_) return SQX_ERROR_INTERNAL;
     archive_read_support_format_zip_seekable(archive_.get());
@@ -368,13 +373,26 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     return ExtractFromDirectory(stream, *directory, names, options, outputFolder, channel,
                                 reader.Paths());
   }
-  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
+  if (const int code = reader.OpenLibarchive(directory); code != SQX_OK) return code;
 
   // Declared after the reader so that it ends first: every queued file is written before
   // the call returns.
   ExtractionRun run(options != nullptr, channel);
   DestinationPaths destinations(reader.Paths());
   const ListMatcher wanted(&names);
+  // The records libarchive does not see, as the own reader would name them.
+  if (directory) {
+    for (const DirectoryEntry& entry : directory->entries) {
+      if (entry.failure != SQX_ERROR_ARCHIVE_DAMAGED ||
+          (entry.nameKnown && !wanted.Matches(ProgramName(entry.storedName)))) {
+        continue;
+      }
+      if (const EntryNotice notice = NoticeFor(entry);
+          run.Note(entry.failure, notice.name, notice.detail)) {
+        return run.FirstFailure();
+      }
+    }
+  }
   const KnownEntries known(directory);
   DecryptionFailures decryption;
   // The outcome of an entry's data: noted, or left for the end when it may be the
@@ -464,20 +482,27 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
 // Lists through the library's own reader wherever it takes the archive, as extraction
 // does: the two must agree on every name, or a restore would select names that it then
 // never finds (the central directory and the local headers can name different files).
-int ListFromDirectory(const ZipDirectory& directory, const ListMatcher& wanted,
-                      SqxArcFileList& entries, SqxArchiveInfo& summary, CallbackChannel& channel) {
+// A record that cannot be read lists no entry; the listing names it and fails, and the
+// sound entries after it are still listed. SQX_OK when no record is damaged.
+int NameDamagedRecords(const ZipDirectory& directory, CallbackChannel& channel) {
   int code = SQX_OK;
   for (const DirectoryEntry& entry : directory.entries) {
-    // A record that cannot be read lists no entry; the listing names it and fails, and
-    // the sound entries after it are still listed.
-    if (entry.failure == SQX_ERROR_ARCHIVE_DAMAGED) {
-      const EntryNotice notice = NoticeFor(entry);
-      if (channel.EntryFailed(notice.name, entry.failure, notice.detail) == SQX_ERROR_ABORTED) {
-        return SQX_ERROR_ABORTED;
-      }
-      code = SQX_ERROR_ARCHIVE_DAMAGED;
-      continue;
+    if (entry.failure != SQX_ERROR_ARCHIVE_DAMAGED) continue;
+    const EntryNotice notice = NoticeFor(entry);
+    if (channel.EntryFailed(notice.name, entry.failure, notice.detail) == SQX_ERROR_ABORTED) {
+      return SQX_ERROR_ABORTED;
     }
+    code = SQX_ERROR_ARCHIVE_DAMAGED;
+  }
+  return code;
+}
+
+int ListFromDirectory(const ZipDirectory& directory, const ListMatcher& wanted,
+                      SqxArcFileList& entries, SqxArchiveInfo& summary, CallbackChannel& channel) {
+  int code = NameDamagedRecords(directory, channel);
+  if (code == SQX_ERROR_ABORTED) return code;
+  for (const DirectoryEntry& entry : directory.entries) {
+    if (entry.failure == SQX_ERROR_ARCHIVE_DAMAGED) continue;
     if (entry.kind == DirectoryEntry::Kind::Folder) {
       // A folder holds no data: one that does is a file whose type bits were damaged.
       if (entry.size > 0) code = SQX_ERROR_ARCHIVE_DAMAGED;
@@ -511,9 +536,10 @@ int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList&
     if (info != nullptr) *info = summary;
     return code;
   }
-  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
+  if (const int code = reader.OpenLibarchive(directory); code != SQX_OK) return code;
   const KnownEntries known(directory);
-  int code = SQX_OK;
+  int code = directory ? NameDamagedRecords(*directory, channel) : SQX_OK;
+  if (code == SQX_ERROR_ABORTED) return code;
   while (struct archive_entry* entry = reader.Next(code)) {
     const std::string name = ProgramName(reader.StoredName(entry, known.Find(entry)));
     if (!wanted.Matches(name)) continue;

@@ -438,6 +438,8 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
   directory.entries.reserve(static_cast<size_t>(count));
   size_t at = 0;
   bool damaged = false;
+  // Where the sound records lie in the directory's bytes.
+  std::vector<std::pair<size_t, size_t>> soundRecords;
   // A sound directory holds exactly its count of records and nothing else; after a
   // damaged record, the records found at the following signatures are read as well.
   while (at < bytes.size() && (damaged || directory.entries.size() < count)) {
@@ -458,9 +460,27 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
     }
     if (entry.reader == DirectoryEntry::Reader::Libarchive) directory.needsLibarchive = true;
     directory.entries.push_back(std::move(entry));
+    soundRecords.emplace_back(at, used);
     at += used;
   }
   if (!damaged && (directory.entries.size() != count || at != bytes.size())) return std::nullopt;
+  if (damaged && soundRecords.size() < kMax16 && directoryOffset < kMax32) {
+    std::string& mended = directory.mendedDirectory;
+    for (const auto& [start, length] : soundRecords)
+      mended.append(reinterpret_cast<const char*>(bytes.data() + start), length);
+    const auto put = [&mended](uint64_t value, int size) {
+      for (int i = 0; i < size; ++i)
+        mended.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const size_t mendedSize = mended.size();
+    put(kEndOfCentralDirectory, 4);
+    put(0, 4); // this disk and the directory's
+    put(soundRecords.size(), 2);
+    put(soundRecords.size(), 2);
+    put(mendedSize, 4);
+    put(directoryOffset, 4);
+    put(0, 2); // no comment
+  }
   std::vector<std::pair<uint64_t, size_t>> headers;
   headers.reserve(directory.entries.size());
   for (size_t i = 0; i < directory.entries.size(); ++i) {

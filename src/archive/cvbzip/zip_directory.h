@@ -70,6 +70,11 @@ struct ZipDirectory {
   uint64_t directoryOffset = 0; // where entry data must end
   // Some entry's data only libarchive decodes.
   bool needsLibarchive = false;
+  // For a directory with damaged records: its sound records and an end record for them,
+  // to be read in place of the directory by libarchive, which reads no further than a
+  // damaged record. Empty when no record is damaged, or when the sound ones need the
+  // zip64 end records.
+  std::string mendedDirectory;
 };
 
 // The code page that names not marked as UTF-8 are in, asked for only when such a name
