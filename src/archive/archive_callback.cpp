@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -133,7 +134,13 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   const std::string proposed = FieldText(info.outputPath);
   const std::string name = proposed.substr(std::min(workFolder_.size() + 1, proposed.size()));
   const std::string destination = row->destination + name;
-  if (!WriteField(info.outputPath, destination)) return FailFromCallback(kMessageNameTooLong);
+  if (!WriteField(info.outputPath, destination)) {
+    // A destination longer than the record is handed back filled to the field's end,
+    // without its terminator: the library then fails this entry alone as too long and
+    // names it, and the entries after it are still restored.
+    std::memcpy(info.outputPath, destination.data(), sizeof info.outputPath);
+    return SQX_ANSWER_CONTINUE;
+  }
   // A folder that cannot be made shows up as the library's failure to write into it.
   // What a killed restore left in the folder the library removes itself.
   (void)services_.files.CreateFolder(row->destination);
@@ -158,7 +165,7 @@ const FileRow* ArchiveSession::RowForEntry(std::string_view entryName) const {
 }
 
 int ArchiveSession::EntryFailed(const SqxCallbackInfo& info) {
-  failedEntries_.push_back(FieldText(info.fileName));
+  failedEntries_.push_back({FieldText(info.fileName), info.value, FieldText(info.outputPath)});
   return SQX_ANSWER_CONTINUE;
 }
 
@@ -223,6 +230,7 @@ int ArchiveSession::VolumeRequest(SqxCallbackInfo& info) {
   // library asked for a missing one.
   if (info.volumeKind == SQX_VOLUME_READ || info.volumeKind == 11) {
     request.direction = platform::VolumeDirection::kReading;
+    requestedVolume_ = request.path;
     return services_.prompts.AskForVolume(request) ? SQX_ANSWER_CONTINUE : SQX_ANSWER_ABORT;
   }
   // A volume to write: once the user confirms, the drive must have room for a whole

@@ -54,7 +54,7 @@ std::string_view MessageKeyForResult(int code) {
 }
 
 std::span<const MessageText> EngineMessageTexts() {
-  static constexpr std::array<MessageText, 19> kTexts = {{
+  static constexpr std::array<MessageText, 22> kTexts = {{
       {kMessageWorkFolderFailed, "Cannot create the work folder in the temporary folder!"},
       {kMessageArchiveNotFound, "The backup file does not exist!"},
       {kMessageArchiveDamaged, "The backup file is damaged or incomplete!"},
@@ -75,6 +75,11 @@ std::span<const MessageText> EngineMessageTexts() {
       {kMessageDriveMissing, "The drive is not available! Connect it or select another folder."},
       {kMessageFolderMissing, "The folder for the backup file does not exist!"},
       {kMessageFilesNotRestored, "These files were not restored:"},
+      {kMessageVolumeFileMissing, "This volume of the backup is missing:"},
+      {kMessageEntryMethodUnsupported,
+       "Some files in the backup file use a compression or encryption method this program "
+       "cannot read!"},
+      {kMessageEntryNameUnreadable, "entry %1 of the backup file, whose name cannot be read"},
   }};
   return kTexts;
 }

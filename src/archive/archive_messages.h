@@ -39,6 +39,9 @@ inline constexpr std::string_view kMessageArchiverFailed = "MessageArchiverFaile
 inline constexpr std::string_view kMessageDriveMissing = "MessageDriveMissing";
 inline constexpr std::string_view kMessageFolderMissing = "MessageFolderMissing";
 inline constexpr std::string_view kMessageFilesNotRestored = "MessageFilesNotRestored";
+inline constexpr std::string_view kMessageVolumeFileMissing = "MessageVolumeFileMissing";
+inline constexpr std::string_view kMessageEntryMethodUnsupported = "MessageEntryMethodUnsupported";
+inline constexpr std::string_view kMessageEntryNameUnreadable = "MessageEntryNameUnreadable";
 
 // The key of the text for a result of the library's add, extract or list call. Empty for
 // success (0) and for an abort (2926), which have no error text.

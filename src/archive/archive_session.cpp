@@ -33,6 +33,12 @@ int32_t VolumeSizeCode(int32_t volumes) {
 // longer one would make archives that the program itself could not open again.
 constexpr std::size_t kMaximumPasswordBytes = sizeof(SqxCallbackInfo::outputPath) - 1;
 
+// A text of the language files with "%1" replaced by value.
+std::string ReplacePlaceholder(std::string text, std::string_view value) {
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
 } // namespace
 
 ArchiveSession::ArchiveSession(ArchiverCalls archiver, std::string workFolder,
@@ -243,6 +249,7 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
   SqxArchiveInfo info{};
   SqxExtractOptions options = extractOptions_;
   int code = SQX_ERROR_NAME_TOO_LONG;
+  failedEntries_.clear();
   if (extractFailureKey_.empty()) {
     StartCall();
     const std::string path(archivePath);
@@ -257,12 +264,14 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
   // A listing that fails says so like any other call: a restore must not go on as if
   // the archive were empty.
   HandleResult(code);
+  // Records of the directory that could not be read are named, as a restore names what
+  // it did not write: none of them can be restored.
+  ReportFailedEntries(code, false);
 }
 
 void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   abortedByUser_ = false;
   announcedEntries_.clear();
-  failedEntries_.clear();
   const std::string path(archivePath);
   const std::optional<int> code = RunOverRows(extractFailureKey_, [&](SqxFileList* list) {
     return calls_.ExtractFiles(path.c_str(), list, &extractOptions_, &ArchiveCallback, this);
@@ -271,35 +280,77 @@ void ArchiveSession::ExtractSelected(std::string_view archivePath) {
 }
 
 void ArchiveSession::AccountForEntries(int code) {
+  ReportFailedEntries(code, true);
+}
+
+void ArchiveSession::ReportFailedEntries(int code, bool countRows) {
   // An abort leaves the rest unwritten on purpose; the user knows.
   if (code == SQX_ERROR_ABORTED) return;
+  // The names by the reason they failed for, the reasons in the order they came up.
+  std::vector<std::pair<int, std::vector<std::string>>> groups;
+  const auto add = [&](int reason, std::string shown) {
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [reason](const auto& entry) { return entry.first == reason; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {reason, {}});
+    group->second.push_back(std::move(shown));
+  };
   std::set<std::string, std::less<>> named;
-  std::vector<std::string> missing;
-  for (const std::string& name : failedEntries_) {
-    if (named.insert(platform::FoldCase(name)).second) missing.push_back(name);
+  for (const FailedEntry& failed : failedEntries_) {
+    if (failed.name.empty()) {
+      // A directory record damaged beyond its name: its place in the directory is all
+      // that names it.
+      if (named.insert("#" + failed.detail).second) {
+        add(failed.code, ReplacePlaceholder(services_.messages.Text(kMessageEntryNameUnreadable),
+                                            failed.detail));
+      }
+      continue;
+    }
+    if (!named.insert(platform::FoldCase(failed.name)).second) continue;
+    add(failed.code,
+        failed.detail.empty() ? failed.name : failed.name + " (" + failed.detail + ")");
   }
-  for (const FileRow& row : rows_) {
-    if (!row.listed) continue;
-    std::string folded = platform::FoldCase(row.name);
-    if (announcedEntries_.count(folded) == 0 && named.insert(std::move(folded)).second) {
-      missing.push_back(row.name);
+  if (countRows) {
+    for (const FileRow& row : rows_) {
+      if (!row.listed) continue;
+      std::string folded = platform::FoldCase(row.name);
+      if (announcedEntries_.count(folded) != 0 || !named.insert(std::move(folded)).second) continue;
+      // A name that does not fit the callback's record never reaches the program, whatever
+      // else the call met.
+      add(row.name.size() >= sizeof(SqxCallbackInfo::fileName) ? SQX_ERROR_NAME_TOO_LONG : code,
+          row.name);
     }
   }
-  if (missing.empty()) return;
+  if (groups.empty()) return;
   // A long list would make the error box taller than the screen; the first names say
   // where to look, and the rest are counted.
   constexpr std::size_t kNamesShown = 10;
-  std::string names;
-  for (std::size_t i = 0; i < missing.size() && i < kNamesShown; ++i)
-    names += (i == 0 ? "" : ", ") + missing[i];
-  if (missing.size() > kNamesShown) {
-    names += ", ... (" + std::to_string(missing.size()) + ")";
+  // The call's own reason comes first when no group of names says it.
+  std::string text;
+  const bool resultNamed = std::any_of(groups.begin(), groups.end(),
+                                       [code](const auto& group) { return group.first == code; });
+  if (code != SQX_OK && !resultNamed) text = lastErrorText_;
+  for (const auto& [reason, names] : groups) {
+    std::string line(reason == SQX_OK ? std::string() : ReasonText(reason));
+    if (!line.empty()) line += " ";
+    line += services_.messages.Text(kMessageFilesNotRestored) + " ";
+    for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i)
+      line += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kNamesShown) line += ", ... (" + std::to_string(names.size()) + ")";
+    if (!text.empty()) text += "\n";
+    text += line;
   }
-  if (code == SQX_OK) lastErrorText_.clear();
-  // The library's own reason comes first, when it gave one.
-  if (!lastErrorText_.empty()) lastErrorText_ += " ";
-  lastErrorText_ += services_.messages.Text(kMessageFilesNotRestored) + " " + names;
+  lastErrorText_ = std::move(text);
   errorOccurred_ = true;
+}
+
+std::string ArchiveSession::ReasonText(int code) const {
+  // The archive's general reason reads oddly beside files named one by one with their
+  // methods; those have a text of their own.
+  if (code == SQX_ERROR_UNSUPPORTED_ARCHIVE) {
+    return services_.messages.Text(kMessageEntryMethodUnsupported);
+  }
+  const std::string_view key = MessageKeyForResult(code);
+  return key.empty() ? std::string() : services_.messages.Text(key);
 }
 
 void ArchiveSession::EndExtract() {
@@ -361,6 +412,12 @@ void ArchiveSession::HandleResult(int code) {
     return;
   }
   RecordError(MessageKeyForResult(code));
+  // The volume asked for last is the one that did not turn up.
+  if (code == SQX_ERROR_VOLUME_MISSING && !requestedVolume_.empty()) {
+    const std::size_t split = requestedVolume_.find_last_of("\\/");
+    lastErrorText_ = services_.messages.Text(kMessageVolumeFileMissing) + " " +
+                     requestedVolume_.substr(split == std::string::npos ? 0 : split + 1);
+  }
 }
 
 } // namespace corvane::archive

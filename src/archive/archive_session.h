@@ -183,6 +183,12 @@ private:
   // After an extraction: names, in the error text, every entry it was to write and did
   // not (the library named it as failed, or never came to an entry the listing holds).
   void AccountForEntries(int code);
+  // Puts the entries the library named as failed (and, with rows, the listed rows it
+  // never came to) into the error text, each under the reason it failed for. code is the
+  // call's result.
+  void ReportFailedEntries(int code, bool countRows);
+  // The words for the reason a named entry failed for.
+  std::string ReasonText(int code) const;
 
   // Selects an entry of the last listing, which the archive holds.
   void SelectListed(std::string_view name, std::string_view destination);
@@ -197,8 +203,13 @@ private:
   const ProgressGroup& Group(int64_t group) const;
   std::optional<uint64_t> FreeBytes(char drive) const;
 
-  // Starts a library call: the callback has not failed yet.
-  void StartCall() { callbackFailureKey_ = {}; }
+  // Starts a library call: the callback has not failed yet, and has been asked for no
+  // volume and told of no failed entry.
+  void StartCall() {
+    callbackFailureKey_ = {};
+    requestedVolume_.clear();
+    failedEntries_.clear();
+  }
   // The callback stops the library call for a reason of the program's own.
   int FailFromCallback(std::string_view messageKey);
   void HandleResult(int code);
@@ -251,9 +262,17 @@ private:
   // Why the callback stopped the running call, empty when it did not (or the user did).
   std::string_view callbackFailureKey_;
   // The entries the running extraction announced, by folded name, and those it named as
-  // failed, in order.
+  // failed, in order, with the result code and the library's detail.
+  struct FailedEntry {
+    std::string name;
+    int code = 0;
+    std::string detail;
+  };
   std::set<std::string, std::less<>> announcedEntries_;
-  std::vector<std::string> failedEntries_;
+  std::vector<FailedEntry> failedEntries_;
+  // The volume the running call last asked for, which is the missing one when the call
+  // ends for want of a volume.
+  std::string requestedVolume_;
 };
 
 } // namespace corvane::archive

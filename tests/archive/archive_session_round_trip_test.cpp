@@ -196,6 +196,58 @@ TEST_F(SessionRoundTripTest, VolumesAreAskedForWhenWrittenAndWhenMissing) {
   ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"big.bin"}, "C:\\again\\");
   EXPECT_TRUE(session_->AbortedByUser());
   EXPECT_FALSE(fs::exists(Host("C:\\again\\big.bin")));
+
+  // Confirmed again and again without the volume: the failure names the volume missing.
+  for (int i = 0; i < 10; ++i)
+    prompts_.AnswerVolume("C:\\backup\\Mail.cvb.003");
+  session_->SetErrorOccurred(false);
+  ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"big.bin"}, "C:\\again\\");
+  EXPECT_FALSE(session_->AbortedByUser());
+  EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(session_->LastErrorText(), messages_.Text(kMessageVolumeFileMissing) + " Mail.cvb.003");
+  EXPECT_FALSE(fs::exists(Host("C:\\again\\big.bin")));
+}
+
+// Every entry a restore did not write is named under the reason it failed for: a method
+// the library cannot decode (with the method), a destination too long for the records
+// (that entry alone, the others are restored), a directory record that cannot be read.
+TEST_F(SessionRoundTripTest, ARestoreNamesEachEntryItDidNotWriteUnderItsReason) {
+  CraftedEntry deflate64 = PlainEntry("T/x.bin", "sixty-four");
+  deflate64.method = 9;
+  const std::string archive =
+      CraftedZip({PlainEntry("T/a.txt", "a"), deflate64, PlainEntry("U/b.txt", "b", true),
+                  PlainEntry("U/c.txt", "c")});
+  WriteFile("C:\\backup\\Other.zip", archive);
+  session_->ListArchive("C:\\backup\\Other.zip");
+  ASSERT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+  session_->BeginExtract();
+  session_->SelectTree("T", "C:\\out\\");
+  session_->SelectFile("U\\b.txt", "C:\\" + std::string(280, 'f') + "\\");
+  session_->SelectFile("U\\c.txt", "C:\\out\\");
+  session_->ExtractSelected("C:\\backup\\Other.zip");
+  session_->EndExtract();
+  EXPECT_TRUE(session_->ErrorOccurred());
+  const std::string notRestored = messages_.Text(kMessageFilesNotRestored);
+  EXPECT_EQ(session_->LastErrorText(), messages_.Text(kMessageEntryMethodUnsupported) + " " +
+                                           notRestored + " T\\x.bin (Deflate64)\n" +
+                                           messages_.Text(kMessageNameTooLong) + " " + notRestored +
+                                           " U\\b.txt");
+  EXPECT_EQ(FilesBelow(Host("C:\\out")), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  // A listing names the record it could not read, by its place when its name is lost.
+  std::string damaged = archive;
+  const std::string record("PK\x01\x02", 4);
+  const size_t second = damaged.find(record, damaged.find(record) + 4);
+  damaged.replace(second, 30, std::string(30, 'X'));
+  WriteFile("C:\\backup\\Other.zip", damaged);
+  session_->SetErrorOccurred(false);
+  session_->ListArchive("C:\\backup\\Other.zip");
+  EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(session_->ArchiveListing(),
+            (std::vector<std::string>{"T\\a.txt", "U\\b.txt", "U\\c.txt"}));
+  EXPECT_EQ(session_->LastErrorText(), messages_.Text(kMessageArchiveDamaged) + " " + notRestored +
+                                           " " +
+                                           "entry 2 of the backup file, whose name cannot be read");
 }
 
 // CI runs as root, so a full disk is played by a file-size limit: every write past it fails

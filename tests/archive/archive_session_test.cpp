@@ -416,16 +416,28 @@ TEST_F(ArchiveSessionTest, TextsTooLongForTheRecordsFailWithoutBeingCutShort) {
   EXPECT_FALSE(session_->AbortedByUser());
   EXPECT_EQ(session_->LastErrorText(), "A path or name is too long!");
 
-  // So does a destination.
+  // A destination too long for its field fails that entry alone: the field goes back
+  // filled to its end, without a terminator, which the library refuses as too long for
+  // the entry it names, and the other entries go on.
   session_->SetErrorOccurred(false);
   session_->BeginExtract();
   const std::string longFolder = "C:\\" + std::string(300, 'f');
   session_->SelectFile("a", longFolder + "\\");
-  fake_.steps = {ExtractStep("C:\\work\\a")};
+  session_->SelectFile("b", "C:\\out\\");
+  FakeStep refused;
+  refused.notification = SQX_NOTIFY_ENTRY_FAILED;
+  refused.fileName = "a";
+  refused.value = SQX_ERROR_NAME_TOO_LONG;
+  fake_.steps = {ExtractStep("C:\\work\\a"), refused, ExtractStep("C:\\work\\b")};
+  fake_.result = SQX_ERROR_NAME_TOO_LONG;
   session_->ExtractSelected("C:\\a.cvb");
-  EXPECT_EQ(fake_.Answers()[0].answer, SQX_ANSWER_ABORT);
-  EXPECT_EQ(fake_.Answers()[0].outputPath, "C:\\work\\a");
+  fake_.result = SQX_OK;
+  EXPECT_EQ(fake_.Answers()[0].answer, SQX_ANSWER_CONTINUE);
+  EXPECT_EQ(fake_.Answers()[0].outputPath, (longFolder + "\\a").substr(0, 272));
+  EXPECT_EQ(fake_.Answers()[2].outputPath, "C:\\out\\b");
   EXPECT_TRUE(session_->ErrorOccurred());
+  EXPECT_EQ(session_->LastErrorText(),
+            "A path or name is too long! These files were not restored: a");
 
   // A password that could not be given back when reading is refused before writing.
   const std::size_t callsBefore = fake_.calls.size();
@@ -529,10 +541,12 @@ TEST_F(ArchiveSessionTest, ARestoreNamesEveryListedEntryItDidNotWrite) {
     const char* label;
     std::vector<FakeStep> steps;
     int result;
-    std::string text; // empty: no error
+    std::string text;                     // empty: no error
+    std::vector<std::string> longer = {}; // further names of the listing
   };
   const std::string damaged = messages_.Text(kMessageArchiveDamaged);
   const std::string notRestored = messages_.Text(kMessageFilesNotRestored);
+  const std::string longName = "T\\" + std::string(280, 'n');
   const Case cases[] = {
       {"all written",
        {NamedExtractStep("T\\a", "C:\\work\\a"), NamedExtractStep("T\\B", "C:\\work\\B")},
@@ -542,16 +556,26 @@ TEST_F(ArchiveSessionTest, ARestoreNamesEveryListedEntryItDidNotWrite) {
        {NamedExtractStep("T\\a", "C:\\work\\a")},
        SQX_OK,
        notRestored + " T\\B"},
+      // Each name stands under the reason it failed for; an entry never come to, under
+      // the call's.
       {"one failed, in the library's order",
        {NamedExtractStep("T\\a", "C:\\work\\a"), FailedStep("T\\a", SQX_ERROR_ARCHIVE_DAMAGED),
         FailedStep("T\\zz", SQX_ERROR_UNSAFE_ENTRY_NAME)},
        SQX_ERROR_ARCHIVE_DAMAGED,
-       damaged + " " + notRestored + " T\\a, T\\zz, T\\B"},
+       damaged + " " + notRestored + " T\\a, T\\B\n" + messages_.Text(kMessageUnsafeEntryName) +
+           " " + notRestored + " T\\zz"},
       {"aborted", {NamedExtractStep("T\\a", "C:\\work\\a")}, SQX_ERROR_ABORTED, ""},
+      // A name too long for the callback's record can never be announced: that is why.
+      {"one too long for the record",
+       {NamedExtractStep("T\\a", "C:\\work\\a"), NamedExtractStep("T\\B", "C:\\work\\B")},
+       SQX_OK,
+       messages_.Text(kMessageNameTooLong) + " " + notRestored + " " + longName,
+       {longName}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fake_.listing = {"T\\a", "T\\B", "U\\c"};
+    fake_.listing.insert(fake_.listing.end(), c.longer.begin(), c.longer.end());
     session_->ListArchive("C:\\a.cvb");
     session_->SetErrorOccurred(false);
     session_->SetLastErrorText("");

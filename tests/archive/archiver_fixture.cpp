@@ -162,10 +162,12 @@ void WriteNamedArchive(const std::filesystem::path& path, const std::vector<std:
   std::filesystem::create_directories(path.parent_path());
   struct archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  // Marked as UTF-8, so that the names are read as the test wrote them.
+  archive_write_set_options(a, "zip:hdrcharset=UTF-8");
   ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
   for (const std::string& name : names) {
     struct archive_entry* entry = archive_entry_new();
-    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_pathname_utf8(entry, name.c_str());
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, 4);
@@ -240,11 +242,88 @@ CraftedEntry PlainEntry(std::string name, std::string_view contents, bool deflat
   return entry;
 }
 
+namespace {
+
+// The old PKWARE cipher: three keys stirred by every plain byte.
+class ZipCryptoKeys {
+public:
+  explicit ZipCryptoKeys(std::string_view password) {
+    for (const char c : password)
+      Update(static_cast<unsigned char>(c));
+  }
+  unsigned char Encrypt(unsigned char plain) {
+    const unsigned char cipher = plain ^ Stream();
+    Update(plain);
+    return cipher;
+  }
+  unsigned char Decrypt(unsigned char cipher) {
+    const unsigned char plain = cipher ^ Stream();
+    Update(plain);
+    return plain;
+  }
+
+private:
+  static uint32_t CrcByte(uint32_t crc, unsigned char byte) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    return crc;
+  }
+  unsigned char Stream() const {
+    const uint32_t temp = (keys_[2] | 2) & 0xffff;
+    return static_cast<unsigned char>((temp * (temp ^ 1)) >> 8);
+  }
+  void Update(unsigned char plain) {
+    keys_[0] = CrcByte(keys_[0], plain);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xff)) * 134775813u + 1;
+    keys_[2] = CrcByte(keys_[2], static_cast<unsigned char>(keys_[1] >> 24));
+  }
+
+  uint32_t keys_[3] = {0x12345678, 0x23456789, 0x34567890};
+};
+
+constexpr size_t kZipCryptoHeader = 12;
+
+} // namespace
+
+CraftedEntry ZipCryptoEntry(std::string name, std::string_view contents, std::string_view password,
+                            bool deflate, unsigned seed) {
+  CraftedEntry entry = PlainEntry(std::move(name), contents, deflate);
+  // Eleven random bytes, then the high byte of the CRC, which a reader checks the
+  // password against.
+  std::string plain = RandomBytes(kZipCryptoHeader - 1, seed);
+  plain += static_cast<char>(entry.crc >> 24);
+  plain += entry.data;
+  ZipCryptoKeys keys(password);
+  for (char& c : plain)
+    c = static_cast<char>(keys.Encrypt(static_cast<unsigned char>(c)));
+  entry.data = plain;
+  entry.flags |= 1;
+  return entry;
+}
+
+bool PassesZipCryptoCheck(const CraftedEntry& entry, std::string_view password) {
+  ZipCryptoKeys keys(password);
+  unsigned char last = 0;
+  for (size_t i = 0; i < kZipCryptoHeader; ++i)
+    last = keys.Decrypt(static_cast<unsigned char>(entry.data[i]));
+  return last == static_cast<unsigned char>(entry.crc >> 24);
+}
+
+std::string ExtraField(uint16_t tag, std::string_view data) {
+  std::string field;
+  Put(field, tag, 2);
+  Put(field, data.size(), 2);
+  field += data;
+  return field;
+}
+
 std::string CraftedZip(const std::vector<CraftedEntry>& entries) {
   const auto Flags = [](const CraftedEntry& entry) {
     constexpr uint16_t kUtf8 = 1 << 11;
     constexpr uint16_t kDescriptor = 1 << 3;
-    return entry.descriptorSize ? kUtf8 | kDescriptor : kUtf8;
+    return static_cast<uint16_t>((entry.utf8 ? kUtf8 : 0) |
+                                 (entry.descriptorSize ? kDescriptor : 0) | entry.flags);
   };
   std::string out;
   std::vector<uint32_t> offsets;
@@ -264,8 +343,9 @@ std::string CraftedZip(const std::vector<CraftedEntry>& entries) {
     Put(out, entry.data.size(), 4);
     Put(out, entry.size, 4);
     Put(out, name.size(), 2);
-    Put(out, 0, 2);
+    Put(out, entry.extra.size(), 2);
     out += name;
+    out += entry.extra;
     out += entry.data;
     if (entry.descriptorSize) {
       Put(out, 0x08074b50, 4);
@@ -288,13 +368,14 @@ std::string CraftedZip(const std::vector<CraftedEntry>& entries) {
     Put(out, stored.data.size(), 4);
     Put(out, stored.size, 4);
     Put(out, entry.name.size(), 2);
-    Put(out, 0, 2); // extra
+    Put(out, stored.extra.size(), 2);
     Put(out, 0, 2); // comment
     Put(out, 0, 2); // disk
     Put(out, 0, 2); // internal attributes
     Put(out, uint64_t{0100644} << 16, 4);
     Put(out, offsets[i], 4);
     out += entry.name;
+    out += stored.extra;
   }
   const size_t directorySize = out.size() - directoryOffset;
   Put(out, 0x06054b50, 4);

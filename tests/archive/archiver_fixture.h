@@ -120,11 +120,25 @@ struct CraftedEntry {
   // The uncompressed size a data descriptor after the data gives (with the same checksum
   // and stored size), when the entry has one.
   std::optional<uint32_t> descriptorSize;
+  // false: the name's bytes are not marked as UTF-8, as in a code page.
+  bool utf8 = true;
+  // Flags set beside the UTF-8 and descriptor ones (1: encrypted, 64: strong encryption).
+  uint16_t flags = 0;
+  // The extra fields of both headers.
+  std::string extra;
 };
 
-// The ZIP archive of the entries, in order, with UTF-8 names and a Unix host.
+// The ZIP archive of the entries, in order, with a Unix host.
 std::string CraftedZip(const std::vector<CraftedEntry>& entries);
 // A stored or deflated entry whose declared size and checksum are those of contents.
 CraftedEntry PlainEntry(std::string name, std::string_view contents, bool deflate = false);
+// A stored or deflated entry encrypted with the old PKWARE method (ZipCrypto) under
+// password; seed makes its random header.
+CraftedEntry ZipCryptoEntry(std::string name, std::string_view contents, std::string_view password,
+                            bool deflate, unsigned seed);
+// Whether password passes the one-byte check of a ZipCrypto entry.
+bool PassesZipCryptoCheck(const CraftedEntry& entry, std::string_view password);
+// An extra field: its tag, its length and data.
+std::string ExtraField(uint16_t tag, std::string_view data);
 
 } // namespace corvane::archive

@@ -52,12 +52,14 @@ std::string Quoted(const fs::path& path) {
   return "'" + path.string() + "'";
 }
 
-// The directory of the archive that starts base bytes into the file.
+// The directory of the archive that starts base bytes into the file, when the library's
+// own reader takes the archive whole.
 std::optional<cvbzip::ZipDirectory> DirectoryOf(const fs::path& archive, uint64_t base = 0) {
   std::FILE* file = std::fopen(archive.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   auto directory = cvbzip::ReadZipDirectory(file, base, fs::file_size(archive) - base);
   std::fclose(file);
+  if (directory && directory->needsLibarchive) return std::nullopt;
   return directory;
 }
 

@@ -201,7 +201,12 @@ typedef struct SqxArchiveInfo {
 #define SQX_NOTIFY_NEXT_FILE_EXTRACT 6 /* outputPath: proposed path in, real destination out */
 /* fileName: an entry that matched the names to extract (or test) and was not extracted
    (or failed its test), with "\" between folders as listed; value: the result code that
-   says why. Sent once per such entry, from the calling thread; answer 1, or 0 to abort. */
+   says why; outputPath: what more the library can say, or empty: for
+   SQX_ERROR_UNSUPPORTED_ARCHIVE the entry's method ("bzip2, AES encryption"). An entry
+   whose directory record is damaged beyond its name has an empty fileName and its
+   position in the directory, from 1, as outputPath; such entries are named by the list
+   call too, and by every extract or test call, since any name asked for may be theirs.
+   Sent once per such entry, from the calling thread; answer 1, or 0 to abort. */
 #define SQX_NOTIFY_ENTRY_FAILED 7
 
 /* Volume request kinds (offset 564): a volume to read (which is missing) or to write. */

@@ -66,7 +66,7 @@ public:
   int Run(const std::string& outputFolder);
 
 private:
-  enum class Step { Skip, Folder, Unsafe, NotPlain, Data };
+  enum class Step { Skip, Folder, Unsafe, NotPlain, Unreadable, Data };
 
   struct Pending {
     size_t index;
@@ -116,7 +116,12 @@ void DirectoryExtraction::Plan(const SqxFileList& names) {
   const ListMatcher wanted(&names);
   for (size_t i = 0; i < count; ++i) {
     const DirectoryEntry& entry = directory_.entries[i];
-    if (entry.kind == DirectoryEntry::Kind::Folder) {
+    if (!entry.nameKnown) {
+      // Any name asked for may be this entry's.
+      steps_[i] = Step::Unreadable;
+    } else if (entry.reader == DirectoryEntry::Reader::Nobody) {
+      steps_[i] = wanted.Matches(ProgramName(entry.storedName)) ? Step::Unreadable : Step::Skip;
+    } else if (entry.kind == DirectoryEntry::Kind::Folder) {
       steps_[i] = Step::Folder;
     } else if (!wanted.Matches(ProgramName(entry.storedName))) {
       steps_[i] = Step::Skip;
@@ -262,6 +267,12 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
       }
       continue;
     case Step::Skip:
+      continue;
+    case Step::Unreadable:
+      if (const EntryNotice notice = NoticeFor(entry);
+          run.Note(entry.failure, notice.name, notice.detail)) {
+        return run.FirstFailure();
+      }
       continue;
     case Step::Unsafe:
     case Step::NotPlain:

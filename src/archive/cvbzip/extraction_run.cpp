@@ -13,9 +13,10 @@ bool ExtractionRun::Note(int code) {
   return StopsEverything(code);
 }
 
-bool ExtractionRun::Note(int code, std::string_view entryName) {
+bool ExtractionRun::Note(int code, std::string_view entryName, std::string_view detail) {
   // An abort is no fault of the entry: the program knows it stopped the call.
-  if (code != SQX_ERROR_ABORTED && channel_.EntryFailed(entryName, code) == SQX_ERROR_ABORTED) {
+  if (code != SQX_ERROR_ABORTED &&
+      channel_.EntryFailed(entryName, code, detail) == SQX_ERROR_ABORTED) {
     Note(code);
     return Note(SQX_ERROR_ABORTED);
   }
@@ -34,6 +35,13 @@ bool ExtractionRun::NoteWritten() {
 bool ExtractionRun::Drain() {
   if (writer_) writer_->Drain();
   return NoteWritten();
+}
+
+EntryNotice NoticeFor(const DirectoryEntry& entry) {
+  if (!entry.nameKnown) return {std::string(), std::to_string(entry.position)};
+  return {ProgramName(entry.storedName), entry.failure == SQX_ERROR_UNSUPPORTED_ARCHIVE
+                                             ? MethodDescription(entry)
+                                             : std::string()};
 }
 
 std::string ExtractionDestination(const SqxExtractOptions& options, const std::string& name,

@@ -13,6 +13,7 @@
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/extracted_files.h"
 #include "archive/cvbzip/library_support.h"
+#include "archive/cvbzip/zip_directory.h"
 
 namespace corvane::cvbzip {
 
@@ -24,8 +25,8 @@ public:
   // Records a failure; true when it stops everything.
   bool Note(int code);
   // Records the failure of the entry named (as the program sees it) and names it to the
-  // program; true when it stops everything.
-  bool Note(int code, std::string_view entryName);
+  // program, with what more there is to say; true when it stops everything.
+  bool Note(int code, std::string_view entryName, std::string_view detail = {});
   // Records the failures the writer has met so far; true when one stops everything.
   bool NoteWritten();
   // Waits until every queued file is written and records the failures.
@@ -40,6 +41,15 @@ private:
   int firstFailure_ = SQX_OK;
   std::optional<ExtractedFileWriter> writer_;
 };
+
+// How an entry that no reader here decodes is named to the program: its name as the
+// program sees it and its method, or, for a record damaged beyond its name, no name and
+// its position in the directory.
+struct EntryNotice {
+  std::string name;
+  std::string detail;
+};
+EntryNotice NoticeFor(const DirectoryEntry& entry);
 
 // Where an entry goes: its stored name, or its file name alone, below the output folder
 // (the current folder when that is empty).

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
 
@@ -20,7 +21,8 @@ constexpr size_t kTemporaryTokenLength = 32;
 
 bool CopyToField(std::string_view text, char (&field)[kFieldSize]) {
   if (text.size() >= kFieldSize) return false;
-  std::memcpy(field, text.data(), text.size());
+  // An empty view may carry no address at all, which memcpy must not be given.
+  if (!text.empty()) std::memcpy(field, text.data(), text.size());
   field[text.size()] = '\0';
   return true;
 }
@@ -163,17 +165,26 @@ int CallbackChannel::PasswordRequest(std::string& password) {
   return CopyFromField(record.outputPath, password) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
-int CallbackChannel::EntryFailed(std::string_view entryName, int code) {
+int CallbackChannel::EntryFailed(std::string_view entryName, int code, std::string_view detail) {
   SqxCallbackInfo record{};
   record.notification = SQX_NOTIFY_ENTRY_FAILED;
   record.value = code;
   if (!CopyToField(entryName, record.fileName)) return SQX_OK;
+  // A detail is a short text of the library's own; one that does not fit is left out.
+  if (!CopyToField(detail, record.outputPath)) record.outputPath[0] = '\0';
   return Send(record);
 }
 
 std::filesystem::path HostPaths::ToHost(std::string_view windowsPath) const {
   auto host = mapper_.ToHostPath(windowsPath);
   return host ? *host : std::filesystem::path();
+}
+
+unsigned HostPaths::NameCodePage() const {
+  if (!nameCodePage_) {
+    nameCodePage_ = platform::OemCodePage(prefix_).value_or(platform::kDefaultOemCodePage);
+  }
+  return *nameCodePage_;
 }
 
 bool HostPaths::DriveMissing(std::string_view windowsPath) const {

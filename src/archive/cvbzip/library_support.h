@@ -49,9 +49,10 @@ public:
   int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
   // The answer is the password, empty when the callback gave none.
   int PasswordRequest(std::string& password);
-  // Names an entry that was not extracted and why. A name too long for the record is
-  // not sent cut short, as it would name another entry.
-  int EntryFailed(std::string_view entryName, int code);
+  // Names an entry that was not extracted and why; detail says more where the code alone
+  // does not (the method of an entry no reader here decodes). A name too long for the
+  // record is not sent cut short, as it would name another entry.
+  int EntryFailed(std::string_view entryName, int code, std::string_view detail = {});
 
 private:
   int Send(SqxCallbackInfo& record);
@@ -65,6 +66,10 @@ class HostPaths {
 public:
   HostPaths() : prefix_(platform::Prefix::FromEnvironment()), mapper_(prefix_) {}
 
+  // The code page of names that an archive does not mark as UTF-8: the environment's OEM
+  // code page where its registry states one, 437 otherwise. Read once, when first needed.
+  unsigned NameCodePage() const;
+
   // An empty path when the path cannot be mapped (no such drive, not a Windows path).
   std::filesystem::path ToHost(std::string_view windowsPath) const;
   // True when the path names a drive whose folder is not there. Folders made below an
@@ -74,6 +79,7 @@ public:
 private:
   platform::Prefix prefix_;
   platform::PathMapper mapper_;
+  mutable std::optional<unsigned> nameCodePage_;
 };
 
 // The stored form ("Mail/Inbox.mbx") of an entry name given by the program. A drive and

@@ -1,8 +1,9 @@
 // Reading an archive: listing its entries, and extracting or checking the ones the
-// program names. Extraction from an archive in one file whose directory the library's own
-// reader takes goes through that reader, which inflates on every core; everything else
-// (sets of volumes, other methods and encryptions, damaged directories) and every
-// listing goes through libarchive's seekable ZIP reader.
+// program names. An archive in one file whose directory the library's own reader takes,
+// and whose data it decodes, is listed and extracted through that reader, which inflates
+// on every core; everything else (sets of volumes, other methods and encryptions,
+// directories it declines) goes through libarchive's seekable ZIP reader, with the own
+// reader's view of the directory, where it has one, to name what neither decodes.
 
 #include "archive/cvbzip/read_files.h"
 
@@ -19,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "archive/cvbzip/directory_extraction.h"
@@ -120,11 +123,66 @@ bool StartsWithEntry(const fs::path& firstVolume) {
          (got == sizeof bytes && std::memcmp(bytes + kVolumeHeaderSize, kLocalHeader, 4) == 0);
 }
 
-std::string StoredName(struct archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (name == nullptr) name = archive_entry_pathname(entry);
-  return name == nullptr ? std::string() : std::string(name);
+// libarchive gives no UTF-8 form of a name that the archive does not mark as UTF-8; its
+// bytes are then in the code page of the writer.
+std::string StoredName(struct archive_entry* entry, unsigned codePage) {
+  if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+  const char* raw = archive_entry_pathname(entry);
+  return raw == nullptr ? std::string() : NameFromCodePage(raw, codePage);
 }
+
+// The own reader's records by their stored bytes, for the entries libarchive lists.
+class KnownEntries {
+public:
+  explicit KnownEntries(const std::optional<ZipDirectory>& directory) {
+    if (!directory) return;
+    for (const DirectoryEntry& entry : directory->entries) {
+      if (entry.nameKnown) byRawName_.emplace(entry.rawName, &entry);
+    }
+  }
+  const DirectoryEntry* Find(struct archive_entry* entry) const {
+    const char* raw = archive_entry_pathname(entry);
+    if (raw == nullptr) return nullptr;
+    const auto found = byRawName_.find(raw);
+    return found == byRawName_.end() ? nullptr : found->second;
+  }
+
+private:
+  std::unordered_map<std::string, const DirectoryEntry*> byRawName_;
+};
+
+// ZipCrypto checks a password against one byte of each entry, so a wrong password passes
+// for one entry in 256, and the entry's data then decrypts to noise that fails to inflate
+// or fails its CRC. Such failures wait for the end of the call: when no encrypted entry
+// decrypted whole with the password given, the password is wrong and they are reported
+// so; when one did, the password is right and they are damage. A failed authentication
+// code is damage at once: WinZip AES checks the password with two bytes and its own code.
+// Only entries the own reader's directory shows to be ZipCrypto wait.
+class DecryptionFailures {
+public:
+  // True when the failure of an encrypted entry waits.
+  bool Defer(int code, bool authenticationFailed, std::string name) {
+    if ((code != SQX_ERROR_CRC_MISMATCH && code != SQX_ERROR_ARCHIVE_DAMAGED) ||
+        authenticationFailed) {
+      return false;
+    }
+    deferred_.emplace_back(code, std::move(name));
+    return true;
+  }
+  void Decrypted() { decrypted_ = true; }
+  // Notes what waited; true when that stops everything.
+  bool NoteAll(ExtractionRun& run) {
+    bool stop = false;
+    for (const auto& [code, name] : deferred_)
+      stop = run.Note(decrypted_ ? code : SQX_ERROR_WRONG_PASSWORD, name) || stop;
+    deferred_.clear();
+    return stop;
+  }
+
+private:
+  std::vector<std::pair<int, std::string>> deferred_;
+  bool decrypted_ = false;
+};
 
 // One opened archive, read entry by entry.
 class Reader {
@@ -136,13 +194,15 @@ public:
   // OpenLibarchive, for listing and extracting alike.
   int OpenVolumes() { return VolumeReader::Open(paths_, archivePath_, channel_, volumes_); }
 
-  // The directory of an archive in one file that the library reads itself, or nullopt
-  // for one that libarchive must read. stream is where its data lies.
+  // The directory of an archive in one file as the library reads it itself, or nullopt
+  // for one that libarchive must read. stream is where its data lies. The directory may
+  // still hold entries that only libarchive decodes.
   std::optional<ZipDirectory> OwnDirectory(ArchiveStream& stream) const {
     if (!volumes_->OneFile(stream.path, stream.base, stream.length)) return std::nullopt;
     std::FILE* file = std::fopen(stream.path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
-    std::optional<ZipDirectory> directory = ReadZipDirectory(file, stream.base, stream.length);
+    std::optional<ZipDirectory> directory = ReadZipDirectory(
+        file, stream.base, stream.length, [this] { return paths_.NameCodePage(); });
     std::fclose(file);
     // An archive whose data starts with an entry is not empty, whatever its end says;
     // libarchive reports the damage.
@@ -152,7 +212,12 @@ public:
     return directory;
   }
 
-  int OpenLibarchive() {
+  // directory: the own reader's view, whose mended directory libarchive reads in place of
+  // one with damaged records.
+  int OpenLibarchive(const std::optional<ZipDirectory>& directory) {
+    if (directory && !directory->mendedDirectory.empty()) {
+      volumes_->ReplaceTail(directory->directoryOffset, directory->mendedDirectory);
+    }
     archive_.reset(archive_read_new());
     if (!archive_) return SQX_ERROR_INTERNAL;
     archive_read_support_format_zip_seekable(archive_.get());
@@ -202,10 +267,14 @@ public:
     char buffer[1 << 16];
     uint64_t done = 0;
     uint64_t nextReport = kProgressStep;
+    authenticationFailed_ = false;
     for (;;) {
       const la_ssize_t got = archive_read_data(archive_.get(), buffer, sizeof buffer);
       if (got == 0) break;
-      if (got < 0) return DataFailure(archive_.get(), passwords_, *volumes_);
+      if (got < 0) {
+        authenticationFailed_ = Contains(archive_error_string(archive_.get()), "authentication");
+        return DataFailure(archive_.get(), passwords_, *volumes_);
+      }
       if (declared && static_cast<uint64_t>(got) > static_cast<uint64_t>(size) - done) {
         return SQX_ERROR_ARCHIVE_DAMAGED;
       }
@@ -228,6 +297,14 @@ public:
 
   const HostPaths& Paths() const { return paths_; }
   int VolumeCount() const { return volumes_->VolumeCount(); }
+  // The last ReadData failed on an entry's authentication code.
+  bool AuthenticationFailed() const { return authenticationFailed_; }
+  // The entry's name as the own reader's record of it says, where there is one, so that
+  // both readers give every name alike (a writer's Unicode name included).
+  std::string StoredName(struct archive_entry* entry, const DirectoryEntry* record) const {
+    if (record != nullptr) return record->storedName;
+    return cvbzip::StoredName(entry, paths_.NameCodePage());
+  }
 
 private:
   std::string archivePath_;
@@ -238,6 +315,7 @@ private:
   std::unique_ptr<struct archive, ArchiveReadFree> archive_;
   bool startsWithEntry_ = false;
   bool folderWithData_ = false;
+  bool authenticationFailed_ = false;
   uint64_t entriesSeen_ = 0;
 };
 
@@ -290,21 +368,59 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
   if (reader.Paths().DriveMissing(outputFolder)) return SQX_ERROR_DRIVE_MISSING;
   if (const int code = reader.OpenVolumes(); code != SQX_OK) return code;
   ArchiveStream stream;
-  if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream)) {
+  const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream);
+  if (directory && !directory->needsLibarchive) {
     return ExtractFromDirectory(stream, *directory, names, options, outputFolder, channel,
                                 reader.Paths());
   }
-  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
+  if (const int code = reader.OpenLibarchive(directory); code != SQX_OK) return code;
 
   // Declared after the reader so that it ends first: every queued file is written before
   // the call returns.
   ExtractionRun run(options != nullptr, channel);
   DestinationPaths destinations(reader.Paths());
   const ListMatcher wanted(&names);
+  // The records libarchive does not see, as the own reader would name them.
+  if (directory) {
+    for (const DirectoryEntry& entry : directory->entries) {
+      if (entry.failure != SQX_ERROR_ARCHIVE_DAMAGED ||
+          (entry.nameKnown && !wanted.Matches(ProgramName(entry.storedName)))) {
+        continue;
+      }
+      if (const EntryNotice notice = NoticeFor(entry);
+          run.Note(entry.failure, notice.name, notice.detail)) {
+        return run.FirstFailure();
+      }
+    }
+  }
+  const KnownEntries known(directory);
+  DecryptionFailures decryption;
+  // The outcome of an entry's data: noted, or left for the end when it may be the
+  // password's fault. True when it stops everything.
+  const auto noteData = [&](struct archive_entry* entry, int failure, const std::string& name,
+                            const DirectoryEntry* record) {
+    if (!archive_entry_is_data_encrypted(entry)) {
+      return failure != SQX_OK &&
+             run.Note(failure, name,
+                      record != nullptr && failure == SQX_ERROR_UNSUPPORTED_ARCHIVE
+                          ? MethodDescription(*record)
+                          : std::string());
+    }
+    if (failure == SQX_OK) {
+      decryption.Decrypted();
+      return false;
+    }
+    // Only ZipCrypto's check is that weak; an entry of unknown encryption (in a set of
+    // volumes, which only this library writes, with WinZip AES) is judged at once.
+    const bool zipCrypto = record != nullptr && record->cipher == DirectoryEntry::Cipher::ZipCrypto;
+    if (zipCrypto && decryption.Defer(failure, reader.AuthenticationFailed(), name)) return false;
+    return run.Note(failure, name);
+  };
   int code = SQX_OK;
   while (struct archive_entry* entry = reader.Next(code)) {
     if (run.NoteWritten()) return run.FirstFailure();
-    const std::string storedName = StoredName(entry);
+    const DirectoryEntry* record = known.Find(entry);
+    const std::string storedName = reader.StoredName(entry, record);
     const std::string listedName = ProgramName(storedName);
     if (!wanted.Matches(listedName)) continue;
     const std::string name = SafeProgramName(storedName);
@@ -312,10 +428,14 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       if (run.Note(SQX_ERROR_UNSAFE_ENTRY_NAME, listedName)) return run.FirstFailure();
       continue;
     }
+    // What neither reader decodes is named with its method, and not read: libarchive
+    // would report noise from it as damage.
+    if (record != nullptr && record->reader == DirectoryEntry::Reader::Nobody) {
+      if (run.Note(record->failure, name, NoticeFor(*record).detail)) return run.FirstFailure();
+      continue;
+    }
     if (options == nullptr) {
-      if (const int failure = reader.ReadData(entry, nullptr); failure != SQX_OK) {
-        if (run.Note(failure, name)) return run.FirstFailure();
-      }
+      if (noteData(entry, reader.ReadData(entry, nullptr), name, record)) return run.FirstFailure();
       continue;
     }
     // A link (or any entry that is no plain file) is never restored: as a link it could
@@ -348,9 +468,13 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       run.Writer().Drain();
       failure = ExtractTo(reader, entry, host);
     }
-    if (failure != SQX_OK && run.Note(failure, name)) return run.FirstFailure();
+    if (host.empty()) {
+      if (run.Note(failure, name)) return run.FirstFailure();
+    } else if (noteData(entry, failure, name, record)) {
+      return run.FirstFailure();
+    }
   }
-  if (run.Drain()) return run.FirstFailure();
+  if (decryption.NoteAll(run) || run.Drain()) return run.FirstFailure();
   if (code != SQX_OK) run.Note(code);
   return run.FirstFailure();
 }
@@ -358,10 +482,27 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
 // Lists through the library's own reader wherever it takes the archive, as extraction
 // does: the two must agree on every name, or a restore would select names that it then
 // never finds (the central directory and the local headers can name different files).
-int ListFromDirectory(const ZipDirectory& directory, const ListMatcher& wanted,
-                      SqxArcFileList& entries, SqxArchiveInfo& summary) {
+// A record that cannot be read lists no entry; the listing names it and fails, and the
+// sound entries after it are still listed. SQX_OK when no record is damaged.
+int NameDamagedRecords(const ZipDirectory& directory, CallbackChannel& channel) {
   int code = SQX_OK;
   for (const DirectoryEntry& entry : directory.entries) {
+    if (entry.failure != SQX_ERROR_ARCHIVE_DAMAGED) continue;
+    const EntryNotice notice = NoticeFor(entry);
+    if (channel.EntryFailed(notice.name, entry.failure, notice.detail) == SQX_ERROR_ABORTED) {
+      return SQX_ERROR_ABORTED;
+    }
+    code = SQX_ERROR_ARCHIVE_DAMAGED;
+  }
+  return code;
+}
+
+int ListFromDirectory(const ZipDirectory& directory, const ListMatcher& wanted,
+                      SqxArcFileList& entries, SqxArchiveInfo& summary, CallbackChannel& channel) {
+  int code = NameDamagedRecords(directory, channel);
+  if (code == SQX_ERROR_ABORTED) return code;
+  for (const DirectoryEntry& entry : directory.entries) {
+    if (entry.failure == SQX_ERROR_ARCHIVE_DAMAGED) continue;
     if (entry.kind == DirectoryEntry::Kind::Folder) {
       // A folder holds no data: one that does is a file whose type bits were damaged.
       if (entry.size > 0) code = SQX_ERROR_ARCHIVE_DAMAGED;
@@ -389,15 +530,18 @@ int ListFiles(const char* archivePath, const SqxFileList& masks, SqxArcFileList&
   summary.volumeCount = reader.VolumeCount();
   const ListMatcher wanted(&masks);
   ArchiveStream stream;
-  if (const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream)) {
-    const int code = ListFromDirectory(*directory, wanted, entries, summary);
+  const std::optional<ZipDirectory> directory = reader.OwnDirectory(stream);
+  if (directory && !directory->needsLibarchive) {
+    const int code = ListFromDirectory(*directory, wanted, entries, summary, channel);
     if (info != nullptr) *info = summary;
     return code;
   }
-  if (const int code = reader.OpenLibarchive(); code != SQX_OK) return code;
-  int code = SQX_OK;
+  if (const int code = reader.OpenLibarchive(directory); code != SQX_OK) return code;
+  const KnownEntries known(directory);
+  int code = directory ? NameDamagedRecords(*directory, channel) : SQX_OK;
+  if (code == SQX_ERROR_ABORTED) return code;
   while (struct archive_entry* entry = reader.Next(code)) {
-    const std::string name = ProgramName(StoredName(entry));
+    const std::string name = ProgramName(reader.StoredName(entry, known.Find(entry)));
     if (!wanted.Matches(name)) continue;
     if (!AppendName(entries.first, entries.last, entries.count, name.c_str())) {
       return SQX_ERROR_INTERNAL;

@@ -294,9 +294,24 @@ long VolumeReader::ReadCallback(struct archive*, void* self, const void** buffer
   return static_cast<VolumeReader*>(self)->Read(buffer);
 }
 
+void VolumeReader::ReplaceTail(uint64_t keep, std::string tail) {
+  if (segments_.size() != 1 || keep > segments_[0].length) return;
+  segments_[0].length = keep;
+  totalLength_ = keep + tail.size();
+  tail_ = std::move(tail);
+}
+
 long VolumeReader::Read(const void** buffer) {
   *buffer = buffer_.data();
   if (position_ >= totalLength_) return 0;
+  const uint64_t fileBytes = totalLength_ - tail_.size();
+  if (position_ >= fileBytes) {
+    const size_t at = static_cast<size_t>(position_ - fileBytes);
+    const size_t want = std::min(buffer_.size(), tail_.size() - at);
+    std::memcpy(buffer_.data(), tail_.data() + at, want);
+    position_ += want;
+    return static_cast<long>(want);
+  }
   size_t index = 0;
   while (position_ >= segments_[index].start + segments_[index].length)
     ++index;

@@ -107,6 +107,10 @@ public:
   }
   // An I/O error met while reading a volume, or SQX_OK.
   int LastError() const { return lastError_; }
+  // Reads the first keep bytes of an archive kept in one file and then tail instead of
+  // the rest: a directory mended in memory, whose damaged records are left out, so that
+  // libarchive lists the sound entries. The file is never changed.
+  void ReplaceTail(uint64_t keep, std::string tail);
 
 private:
   struct Segment {
@@ -129,6 +133,8 @@ private:
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
   int lastError_ = SQX_OK;
+  // What follows the volumes' bytes, read from memory.
+  std::string tail_;
 };
 
 } // namespace corvane::cvbzip

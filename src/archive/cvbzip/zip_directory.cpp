@@ -5,7 +5,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/zip_format.h"
+#include "platform/code_page.h"
+#include "platform/text.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -24,6 +27,9 @@ constexpr uint16_t kFlagMaskedDirectory = 1 << 13;
 
 constexpr uint16_t kMethodStore = 0;
 constexpr uint16_t kMethodDeflate = 8;
+// What libarchive decodes beside store and deflate, when the entry is not encrypted:
+// bzip2, LZMA, Zstandard, xz and PPMd. It decrypts stored and deflated data only.
+constexpr uint16_t kLibarchiveMethods[] = {12, 14, 93, 95, 98};
 
 constexpr uint16_t kExtraNtfs = 0x000a;
 constexpr uint16_t kExtraUnicodePath = 0x7075;
@@ -86,9 +92,30 @@ struct ExtraFields {
   uint16_t aesVersion = 0;
   unsigned aesStrength = 0;
   uint16_t aesMethod = 0;
-  bool unicodePath = false;
+  // The Unicode name a writer added beside a name in a code page: the CRC of the name it
+  // stands for, and the name.
+  std::optional<std::pair<uint32_t, std::string>> unicodePath;
   std::optional<std::time_t> modified;
 };
+
+uint32_t Crc32(std::string_view data) {
+  uint32_t crc = 0xffffffffu;
+  for (const char c : data) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const auto character = platform::DecodeUtf8Character(text, at);
+    if (!character) return false;
+    at += character->length;
+  }
+  return true;
+}
 
 // The extra fields of a directory record: zip64 sizes and offset replace the saturated
 // ones, in the order the format gives. False when a field does not fit its block.
@@ -142,7 +169,11 @@ bool ReadExtras(const Fields& extra, size_t size, DirectoryEntry& entry, bool wi
       found.aesMethod = field.U16(5);
       break;
     case kExtraUnicodePath:
-      found.unicodePath = true;
+      // Version 1, the CRC of the header's name, the name in UTF-8.
+      if (field.Has(0, 5) && field.Get(0, 1) == 1) {
+        found.unicodePath.emplace(
+            field.U32(1), std::string(reinterpret_cast<const char*>(field.At(5)), length - 5));
+      }
       break;
     default:
       break;
@@ -152,14 +183,76 @@ bool ReadExtras(const Fields& extra, size_t size, DirectoryEntry& entry, bool wi
   return zip64Seen || !(wideSize || wideCompressed || wideOffset);
 }
 
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// One directory record at the start of record; its length through used.
-bool ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used) {
-  if (!record.Has(0, kCentralHeaderSize) || record.U32(0) != kCentralHeader) return false;
+bool DecodedByLibarchive(uint16_t method) {
+  return std::find(std::begin(kLibarchiveMethods), std::end(kLibarchiveMethods), method) !=
+         std::end(kLibarchiveMethods);
+}
+
+// Who reads the data of an entry with these flags, method and AES field, and the method of
+// the data before encryption.
+void Classify(DirectoryEntry& entry, uint16_t flags, uint16_t method, const ExtraFields& extras) {
+  using Reader = DirectoryEntry::Reader;
+  using Cipher = DirectoryEntry::Cipher;
+  entry.encrypted = (flags & kFlagEncrypted) != 0;
+  entry.method = method;
+  if ((flags & kFlagStrongEncryption) != 0) {
+    entry.cipher = Cipher::Strong;
+    entry.reader = Reader::Nobody;
+  } else if (entry.encrypted && method == kMethodAes && extras.aes) {
+    entry.cipher = Cipher::Aes;
+    entry.method = extras.aesMethod;
+    entry.checkCrc = extras.aesVersion == 1;
+    const bool plainMethod = entry.method == kMethodStore || entry.method == kMethodDeflate;
+    if (!plainMethod) {
+      entry.reader = Reader::Nobody;
+    } else if (extras.aesStrength != 3 || (extras.aesVersion != 1 && extras.aesVersion != 2)) {
+      entry.reader = Reader::Libarchive;
+    }
+  } else if (entry.encrypted) {
+    entry.cipher = Cipher::ZipCrypto;
+    const bool plainMethod = method == kMethodStore || method == kMethodDeflate;
+    entry.reader = plainMethod ? Reader::Libarchive : Reader::Nobody;
+  } else if (method != kMethodStore && method != kMethodDeflate) {
+    entry.reader = DecodedByLibarchive(method) ? Reader::Libarchive : Reader::Nobody;
+  }
+  if (entry.reader == Reader::Nobody) entry.failure = SQX_ERROR_UNSUPPORTED_ARCHIVE;
+}
+
+// The UTF-8 name of a record's name bytes.
+std::string DecodedName(const std::string& raw, uint16_t flags, const CodePageSource& codePage) {
+  if ((flags & kFlagUtf8) != 0 || IsAscii(raw)) return raw;
+  return NameFromCodePage(raw, codePage ? codePage() : platform::kDefaultOemCodePage);
+}
+
+enum class Record { kSound, kDamaged, kDecline };
+
+// One directory record at the start of record; its length through used. A damaged
+// record keeps its name when the name's bytes are there.
+Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used,
+                  const CodePageSource& codePage) {
+  if (!record.Has(0, kCentralHeaderSize) || record.U32(0) != kCentralHeader) {
+    // Only the signature damaged: the lengths lead exactly to the next record's signature
+    // or to the directory's end, so the name between them is the record's own.
+    entry.nameKnown = false;
+    if (!record.Has(0, kCentralHeaderSize)) return Record::kDamaged;
+    const size_t nameLength = record.U16(28);
+    const size_t length =
+        kCentralHeaderSize + nameLength + record.U16(30) + static_cast<size_t>(record.U16(32));
+    if (record.Has(0, length) &&
+        (!record.Has(length, 1) ||
+         (record.Has(length, 4) && record.U32(length) == kCentralHeader))) {
+      entry.rawName.assign(reinterpret_cast<const char*>(record.At(kCentralHeaderSize)),
+                           nameLength);
+      entry.storedName = DecodedName(entry.rawName, record.U16(8), codePage);
+      entry.nameKnown = !entry.storedName.empty();
+    }
+    return Record::kDamaged;
+  }
   const unsigned host = record.U16(4) >> 8;
   const uint16_t flags = record.U16(8);
   const uint16_t method = record.U16(10);
@@ -167,11 +260,18 @@ bool ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used) {
   const size_t extraLength = record.U16(30);
   const size_t commentLength = record.U16(32);
   used = kCentralHeaderSize + nameLength + extraLength + commentLength;
-  if (!record.Has(0, used)) return false;
   const uint16_t disk = record.U16(34);
   const uint32_t attributes = record.U32(38);
+  // A set of disks, or a directory whose names are encrypted: libarchive judges those.
+  if ((disk != 0 && disk != kMax16) || (flags & kFlagMaskedDirectory)) return Record::kDecline;
 
-  entry.storedName.assign(reinterpret_cast<const char*>(record.At(kCentralHeaderSize)), nameLength);
+  if (!record.Has(kCentralHeaderSize, nameLength)) {
+    entry.nameKnown = false;
+    return Record::kDamaged;
+  }
+  entry.rawName.assign(reinterpret_cast<const char*>(record.At(kCentralHeaderSize)), nameLength);
+  entry.storedName = DecodedName(entry.rawName, flags, codePage);
+  if (!record.Has(0, used)) return Record::kDamaged;
   entry.crc = record.U32(16);
   entry.compressedSize = record.U32(20);
   entry.size = record.U32(24);
@@ -180,27 +280,18 @@ bool ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used) {
   if (!ReadExtras(Fields(record.At(kCentralHeaderSize + nameLength), extraLength), extraLength,
                   entry, entry.size == kMax32, entry.compressedSize == kMax32,
                   entry.headerOffset == kMax32, extras)) {
-    return false;
+    return Record::kDamaged;
   }
-  if ((disk != 0 && disk != kMax16) || (flags & (kFlagStrongEncryption | kFlagMaskedDirectory))) {
-    return false;
+  // The writer's Unicode name counts only for the very name it was made for: a tool that
+  // renamed the entry later may have left it behind.
+  if ((flags & kFlagUtf8) == 0 && extras.unicodePath &&
+      extras.unicodePath->first == Crc32(entry.rawName) && IsUtf8(extras.unicodePath->second)) {
+    entry.storedName = extras.unicodePath->second;
   }
-  // Names not marked as UTF-8 are in a code page of the writer's choosing; libarchive
-  // knows more about those, and about the separate Unicode name some writers add.
-  if (extras.unicodePath || ((flags & kFlagUtf8) == 0 && !IsAscii(entry.storedName))) {
-    return false;
+  if ((flags & kFlagEncrypted) != 0 && method == kMethodAes && !extras.aes) {
+    return Record::kDamaged;
   }
-
-  entry.encrypted = (flags & kFlagEncrypted) != 0;
-  if (entry.encrypted) {
-    if (method != kMethodAes || !extras.aes || extras.aesStrength != 3) return false;
-    if (extras.aesVersion != 1 && extras.aesVersion != 2) return false;
-    entry.method = extras.aesMethod;
-    entry.checkCrc = extras.aesVersion == 1;
-  } else {
-    entry.method = method;
-  }
-  if (entry.method != kMethodStore && entry.method != kMethodDeflate) return false;
+  Classify(entry, flags, method, extras);
 
   entry.modified = extras.modified ? extras.modified : FromDosTime(record.U16(12), record.U16(14));
 
@@ -217,12 +308,67 @@ bool ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used) {
   } else {
     entry.kind = DirectoryEntry::Kind::File;
   }
-  return true;
+  return Record::kSound;
+}
+
+// Where the next directory record may start, at or after from; npos when none does.
+size_t NextRecordSignature(const std::vector<unsigned char>& bytes, size_t from) {
+  constexpr unsigned char kSignature[] = {'P', 'K', 1, 2};
+  const auto found =
+      std::search(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(from, bytes.size())),
+                  bytes.end(), std::begin(kSignature), std::end(kSignature));
+  return found == bytes.end() ? std::string::npos : static_cast<size_t>(found - bytes.begin());
+}
+
+const char* MethodName(uint16_t method) {
+  switch (method) {
+  case 0:
+    return "store";
+  case 1:
+    return "Shrink";
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+    return "Reduce";
+  case 6:
+    return "Implode";
+  case 8:
+    return "Deflate";
+  case 9:
+    return "Deflate64";
+  case 10:
+    return "PKWARE DCL Implode";
+  case 12:
+    return "bzip2";
+  case 14:
+    return "LZMA";
+  case 18:
+    return "IBM TERSE";
+  case 19:
+    return "IBM LZ77";
+  case 20:
+  case 93:
+    return "Zstandard";
+  case 94:
+    return "MP3";
+  case 95:
+    return "xz";
+  case 96:
+    return "JPEG";
+  case 97:
+    return "WavPack";
+  case 98:
+    return "PPMd";
+  default:
+    return nullptr;
+  }
 }
 
 } // namespace
 
-std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uint64_t length) {
+std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uint64_t length,
+                                             const CodePageSource& codePage) {
   if (length < kEndSize) return std::nullopt;
   const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(length, kEndSearch));
   std::vector<unsigned char> tail(tailSize);
@@ -291,21 +437,56 @@ std::optional<ZipDirectory> ReadZipDirectory(std::FILE* file, uint64_t base, uin
   directory.directoryOffset = directoryOffset;
   directory.entries.reserve(static_cast<size_t>(count));
   size_t at = 0;
-  for (uint64_t i = 0; i < count; ++i) {
+  bool damaged = false;
+  // Where the sound records lie in the directory's bytes.
+  std::vector<std::pair<size_t, size_t>> soundRecords;
+  // A sound directory holds exactly its count of records and nothing else; after a
+  // damaged record, the records found at the following signatures are read as well.
+  while (at < bytes.size() && (damaged || directory.entries.size() < count)) {
     DirectoryEntry entry;
+    entry.position = directory.entries.size() + 1;
     size_t used = 0;
-    if (!ReadRecord(Fields(bytes.data() + at, bytes.size() - at), entry, used)) {
-      return std::nullopt;
+    Record state = ReadRecord(Fields(bytes.data() + at, bytes.size() - at), entry, used, codePage);
+    if (state == Record::kDecline) return std::nullopt;
+    if (state == Record::kSound && entry.headerOffset > directoryOffset) state = Record::kDamaged;
+    if (state == Record::kDamaged) {
+      damaged = true;
+      entry.reader = DirectoryEntry::Reader::Nobody;
+      entry.failure = SQX_ERROR_ARCHIVE_DAMAGED;
+      directory.entries.push_back(std::move(entry));
+      at = NextRecordSignature(bytes, at + 1);
+      if (at == std::string::npos) break;
+      continue;
     }
-    if (entry.headerOffset > directoryOffset) return std::nullopt;
+    if (entry.reader == DirectoryEntry::Reader::Libarchive) directory.needsLibarchive = true;
     directory.entries.push_back(std::move(entry));
+    soundRecords.emplace_back(at, used);
     at += used;
   }
-  if (at != bytes.size()) return std::nullopt;
+  if (!damaged && (directory.entries.size() != count || at != bytes.size())) return std::nullopt;
+  if (damaged && soundRecords.size() < kMax16 && directoryOffset < kMax32) {
+    std::string& mended = directory.mendedDirectory;
+    for (const auto& [start, length] : soundRecords)
+      mended.append(reinterpret_cast<const char*>(bytes.data() + start), length);
+    const auto put = [&mended](uint64_t value, int size) {
+      for (int i = 0; i < size; ++i)
+        mended.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const size_t mendedSize = mended.size();
+    put(kEndOfCentralDirectory, 4);
+    put(0, 4); // this disk and the directory's
+    put(soundRecords.size(), 2);
+    put(soundRecords.size(), 2);
+    put(mendedSize, 4);
+    put(directoryOffset, 4);
+    put(0, 2); // no comment
+  }
   std::vector<std::pair<uint64_t, size_t>> headers;
   headers.reserve(directory.entries.size());
-  for (size_t i = 0; i < directory.entries.size(); ++i)
-    headers.emplace_back(directory.entries[i].headerOffset, i);
+  for (size_t i = 0; i < directory.entries.size(); ++i) {
+    if (directory.entries[i].failure != SQX_ERROR_ARCHIVE_DAMAGED)
+      headers.emplace_back(directory.entries[i].headerOffset, i);
+  }
   std::sort(headers.begin(), headers.end());
   for (size_t i = 1; i < headers.size(); ++i) {
     if (headers[i].first == headers[i - 1].first) {
@@ -322,8 +503,8 @@ std::optional<uint64_t> DataOffsetFrom(const unsigned char* bytes, size_t availa
   const Fields header(bytes, available);
   if (header.U32(0) != kLocalHeader) return std::nullopt;
   const size_t nameLength = header.U16(26);
-  if (nameLength != entry.storedName.size() || !header.Has(kLocalHeaderSize, nameLength) ||
-      std::memcmp(header.At(kLocalHeaderSize), entry.storedName.data(), nameLength) != 0) {
+  if (nameLength != entry.rawName.size() || !header.Has(kLocalHeaderSize, nameLength) ||
+      std::memcmp(header.At(kLocalHeaderSize), entry.rawName.data(), nameLength) != 0) {
     return std::nullopt;
   }
   const uint64_t data = entry.headerOffset + kLocalHeaderSize + nameLength + header.U16(28);
@@ -337,11 +518,40 @@ std::optional<uint64_t> EntryDataOffset(std::FILE* file, uint64_t base,
                                         const ZipDirectory& directory,
                                         const DirectoryEntry& entry) {
   const uint64_t room = directory.directoryOffset - entry.headerOffset;
-  const size_t wanted = kLocalHeaderSize + entry.storedName.size();
+  const size_t wanted = kLocalHeaderSize + entry.rawName.size();
   if (room < wanted) return std::nullopt;
   std::vector<unsigned char> bytes(wanted);
   if (!ReadAt(file, base + entry.headerOffset, bytes.data(), bytes.size())) return std::nullopt;
   return DataOffsetFrom(bytes.data(), bytes.size(), directory, entry);
+}
+
+std::string NameFromCodePage(std::string_view raw, unsigned codePage) {
+  if (IsAscii(raw)) return std::string(raw);
+  if (auto decoded = platform::DecodeCodePage(raw, codePage)) return *std::move(decoded);
+  if (auto decoded = platform::DecodeCodePage(raw, platform::kDefaultOemCodePage)) {
+    return *std::move(decoded);
+  }
+  // Without a converter at all: every byte outside ASCII becomes the replacement
+  // character, which is still no separator and no raw byte.
+  std::string replaced;
+  for (const char c : raw) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      replaced += c;
+    } else {
+      replaced += "\xEF\xBF\xBD";
+    }
+  }
+  return replaced;
+}
+
+std::string MethodDescription(const DirectoryEntry& entry) {
+  using Cipher = DirectoryEntry::Cipher;
+  if (entry.cipher == Cipher::Strong) return "strong encryption";
+  const char* name = MethodName(entry.method);
+  std::string text = name != nullptr ? name : "method " + std::to_string(entry.method);
+  if (entry.cipher == Cipher::Aes) text += ", AES encryption";
+  if (entry.cipher == Cipher::ZipCrypto) text += ", ZipCrypto encryption";
+  return text;
 }
 
 } // namespace corvane::cvbzip
