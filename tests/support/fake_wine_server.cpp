@@ -8,8 +8,20 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace corvane::testing {
+namespace {
+
+// The first word of a process's command line, empty while it cannot be read.
+std::string FirstWordOf(pid_t process) {
+  std::ifstream in("/proc/" + std::to_string(process) + "/cmdline", std::ios::binary);
+  const std::string line{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return line.substr(0, line.find('\0'));
+}
+
+} // namespace
 
 std::string ServerFolderName(const std::filesystem::path& prefixRoot) {
   struct stat info {};
@@ -72,6 +84,13 @@ void FakeWineServer::Start(const std::string& processName) {
   while (locked_ && ::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
   }
   ::close(ready[0]);
+  // The pipe closes early in the exec, before the kernel has laid out the new command
+  // line: a look at the process in that moment finds no name at all. Only once the name
+  // reads back is the stand-in a server in every way.
+  for (int wait = 0; locked_ && !processName.empty() && wait < 200; ++wait) {
+    if (FirstWordOf(child_) == processName) break;
+    ::usleep(10000);
+  }
 }
 
 FakeWineServer::~FakeWineServer() {
