@@ -9,6 +9,7 @@
 #include "clients/detection.h"
 #include "clients/dispatch.h"
 #include "platform/text.h"
+#include "shell/command_line.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
 #include "shell/shell_messages.h"
@@ -183,6 +184,19 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::string& folder) {
   bool allSucceeded = true;
   std::ostream& out = context.Diagnostics();
+  // A list that names no client is a slip of the keyboard ("outlookexpress" for
+  // "oexpress"): backing up nothing and ending as if it had worked would let a script
+  // believe the mail is safe.
+  if (codes.empty()) {
+    out << "Corvane: " << context.Text("MessageNoClientNamed");
+    const char* separator = " ";
+    for (const ClientKeyword& keyword : ClientKeywords()) {
+      out << separator << keyword.keyword;
+      separator = ", ";
+    }
+    out << "\n";
+    return false;
+  }
   // A command-line backup keeps the promise of the option "Protect backup file with
   // password" just as the scheduled run does: an archive the user asked to protect is never
   // written in the clear because it was started from a command line.

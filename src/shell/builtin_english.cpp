@@ -94,6 +94,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageOptionMissing="This command needs the option:")",
     R"(MessageOptionEmpty="This option needs a folder or an archive, not an empty text:")",
     R"(MessageParameterUnexpected="This command takes values only after its options (--name value); it does not take:")",
+    R"(MessageNoClientNamed="No e-mail client is named, so nothing was backed up. Name one or more of:")",
     R"(MessageConfirmReplaceClientData="Restoring directly replaces the current data of %1 in this Windows environment with the data of the backup file (%2). This cannot be undone. Do you want to restore now?")",
     R"(MessageBackupsInBackupFolder="Backups in the backup folder:")",
     R"(MessageOpenBackup="Open backup...")",

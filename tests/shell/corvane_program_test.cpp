@@ -92,9 +92,10 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
        "Backup successfully completed.",
        hostFolder,
        1},
+      // A list that names no client is a slip, said as one; the folder is still made.
       {{"/b", "/c:nothing", "/p:C:\\Empty\\Target"},
-       0,
-       "",
+       1,
+       "No e-mail client is named, so nothing was backed up. Name one or more of: oexpress,",
        prefix_.HostPath("C:\\Empty\\Target").string(),
        0},
       {{"/b", "/c:thunderbird", "/p:F:\\Backups"}, 1, "The drive is not available!"},
