@@ -240,6 +240,15 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
       std::vector<std::string> identities;
       std::vector<std::string> items;
       clients::ListLiveClient(context.Clients(), backup.code, identities, items);
+      // As in the window, a client that lists no identity has nothing to back up: an
+      // archive of nothing that says it succeeded would let the user believe the mail is
+      // safe.
+      if (identities.empty()) {
+        out << "Corvane: " << clients::FindFamily(clients::FamilyOf(backup.code))->manifestName
+            << ": " << context.Text(kMessageClientNotInstalled) << "\n";
+        allSucceeded = false;
+        continue;
+      }
       selection.Identities = AllTicked(identities);
       selection.Items = AllTicked(items);
 

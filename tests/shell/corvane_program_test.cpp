@@ -98,6 +98,12 @@ TEST_F(CorvaneProgramTest, CommandLineCasesGiveTheirArchivesStatusesAndMessages)
        "No e-mail client is named, so nothing was backed up. Name one or more of: oexpress,",
        prefix_.HostPath("C:\\Empty\\Target").string(),
        0},
+      // A client with nothing to back up gives no archive that claims to hold its mail.
+      {{"/b", "/c:thebat", "/p:C:\\Bat\\Target"},
+       1,
+       "TheBat: This e-mail client is not installed in this Windows environment",
+       prefix_.HostPath("C:\\Bat\\Target").string(),
+       0},
       {{"/b", "/c:thunderbird", "/p:F:\\Backups"}, 1, "The drive is not available!"},
       {{"/r", "/f:" + missing, "/p:F:\\Restored"}, 1, "The drive is not available!"},
       {{"/b", "/c:eudora"}, 2, "Invalid command!"},
