@@ -1,0 +1,212 @@
+#include "shell/terminal_progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "archive/archive_messages.h"
+#include "platform/text.h"
+#include "shell/language_files.h"
+#include "shell/progress_estimate.h"
+#include "shell/shell_messages.h"
+
+namespace corvane::shell {
+namespace {
+
+// Back to the line's start, and erase from there to its end.
+constexpr std::string_view kReturn = "\r";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+constexpr std::u32string_view kEllipsis = U"\u2026";
+constexpr std::u32string_view kSeparator = U" | ";
+// A file name cut shorter than this says nothing; the line then goes without it.
+constexpr std::size_t kShortestFileName = 12;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A language file's text with "%1", "%2" replaced, in one pass, so that a name holding
+// "%2" stays as it is.
+std::string Filled(std::string_view text, const std::vector<std::string>& values) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const auto index = static_cast<std::size_t>(text[i + 1] - '1');
+      if (index < values.size()) {
+        result += values[index];
+        ++i;
+        continue;
+      }
+    }
+    result += text[i];
+  }
+  return result;
+}
+
+// Names from archives and folders must not drive the terminal: control characters become
+// '?'. Each code point is counted as one column, which holds for the scripts of file names
+// that terminals show one cell wide.
+std::u32string Printable(std::string_view text) {
+  std::u32string codePoints = platform::DecodeUtf8(text);
+  for (char32_t& c : codePoints) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000)) c = U'?';
+  }
+  return codePoints;
+}
+
+// The start of text, ended by an ellipsis when it had to be cut, in `columns` at most.
+std::u32string CutEnd(std::u32string text, std::size_t columns) {
+  if (text.size() <= columns) return text;
+  if (columns == 0) return {};
+  text.resize(columns - kEllipsis.size());
+  return text + std::u32string(kEllipsis);
+}
+
+} // namespace
+
+TerminalProgressTexts TerminalProgressTextsOf(const LanguageFiles& languages) {
+  TerminalProgressTexts texts;
+  texts.numbers = NumberFormatOf(languages.LocaleName());
+  texts.itemPrefix = languages.Text(archive::kMessageProgressPrefix);
+  texts.bytesOf = languages.Text(kMessageProgressBytesOf);
+  texts.filesOf = languages.Text(kMessageProgressFilesOf);
+  texts.perSecond = languages.Text(kMessageProgressPerSecond);
+  texts.estimating = languages.Text(kMessageProgressEstimating);
+  texts.percent = languages.Text(kMessageProgressPercent);
+  texts.byteCount = languages.Text(kMessageProgressByteCount);
+  texts.timeLeft = languages.Text(kMessageProgressLeft);
+  return texts;
+}
+
+// Every write to the terminal's stream by anyone but the line itself passes here and takes
+// the line away first.
+class TerminalProgress::ClearingBuffer final : public std::streambuf {
+public:
+  ClearingBuffer(TerminalProgress& line, std::streambuf& target) : line_(line), target_(target) {}
+
+protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    line_.Clear();
+    return target_.sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char_type* text, std::streamsize count) override {
+    line_.Clear();
+    return target_.sputn(text, count);
+  }
+  int sync() override { return target_.pubsync(); }
+
+private:
+  TerminalProgress& line_;
+  std::streambuf& target_;
+};
+
+TerminalProgress::TerminalProgress(std::ostream& terminal, TerminalProgressTexts texts,
+                                   std::string client, Columns columns, Clock clock)
+    : terminal_(terminal), target_(terminal.rdbuf()), texts_(std::move(texts)),
+      client_(std::move(client)), columns_(std::move(columns)),
+      clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {
+  startedAt_ = clock_();
+  if (target_ != nullptr) {
+    filter_ = std::make_unique<ClearingBuffer>(*this, *target_);
+    terminal_.rdbuf(filter_.get());
+  }
+}
+
+TerminalProgress::~TerminalProgress() {
+  Clear();
+  if (filter_) terminal_.rdbuf(target_);
+}
+
+void TerminalProgress::SetWizardGroupCaption(const std::string& caption) {
+  std::string_view item = caption;
+  if (item.starts_with(texts_.itemPrefix)) item.remove_prefix(texts_.itemPrefix.size());
+  item_ = std::string(item);
+}
+
+void TerminalProgress::SetProgressFigures(const archive::ProgressFigures& figures) {
+  figures_ = figures;
+  const double now = clock_();
+  if (drawnAt_ && now - *drawnAt_ < kTerminalRedrawSeconds) return;
+  Draw(now);
+}
+
+void TerminalProgress::Draw(double now) {
+  if (target_ == nullptr) return;
+  drawnAt_ = now;
+  const std::optional<int> columns = columns_ ? columns_() : std::nullopt;
+  const std::string line = Line(figures_, now - startedAt_, columns.value_or(80));
+  std::string text(kReturn);
+  text += line;
+  text += kEraseToEnd;
+  target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  target_->pubsync();
+  lineShown_ = true;
+}
+
+void TerminalProgress::Clear() {
+  if (!lineShown_ || target_ == nullptr) return;
+  lineShown_ = false;
+  std::string text(kReturn);
+  text += kEraseToEnd;
+  target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  target_->pubsync();
+}
+
+std::string TerminalProgress::Line(const archive::ProgressFigures& figures, double elapsedSeconds,
+                                   int columns) const {
+  const NumberFormat& numbers = texts_.numbers;
+  const bool byBytes = figures.bytesTotal > 0;
+  const std::uint64_t done = byBytes ? figures.bytesDone : figures.filesDone;
+  const std::uint64_t total = byBytes ? figures.bytesTotal : figures.filesTotal;
+  const std::uint64_t percent = total == 0 ? 0 : std::min<std::uint64_t>(done, total) * 100 / total;
+
+  std::vector<std::string> pieces;
+  if (!client_.empty()) pieces.push_back(client_);
+  if (!item_.empty()) pieces.push_back(item_);
+  pieces.push_back(Filled(texts_.percent, {CountText(numbers, percent)}));
+  if (byBytes) {
+    pieces.push_back(
+        Filled(texts_.bytesOf, {SizeText(numbers, figures.bytesDone, texts_.byteCount),
+                                SizeText(numbers, figures.bytesTotal, texts_.byteCount)}));
+  } else if (figures.filesTotal > 0) {
+    // The entry in work counts as the next one: the first is "file 1 of n".
+    const std::uint64_t current = std::min(figures.filesDone + 1, figures.filesTotal);
+    pieces.push_back(Filled(texts_.filesOf,
+                            {CountText(numbers, current), CountText(numbers, figures.filesTotal)}));
+  }
+  const ProgressEstimate estimate = EstimateProgress(figures, elapsedSeconds);
+  if (estimate.bytesPerSecond) {
+    pieces.push_back(Filled(texts_.perSecond,
+                            {SizeText(numbers, static_cast<std::uint64_t>(*estimate.bytesPerSecond),
+                                      texts_.byteCount)}));
+  }
+  if (estimate.secondsLeft) {
+    pieces.push_back(Filled(texts_.timeLeft, {DurationText(*estimate.secondsLeft)}));
+  } else {
+    pieces.push_back(texts_.estimating);
+  }
+
+  std::u32string head;
+  for (const std::string& piece : pieces) {
+    if (!head.empty()) head += kSeparator;
+    head += Printable(piece);
+  }
+  // The last column stays empty: a terminal that wraps on writing it would put the next
+  // redraw on a line of its own.
+  const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+  const std::u32string file = Printable(figures.currentFile);
+  if (!file.empty() && head.size() + kSeparator.size() + kShortestFileName <= room) {
+    const std::size_t fileRoom = room - head.size() - kSeparator.size();
+    std::u32string shown = file;
+    if (file.size() > fileRoom) {
+      // The end of a path names the file; its start is the same for every file of a job.
+      shown = std::u32string(kEllipsis) + file.substr(file.size() - (fileRoom - kEllipsis.size()));
+    }
+    return platform::EncodeUtf8(head + std::u32string(kSeparator) + shown);
+  }
+  return platform::EncodeUtf8(CutEnd(head, room));
+}
+
+} // namespace corvane::shell
