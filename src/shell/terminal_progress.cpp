@@ -45,8 +45,7 @@ std::string Filled(std::string_view text, const std::vector<std::string>& values
 }
 
 // Names from archives and folders must not drive the terminal: control characters become
-// '?'. Each code point is counted as one column, which holds for the scripts of file names
-// that terminals show one cell wide.
+// '?'.
 std::u32string Printable(std::string_view text) {
   std::u32string codePoints = platform::DecodeUtf8(text);
   for (char32_t& c : codePoints) {
@@ -55,12 +54,51 @@ std::u32string Printable(std::string_view text) {
   return codePoints;
 }
 
-// The start of text, ended by an ellipsis when it had to be cut, in `columns` at most.
-std::u32string CutEnd(std::u32string text, std::size_t columns) {
-  if (text.size() <= columns) return text;
-  if (columns == 0) return {};
-  text.resize(columns - kEllipsis.size());
-  return text + std::u32string(kEllipsis);
+// The cells a character takes on a terminal: none for a combining mark, two for the wide
+// characters of East Asian scripts and for emoji, one for the rest. The ranges are the
+// large blocks; a rare wide character outside them can make the line a cell too long,
+// never wrap it by more.
+std::size_t Cells(char32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0xFE0F) return 0;
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+std::size_t Cells(std::u32string_view text) {
+  std::size_t cells = 0;
+  for (const char32_t c : text)
+    cells += Cells(c);
+  return cells;
+}
+
+// The start of text, ended by an ellipsis when it had to be cut, in `cells` at most.
+std::u32string KeepStart(std::u32string_view text, std::size_t cells) {
+  if (Cells(text) <= cells) return std::u32string(text);
+  if (cells < Cells(kEllipsis)) return {};
+  std::u32string kept;
+  std::size_t used = Cells(kEllipsis);
+  for (const char32_t c : text) {
+    if (used + Cells(c) > cells) break;
+    used += Cells(c);
+    kept.push_back(c);
+  }
+  return kept + std::u32string(kEllipsis);
+}
+
+// The end of text, after an ellipsis when it had to be cut, in `cells` at most.
+std::u32string KeepEnd(std::u32string_view text, std::size_t cells) {
+  if (Cells(text) <= cells) return std::u32string(text);
+  std::size_t used = Cells(kEllipsis);
+  std::size_t start = text.size();
+  while (start > 0 && used + Cells(text[start - 1]) <= cells) {
+    used += Cells(text[start - 1]);
+    --start;
+  }
+  return std::u32string(kEllipsis) + std::u32string(text.substr(start));
 }
 
 } // namespace
@@ -197,16 +235,13 @@ std::string TerminalProgress::Line(const archive::ProgressFigures& figures, doub
   // redraw on a line of its own.
   const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
   const std::u32string file = Printable(figures.currentFile);
-  if (!file.empty() && head.size() + kSeparator.size() + kShortestFileName <= room) {
-    const std::size_t fileRoom = room - head.size() - kSeparator.size();
-    std::u32string shown = file;
-    if (file.size() > fileRoom) {
-      // The end of a path names the file; its start is the same for every file of a job.
-      shown = std::u32string(kEllipsis) + file.substr(file.size() - (fileRoom - kEllipsis.size()));
-    }
-    return platform::EncodeUtf8(head + std::u32string(kSeparator) + shown);
+  const std::size_t headCells = Cells(head) + Cells(kSeparator);
+  if (!file.empty() && headCells + kShortestFileName <= room) {
+    // The end of a path names the file; its start is the same for every file of a job.
+    return platform::EncodeUtf8(head + std::u32string(kSeparator) +
+                                KeepEnd(file, room - headCells));
   }
-  return platform::EncodeUtf8(CutEnd(head, room));
+  return platform::EncodeUtf8(KeepStart(head, room));
 }
 
 } // namespace corvane::shell

@@ -146,6 +146,21 @@ TEST_F(TerminalProgressTest, FitsTheTerminalCuttingTheFileNameFirst) {
   }
 }
 
+TEST_F(TerminalProgressTest, WideCharactersTakeTwoCells) {
+  std::string file = "C:\\Mail\\";
+  for (int i = 0; i < 40; ++i)
+    file += "郵";
+  TerminalProgress line = MakeLine(80);
+  line.SetProgressFigures(BackupFigures(0, file));
+  const std::string shown = DrawnLines(terminal_.str()).at(0);
+  std::size_t wide = 0;
+  for (const char32_t c : platform::DecodeUtf8(shown))
+    wide += c == U'郵' ? 1 : 0;
+  EXPECT_GT(wide, 0u) << shown;
+  EXPECT_LE(Columns(shown) + wide, 79u) << shown;
+  EXPECT_GE(Columns(shown) + wide, 78u) << shown;
+}
+
 TEST_F(TerminalProgressTest, ControlCharactersInNamesCannotDriveTheTerminal) {
   TerminalProgress line = MakeLine();
   line.SetProgressFigures(BackupFigures(0, "C:\\Mail\\evil\x1b]0;title\x07\rname"));
