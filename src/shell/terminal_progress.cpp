@@ -200,40 +200,58 @@ std::string TerminalProgress::Line(const archive::ProgressFigures& figures, doub
   const std::uint64_t total = byBytes ? figures.bytesTotal : figures.filesTotal;
   const std::uint64_t percent = total == 0 ? 0 : std::min<std::uint64_t>(done, total) * 100 / total;
 
-  std::vector<std::string> pieces;
-  if (!client_.empty()) pieces.push_back(client_);
-  if (!item_.empty()) pieces.push_back(item_);
-  pieces.push_back(Filled(texts_.percent, {CountText(numbers, percent)}));
+  // Each piece with its rank: a narrow terminal loses the lowest ranks first, so that the
+  // percentage and the time left stay in sight longest.
+  struct Piece {
+    std::u32string text;
+    int rank;
+  };
+  std::vector<Piece> pieces;
+  const auto add = [&pieces](const std::string& text, int rank) {
+    pieces.push_back({Printable(text), rank});
+  };
+  if (!client_.empty()) add(client_, 4);
+  if (!item_.empty()) add(item_, 2);
+  add(Filled(texts_.percent, {CountText(numbers, percent)}), 6);
   if (byBytes) {
-    pieces.push_back(
-        Filled(texts_.bytesOf, {SizeText(numbers, figures.bytesDone, texts_.byteCount),
-                                SizeText(numbers, figures.bytesTotal, texts_.byteCount)}));
+    add(Filled(texts_.bytesOf, {SizeText(numbers, figures.bytesDone, texts_.byteCount),
+                                SizeText(numbers, figures.bytesTotal, texts_.byteCount)}),
+        3);
   } else if (figures.filesTotal > 0) {
     // The entry in work counts as the next one: the first is "file 1 of n".
     const std::uint64_t current = std::min(figures.filesDone + 1, figures.filesTotal);
-    pieces.push_back(Filled(texts_.filesOf,
-                            {CountText(numbers, current), CountText(numbers, figures.filesTotal)}));
+    add(Filled(texts_.filesOf,
+               {CountText(numbers, current), CountText(numbers, figures.filesTotal)}),
+        3);
   }
   const ProgressEstimate estimate = EstimateProgress(figures, elapsedSeconds);
   if (estimate.bytesPerSecond) {
-    pieces.push_back(Filled(texts_.perSecond,
-                            {SizeText(numbers, static_cast<std::uint64_t>(*estimate.bytesPerSecond),
-                                      texts_.byteCount)}));
+    add(Filled(texts_.perSecond,
+               {SizeText(numbers, static_cast<std::uint64_t>(*estimate.bytesPerSecond),
+                         texts_.byteCount)}),
+        1);
   }
-  if (estimate.secondsLeft) {
-    pieces.push_back(Filled(texts_.timeLeft, {DurationText(*estimate.secondsLeft)}));
-  } else {
-    pieces.push_back(texts_.estimating);
-  }
+  add(estimate.secondsLeft ? Filled(texts_.timeLeft, {DurationText(*estimate.secondsLeft)})
+                           : texts_.estimating,
+      5);
 
-  std::u32string head;
-  for (const std::string& piece : pieces) {
-    if (!head.empty()) head += kSeparator;
-    head += Printable(piece);
-  }
+  const auto joined = [&pieces] {
+    std::u32string text;
+    for (const Piece& piece : pieces) {
+      if (!text.empty()) text += kSeparator;
+      text += piece.text;
+    }
+    return text;
+  };
   // The last column stays empty: a terminal that wraps on writing it would put the next
   // redraw on a line of its own.
   const auto room = static_cast<std::size_t>(std::max(columns - 1, 0));
+  std::u32string head = joined();
+  while (Cells(head) > room && pieces.size() > 1) {
+    pieces.erase(std::min_element(pieces.begin(), pieces.end(),
+                                  [](const Piece& a, const Piece& b) { return a.rank < b.rank; }));
+    head = joined();
+  }
   const std::u32string file = Printable(figures.currentFile);
   const std::size_t headCells = Cells(head) + Cells(kSeparator);
   if (!file.empty() && headCells + kShortestFileName <= room) {

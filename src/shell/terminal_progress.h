@@ -9,7 +9,8 @@
 // The engine reports many times per file; the line is drawn at most four times a second,
 // since a terminal that repaints faster only flickers and costs the job time. It never
 // wraps: it is cut to the terminal's width, the file name first (keeping its end, which
-// names the file). While the line is up, whatever else is written to the same stream
+// names the file), then the figures that say least, so that the percentage and the time
+// left stay in sight longest. While the line is up, whatever else is written to the same stream
 // first takes the line away, so that an outcome or a note always starts on a clean line.
 
 #include <functional>

@@ -141,7 +141,10 @@ TEST_F(TerminalProgressTest, FitsTheTerminalCuttingTheFileNameFirst) {
       }
     }
     if (c.columns == 20) {
-      EXPECT_TRUE(shown.starts_with("Thunderbird | Mail")) << shown;
+      EXPECT_EQ(shown, "0% | estimating …");
+    }
+    if (c.columns == 10) {
+      EXPECT_EQ(shown, "0% | est…");
     }
   }
 }
