@@ -12,10 +12,13 @@ ProgressOnTerminal::ProgressOnTerminal(ProgramContext& context, std::string clie
                 std::move(client), columns);
   context.Session().SetProgress(&*line_);
   context.PromptsOverLine().SetLine(&*line_);
+  captions_.emplace(*line_);
+  context.WizardControls().Use(&*captions_);
 }
 
 ProgressOnTerminal::~ProgressOnTerminal() {
   if (!line_) return;
+  context_.WizardControls().Use(nullptr);
   context_.PromptsOverLine().SetLine(nullptr);
   context_.Session().SetProgress(nullptr);
 }

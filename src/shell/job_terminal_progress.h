@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "clients/adapter.h"
 #include "shell/terminal_progress.h"
 
 namespace corvane::shell {
@@ -24,8 +25,26 @@ public:
   ~ProgressOnTerminal();
 
 private:
+  // A restore names its item through the wizard controls, which the command line has
+  // none of: these restore straight into the client as DirectRestore does, and hand the
+  // item's caption to the line.
+  class ItemCaptions final : public clients::WizardControls {
+  public:
+    explicit ItemCaptions(TerminalProgress& line) : line_(line) {}
+    bool RestoreInOtherDirectory() const override { return false; }
+    std::string OtherDirectory() const override { return {}; }
+    void SetRestoreBar(int) override {}
+    void SetGroupCaption(const std::string& caption) override {
+      line_.SetWizardGroupCaption(caption);
+    }
+
+  private:
+    TerminalProgress& line_;
+  };
+
   ProgramContext& context_;
   std::optional<TerminalProgress> line_;
+  std::optional<ItemCaptions> captions_;
 };
 
 } // namespace corvane::shell
