@@ -10,6 +10,8 @@
 #include "clients/dispatch.h"
 #include "platform/text.h"
 #include "shell/command_line.h"
+#include "shell/client_names.h"
+#include "shell/job_terminal_progress.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
 #include "shell/shell_messages.h"
@@ -260,7 +262,11 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
       }
       if (context.Prompts().CanAskUser())
         out << context.Text("Message36") << selection.ArchivePath << "\n";
-      JobOutcome outcome = RunBackupJob(context, std::move(selection), std::nullopt);
+      JobOutcome outcome = [&] {
+        const ProgressOnTerminal progress(context,
+                                          ClientName(backup.code, context.WindowsVersion()));
+        return RunBackupJob(context, std::move(selection), std::nullopt);
+      }();
       if (!wineNote.empty()) outcome.notes.push_back(wineNote);
       out << outcome.statusLine << " " << folder + name << "\n";
       for (const std::string& note : outcome.notes)

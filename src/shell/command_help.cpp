@@ -81,7 +81,9 @@ ProgramHelp MakeMainProgramHelp() {
         "(/usr/share/corvane when installed, the program folder in a build); the user's own "
         "in ~/.local/share/corvane.",
         "Logs\tThere is no log file: progress, outcomes and errors of a command go to "
-        "standard error."}},
+        "standard error. When standard error is a terminal, a backup or restore also shows "
+        "one line there that it rewrites while it runs (client, item, percentage, bytes "
+        "done, speed, time left); a file or a pipe gets the plain lines only."}},
       {"Exit status",
        {"0 when every backup or restore asked for succeeded, 1 when one failed, was aborted "
         "or was refused, 2 for an invalid command."}},

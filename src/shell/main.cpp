@@ -8,6 +8,7 @@
 
 #include "platform/desktop_opener.h"
 #include "platform/program_files.h"
+#include "platform/terminal.h"
 #include "shell/start_sequence.h"
 #include "shell/ui/desktop_session.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   // Dialogs when there is a display, else the terminal, else nobody.
   environment.prompts = platform::MakePrompts(desktop ? desktop->MakePrompts() : nullptr);
   environment.diagnostics = &std::cerr;
+  // A job of the command line draws its progress line only where a person watches.
+  environment.diagnosticsColumns = platform::StandardErrorColumns;
   environment.wineWait = shell::WineWaitFromEnvironment();
 
   shell::StartHooks hooks;

@@ -27,13 +27,13 @@ ProgramContext::ProgramContext(ProgramEnvironment environment)
       prompts_(environment_.prompts ? std::move(environment_.prompts)
                                     : platform::MakeUnattendedPrompts()),
       diagnostics_(environment_.diagnostics ? environment_.diagnostics : &std::cerr),
-      languages_(ownFiles_.DataFolder(), prompts_.get(), environment_.userDataFolder),
+      languages_(ownFiles_.DataFolder(), &prompts_, environment_.userDataFolder),
       settingsStore_(registry_, platform::SecretProtection(environment_.secretKeyFile),
                      settings::SettingsStore::DocumentsFolder(registry_)),
-      volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, *prompts_),
+      volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, prompts_),
       windows_(environment_.windowSource), processes_(environment_.processSource),
       guard_(
-          windows_, *prompts_, [this] { return languages_.Captions(); }, environment_.terminate,
+          windows_, prompts_, [this] { return languages_.Captions(); }, environment_.terminate,
           WatchWineOf(prefix_.Root(), environment_.registryOptions.wineServer)) {}
 
 ProgramContext::~ProgramContext() = default;
@@ -64,7 +64,7 @@ bool ProgramContext::Create() {
   archive::ArchiveEngineStart start =
       archive::InitArchiveEngine(ownFiles_.LibraryFolder(), shellFolders_,
                                  archive::ArchiveSessionServices{.files = files_,
-                                                                 .prompts = *prompts_,
+                                                                 .prompts = prompts_,
                                                                  .messages = languages_,
                                                                  .volumeSettings = volumes_,
                                                                  .passwordLabel = passwordLabel});
@@ -102,10 +102,10 @@ std::string ProgramContext::TextOrEnglish(std::string_view key) const {
 
 void ProgramContext::ShowError(std::string_view text) {
   const std::string message(text);
-  prompts_->ShowMessage({message, std::string(kApplicationTitle), platform::MessageButtons::kOk,
-                         platform::MessageIcon::kError});
+  prompts_.ShowMessage({message, std::string(kApplicationTitle), platform::MessageButtons::kOk,
+                        platform::MessageIcon::kError});
   // Nobody saw the box: the text goes where a log keeps it.
-  if (!prompts_->CanAskUser()) Diagnostics() << "Corvane: " << message << "\n";
+  if (!prompts_.CanAskUser()) Diagnostics() << "Corvane: " << message << "\n";
 }
 
 std::string ProgramContext::DateText() const {

@@ -34,6 +34,7 @@
 #include "settings/settings.h"
 #include "settings/settings_store.h"
 #include "shell/language_files.h"
+#include "shell/prompts_over_progress.h"
 #include "shell/running_client_guard.h"
 #include "shell/window_list.h"
 
@@ -80,6 +81,10 @@ struct ProgramEnvironment {
   std::unique_ptr<platform::Prompts> prompts;
   // Where progress and outcome lines go (standard error in the program).
   std::ostream* diagnostics = nullptr;
+  // The columns of the terminal that `diagnostics` shows on, asked anew each time; unset,
+  // or nothing, when it is no terminal, and the command-line jobs then draw no progress
+  // line.
+  std::function<std::optional<int>()> diagnosticsColumns = {};
   TWinList::Source windowSource = [] { return platform::ListTopLevelWindows(); };
   TProcList::Source processSource = [] { return platform::TakeProcessSnapshot(); };
   TerminateProcess terminate = TerminateAndWait;
@@ -140,7 +145,10 @@ public:
   platform::Registry& Registry() { return registry_; }
   const platform::FileSystem& Files() const { return files_; }
   const platform::ShellFolders& ShellFolders() const { return shellFolders_; }
-  platform::Prompts& Prompts() { return *prompts_; }
+  platform::Prompts& Prompts() { return prompts_; }
+  // The same prompts, where a job's terminal progress line is set to be taken away
+  // before each question.
+  PromptsOverProgress& PromptsOverLine() { return prompts_; }
   std::ostream& Diagnostics() { return *diagnostics_; }
   LanguageFiles& Languages() { return languages_; }
   settings::Settings& Settings() { return settings_; }
@@ -177,7 +185,7 @@ private:
   platform::Registry registry_;
   platform::FileSystem files_;
   platform::ShellFolders shellFolders_;
-  std::unique_ptr<platform::Prompts> prompts_;
+  PromptsOverProgress prompts_;
   std::ostream* diagnostics_;
   LanguageFiles languages_;
   settings::SettingsStore settingsStore_;

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "shell/archive_item_places.h"
 #include "shell/client_names.h"
+#include "shell/job_terminal_progress.h"
 #include "shell/program_context.h"
 
 namespace corvane::shell {
@@ -228,7 +229,11 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   const RestoreTarget target = keepClient ? RestoreTarget::kFolder : RestoreTarget::kClient;
   if (context.Prompts().CanAskUser()) out << context.Text("Message36") << archivePath << "\n";
   if (target == RestoreTarget::kClient) AnnounceWineWait(context);
-  const JobOutcome outcome = RunRestoreJob(context, std::move(selection), target);
+  const JobOutcome outcome = [&] {
+    const ProgressOnTerminal progress(context,
+                                      ClientName(contents.clientCode, context.WindowsVersion()));
+    return RunRestoreJob(context, std::move(selection), target);
+  }();
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;
   out << "\n";

@@ -36,6 +36,10 @@ inline constexpr std::string_view kMessageProgressPerSecond = "MessageProgressPe
 inline constexpr std::string_view kMessageProgressEstimating = "MessageProgressEstimating";
 // The caption of the wizard's bar for the whole backup, below the bar of the item in work.
 inline constexpr std::string_view kMessageProgressWholeBackup = "MessageProgressWholeBackup";
+// The terminal's progress line: a percentage, a size below one KiB, and the time left.
+inline constexpr std::string_view kMessageProgressPercent = "MessageProgressPercent";
+inline constexpr std::string_view kMessageProgressByteCount = "MessageProgressByteCount";
+inline constexpr std::string_view kMessageProgressLeft = "MessageProgressLeft";
 
 // The summary on the wizard's pages that come before a job: what it will do.
 inline constexpr std::string_view kMessageSummaryClient = "MessageSummaryClient";

@@ -65,7 +65,9 @@ pid_t StartCorvane(const std::vector<std::string>& parameters,
     if (terminal == CorvaneTerminal::kNone) setsid();
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = terminal == CorvaneTerminal::kErrorOnTerminal
+                        ? open("/dev/tty", O_WRONLY)
+                        : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     if (!launch.workingFolder.empty() && chdir(launch.workingFolder.c_str()) != 0) _exit(127);
     dup2(in, 0);

@@ -23,7 +23,9 @@ struct CorvaneRun {
   std::string standardError;
 };
 
-enum class CorvaneTerminal { kNone, kInherited };
+// kErrorOnTerminal is kInherited with standard error written to the terminal itself, as a
+// user's shell starts the program; run.standardError then stays empty.
+enum class CorvaneTerminal { kNone, kInherited, kErrorOnTerminal };
 
 CorvaneRun RunCorvane(const std::vector<std::string>& parameters,
                       const std::map<std::string, std::string>& environment,

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "shell/number_text.h"
 #include "shell/program_context.h"
 #include "shell/progress_estimate.h"
 #include "shell/shell_messages.h"
@@ -32,11 +33,7 @@ QLabel* AddRow(QGridLayout& layout, int row, QLabel*& caption, QWidget* parent) 
 } // namespace
 
 QString FormatDuration(std::uint64_t seconds) {
-  const std::uint64_t hours = seconds / 3600;
-  const std::uint64_t minutes = seconds / 60 % 60;
-  const QString rest = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
-  if (hours == 0) return QStringLiteral("%1:%2").arg(minutes).arg(rest);
-  return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest);
+  return QString::fromStdString(DurationText(seconds));
 }
 
 QString BreakableAtBackslashes(const QString& path) {
