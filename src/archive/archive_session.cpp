@@ -279,6 +279,35 @@ void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   if (code) AccountForEntries(*code);
 }
 
+std::vector<DamagedEntry> ArchiveSession::TestArchive(std::string_view archivePath) {
+  abortedByUser_ = false;
+  // A test names no rows of its own: every entry is read, and the figures count the
+  // entries of the last listing.
+  ResetCycle();
+  fileList_.reset();
+  LibraryFileList everything(calls_);
+  everything.Add("*.*");
+  const std::string path(archivePath);
+  StartCall();
+  int code = calls_.TestFiles(path.c_str(), everything.get(), nullptr, &ArchiveCallback, this);
+  // A volume that is not there, and that nobody supplies when asked for it, is what a
+  // test is to find: the archive is incomplete, which is no abort by the user.
+  if (code == SQX_ERROR_ABORTED && callbackFailureKey_.empty() && !abortRequested_ &&
+      !requestedVolume_.empty()) {
+    code = SQX_ERROR_VOLUME_MISSING;
+  }
+  HandleResult(code);
+  std::vector<DamagedEntry> damaged;
+  std::set<std::string, std::less<>> named;
+  for (DamagedEntry& entry : failedEntries_) {
+    const std::string key =
+        entry.name.empty() ? "#" + entry.detail : platform::FoldCase(entry.name);
+    if (named.insert(key).second) damaged.push_back(std::move(entry));
+  }
+  failedEntries_.clear();
+  return damaged;
+}
+
 void ArchiveSession::AccountForEntries(int code) {
   ReportFailedEntries(code, true);
 }

@@ -46,6 +46,12 @@ ProgramHelp MakeMainProgramHelp() {
        "archive is extracted into the folder instead.",
        {"corvane /r \"/f:D:\\Backups\\ThunderbirdBackup 31-12-2008.cvb\" /p:D:\\Restored",
         "corvane restore --from \"backups/ThunderbirdBackup 31-12-2008.cvb\" --to restored"}},
+      {{"/t /f:<archive>", "verify <archive>"},
+       "Verifies the archive and its volumes: reads every file in it back and checks it, "
+       "writing nothing, and lists each damaged file with the identity, folder or items of "
+       "the backup it affects. An archive with a password asks for it.",
+       {"corvane /t \"/f:D:\\Backups\\EudoraBackup 31-12-2008.cvb\"",
+        "corvane verify \"backups/EudoraBackup 31-12-2008.cvb\""}},
       {{"/auto"},
        "Runs the scheduled backup of every client ticked in the schedule; the scheduler "
        "agent wendle starts it.",
@@ -83,8 +89,9 @@ ProgramHelp MakeMainProgramHelp() {
         "Logs\tThere is no log file: progress, outcomes and errors of a command go to "
         "standard error."}},
       {"Exit status",
-       {"0 when every backup or restore asked for succeeded, 1 when one failed, was aborted "
-        "or was refused, 2 for an invalid command."}},
+       {"0 when every backup or restore asked for succeeded and a verified archive is whole, "
+        "1 when one failed, was aborted or was refused or the archive is damaged, 2 for an "
+        "invalid command."}},
   };
   help.seeAlso = {"wendle(1)", "wine(1)"};
   return help;
