@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +13,7 @@
 #include "shell/corvane_process.h"
 #include "shell/program_fixture.h"
 #include "shell/verify_job.h"
+#include "support/archive_damage.h"
 #include "support/child_session.h"
 #include "support/thunderbird_fixture.h"
 
@@ -21,6 +21,7 @@ namespace corvane::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FlipEntryByte;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,31 +30,6 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-uint16_t Little16(const std::string& bytes, std::size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-// Flips one byte of the stored data of the entry named `storedName` ("Dir3/prefs.js"),
-// `into` bytes after the start of its data; false when the archive holds no such entry.
-bool FlipEntryByte(const fs::path& archive, std::string_view storedName, std::size_t into) {
-  std::string bytes = ReadBytes(archive);
-  const std::string signature("PK\x03\x04", 4);
-  for (std::size_t at = bytes.find(signature); at != std::string::npos;
-       at = bytes.find(signature, at + 1)) {
-    if (at + 30 > bytes.size()) break;
-    const uint16_t nameLength = Little16(bytes, at + 26);
-    const uint16_t extraLength = Little16(bytes, at + 28);
-    if (std::string_view(bytes).substr(at + 30, nameLength) != storedName) continue;
-    const std::size_t data = at + 30 + nameLength + extraLength + into;
-    if (data >= bytes.size()) return false;
-    bytes[data] = static_cast<char>(bytes[data] ^ 0x5a);
-    WriteBytes(archive, bytes);
-    return true;
-  }
-  return false;
 }
 
 class VerifyProgramTest : public ProgramTest {
