@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive/progress.h"
 #include "settings/settings_store.h"
 #include "shell/backup_job.h"
 #include "shell/corvane_process.h"
@@ -154,6 +155,66 @@ TEST_F(VerifyProgramTest, AMissingVolumeIsNamedAndTheWholeSetPasses) {
       << run.standardError;
   EXPECT_NE(run.standardError.find(volumes[1].filename().string()), std::string::npos)
       << run.standardError;
+}
+
+// Damages what the backup has written so far, as a failing disk would: at a callback of
+// the backup, the first entry already lies in the file being written beside the archive,
+// and the writer does not read it again.
+class DamageWhileWriting : public archive::ArchiveProgress {
+public:
+  DamageWhileWriting(fs::path folder, fs::path keep)
+      : folder_(std::move(folder)), keep_(std::move(keep)) {}
+  void ProcessPendingMessages() override {
+    if (damaged_) return;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder_)) {
+      if (file.path() != keep_ && file.path().extension() != ".cvb")
+        damaged_ = damaged_ || FlipEntryByte(file.path(), {}, 2);
+    }
+  }
+  bool Damaged() const { return damaged_; }
+
+private:
+  fs::path folder_;
+  fs::path keep_;
+  bool damaged_ = false;
+};
+
+TEST_F(VerifyProgramTest, ABackupThatFailsItsVerifyFailsAndPrunesNothing) {
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Backups");
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+  selection.ClientCode = 11;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}};
+  const fs::path archive = prefix_.HostPath(selection.ArchivePath);
+  const fs::path earlier = archive.parent_path() / "ThunderbirdBackup 30-12-2008.cvb";
+  // A good backup, checked, becomes the earlier archive.
+  context.Settings().VerifyAfterBackup = true;
+  const JobOutcome good = RunBackupJob(context, selection, std::nullopt);
+  ASSERT_EQ(good.state, OutcomeState::kSucceeded) << good.errorText;
+  fs::rename(archive, earlier);
+  // Data that does not compress, so that the first entries leave the writer's buffer
+  // while the backup still runs.
+  {
+    std::ofstream noise(prefix_.HostPath(ThunderbirdFolder()) / "noise.bin", std::ios::binary);
+    uint32_t state = 12345;
+    for (int i = 0; i < 3 * 1024 * 1024; ++i) {
+      state = state * 1664525u + 1013904223u;
+      noise.put(static_cast<char>(state >> 24));
+    }
+  }
+
+  DamageWhileWriting damage(archive.parent_path(), earlier);
+  context.Session().SetProgress(&damage);
+  // Keeping one archive would delete the earlier one after a good backup.
+  const JobOutcome outcome = RunBackupJob(context, selection, PruneRule{3, 1});
+  context.Session().SetProgress(nullptr);
+  ASSERT_TRUE(damage.Damaged());
+  EXPECT_EQ(outcome.state, OutcomeState::kFailed);
+  EXPECT_NE(outcome.errorText.find(context.Text("MessageBackupFailedVerify")), std::string::npos)
+      << outcome.errorText;
+  EXPECT_TRUE(fs::exists(earlier));
 }
 
 TEST_F(VerifyProgramTest, AVerifyInTheProgramNamesDamageAndKeepsTheJobsFlags) {

@@ -30,7 +30,8 @@ bool FlipEntryByte(const std::filesystem::path& archive, std::string_view stored
     if (at + 30 > bytes.size()) break;
     const uint16_t nameLength = Little16(bytes, at + 26);
     const uint16_t extraLength = Little16(bytes, at + 28);
-    if (std::string_view(bytes).substr(at + 30, nameLength) != storedName) continue;
+    if (!storedName.empty() && std::string_view(bytes).substr(at + 30, nameLength) != storedName)
+      continue;
     const std::size_t data = at + 30 + nameLength + extraLength + into;
     if (data >= bytes.size()) return false;
     bytes[data] = static_cast<char>(bytes[data] ^ 0x5a);

@@ -10,8 +10,8 @@ namespace corvane::testing {
 
 // Flips one byte of the stored data of the entry named `storedName` ("Dir3/prefs.js", with
 // "/" as stored), `into` bytes after the start of its data (for an encrypted entry, the
-// salt and the password verifier come first). False when the archive holds no such entry
-// or its data is shorter.
+// salt and the password verifier come first); an empty name stands for the first entry. False when
+// the archive holds no such entry or its data is shorter.
 bool FlipEntryByte(const std::filesystem::path& archive, std::string_view storedName,
                    std::size_t into);
 
