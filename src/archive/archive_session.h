@@ -266,6 +266,9 @@ private:
   std::string lastErrorText_;
   bool abortedByUser_ = false;
   bool abortRequested_ = false;
+  // A test of the archive is running: the entries it announces have no rows, and are
+  // counted and shown all the same.
+  bool testingArchive_ = false;
 
   std::optional<LibraryFileList> fileList_;
   SqxAddOptions addOptions_{};

@@ -217,6 +217,42 @@ TEST_F(VerifyProgramTest, ABackupThatFailsItsVerifyFailsAndPrunesNothing) {
   EXPECT_TRUE(fs::exists(earlier));
 }
 
+// What a verify shows through the progress interface, as a window or a terminal line would.
+class FiguresSeen : public archive::ArchiveProgress {
+public:
+  void SetProgressFigures(const archive::ProgressFigures& figures) override {
+    if (files_.empty() || files_.back() != figures.currentFile)
+      files_.push_back(figures.currentFile);
+    last_ = figures;
+  }
+  const std::vector<std::string>& Files() const { return files_; }
+  const archive::ProgressFigures& Last() const { return last_; }
+
+private:
+  std::vector<std::string> files_;
+  archive::ProgressFigures last_;
+};
+
+TEST_F(VerifyProgramTest, AVerifyShowsEachFileItChecksAmongHowMany) {
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Backups");
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+  selection.ClientCode = 11;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}};
+  ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
+  context.Session().ListArchive(selection.ArchivePath);
+  const std::vector<std::string> entries = context.Session().ArchiveListing();
+
+  FiguresSeen seen;
+  context.Session().SetProgress(&seen);
+  EXPECT_TRUE(VerifyArchive(context, selection.ArchivePath).Whole());
+  context.Session().SetProgress(nullptr);
+  EXPECT_EQ(seen.Files(), entries);
+  EXPECT_EQ(seen.Last().filesTotal, entries.size());
+}
+
 TEST_F(VerifyProgramTest, AVerifyInTheProgramNamesDamageAndKeepsTheJobsFlags) {
   ProgramContext& context = Context();
   prefix_.MakeFolder("C:\\Backups");
