@@ -122,6 +122,10 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   // A library that gives no name comes to the rows in their order.
   announcedEntries_.insert(
       platform::FoldCase(entryName.empty() && row != nullptr ? row->name : entryName));
+  if (testingArchive_) {
+    ReportFigures(entryName, 0);
+    return SQX_ANSWER_CONTINUE;
+  }
   if (row == nullptr || row->name.empty() || row->destination.empty()) {
     // An entry without a selection row of its own stays where the library proposes it:
     // below the work folder, under its stored name.

@@ -279,6 +279,56 @@ void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   if (code) AccountForEntries(*code);
 }
 
+std::vector<DamagedEntry> ArchiveSession::TestArchive(std::string_view archivePath) {
+  abortedByUser_ = false;
+  ResetCycle();
+  fileList_.reset();
+  const std::string path(archivePath);
+  // A volume that is not there, and that nobody supplies when asked for it, is what a
+  // test is to find: the archive is incomplete, which is no abort by the user.
+  const auto volumeMissing = [this](int code) {
+    return code == SQX_ERROR_ABORTED && callbackFailureKey_.empty() && !abortRequested_ &&
+           !requestedVolume_.empty();
+  };
+  // The listing counts the entries, so that the figures say how many are left; it finds
+  // the volumes too, and one that is missing ends the test before it would be asked for
+  // again. Records it cannot read are named by the test itself.
+  {
+    LibraryFileList masks(calls_);
+    masks.Add("*.*");
+    LibraryArchiveList entries(calls_);
+    SqxArchiveInfo info{};
+    SqxExtractOptions options = extractOptions_;
+    StartCall();
+    int listed = calls_.ListFiles(path.c_str(), masks.get(), entries.get(), &info, &options,
+                                  &ArchiveCallback, this);
+    if (volumeMissing(listed)) listed = SQX_ERROR_VOLUME_MISSING;
+    if (listed == SQX_ERROR_ABORTED || listed == SQX_ERROR_VOLUME_MISSING ||
+        listed == SQX_ERROR_VOLUME_MISMATCH || listed == SQX_ERROR_ARCHIVE_NOT_FOUND) {
+      HandleResult(listed);
+      return {};
+    }
+    SetRestoreFileCount(info.entryCount);
+  }
+  LibraryFileList everything(calls_);
+  everything.Add("*.*");
+  StartCall();
+  testingArchive_ = true;
+  int code = calls_.TestFiles(path.c_str(), everything.get(), nullptr, &ArchiveCallback, this);
+  testingArchive_ = false;
+  if (volumeMissing(code)) code = SQX_ERROR_VOLUME_MISSING;
+  HandleResult(code);
+  std::vector<DamagedEntry> damaged;
+  std::set<std::string, std::less<>> named;
+  for (DamagedEntry& entry : failedEntries_) {
+    const std::string key =
+        entry.name.empty() ? "#" + entry.detail : platform::FoldCase(entry.name);
+    if (named.insert(key).second) damaged.push_back(std::move(entry));
+  }
+  failedEntries_.clear();
+  return damaged;
+}
+
 void ArchiveSession::AccountForEntries(int code) {
   ReportFailedEntries(code, true);
 }

@@ -32,6 +32,15 @@
 
 namespace corvane::archive {
 
+// An entry that a test of an archive found damaged: its name as listed (empty for a
+// directory record damaged beyond its name), the library's result code for it, and what
+// more the library said (for a nameless record, its position in the directory).
+struct DamagedEntry {
+  std::string name;
+  int code = 0;
+  std::string detail;
+};
+
 // One row of the FileList: a file to add, or an entry to extract.
 struct FileRow {
   std::string name;        // adding: the source path; extracting: the entry name
@@ -125,6 +134,12 @@ public:
   void ListArchive(std::string_view archivePath);
   void ExtractSelected(std::string_view archivePath);
   void EndExtract();
+  // Reads every entry of the archive and of its volumes through and checks it (checksums,
+  // authentication codes), writing nothing; an encrypted archive asks for its password as
+  // an extraction does. Answers the entries found damaged, each once, in the order the
+  // library named them. A failure of the whole call (a missing volume, an unreadable
+  // directory, a wrong password) sets the error flag and text as any call does.
+  std::vector<DamagedEntry> TestArchive(std::string_view archivePath);
   // Starts the restore bar over for an archive of count entries.
   void SetRestoreFileCount(int64_t count);
 
@@ -251,6 +266,9 @@ private:
   std::string lastErrorText_;
   bool abortedByUser_ = false;
   bool abortRequested_ = false;
+  // A test of the archive is running: the entries it announces have no rows, and are
+  // counted and shown all the same.
+  bool testingArchive_ = false;
 
   std::optional<LibraryFileList> fileList_;
   SqxAddOptions addOptions_{};
@@ -263,11 +281,7 @@ private:
   std::string_view callbackFailureKey_;
   // The entries the running extraction announced, by folded name, and those it named as
   // failed, in order, with the result code and the library's detail.
-  struct FailedEntry {
-    std::string name;
-    int code = 0;
-    std::string detail;
-  };
+  using FailedEntry = DamagedEntry;
   std::set<std::string, std::less<>> announcedEntries_;
   std::vector<FailedEntry> failedEntries_;
   // The volume the running call last asked for, which is the missing one when the call

@@ -22,6 +22,7 @@ void RestoreDefaultOptions(Settings& settings) {
   settings.StoredPassword = defaults.StoredPassword;
   settings.MultipleVolumes = defaults.MultipleVolumes;
   settings.Volumes = defaults.Volumes;
+  settings.VerifyAfterBackup = defaults.VerifyAfterBackup;
 }
 
 } // namespace corvane::settings

@@ -23,6 +23,9 @@ struct Settings {
   bool BackupUsePsw = false;
   // The password of "BackupPsw", in plain text. Never shown or logged.
   std::string StoredPassword;
+  // Each archive is read back and checked once it is written; a backup whose archive
+  // fails the check is a failed backup. Off by default, since it reads every byte again.
+  bool VerifyAfterBackup = false;
 
   // The window, the folders and the schedule, saved when the main window closes.
   int32_t X = 394;

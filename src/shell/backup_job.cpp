@@ -15,6 +15,7 @@
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
 #include "shell/shell_messages.h"
+#include "shell/verify_job.h"
 
 namespace corvane::shell {
 namespace {
@@ -32,6 +33,7 @@ void ShowError(ProgramContext& context, std::string_view key) {
 }
 
 constexpr std::string_view kWineRunningBackupKey = "MessageWineRunningBackup";
+constexpr std::string_view kMessageBackupFailedVerify = "MessageBackupFailedVerify";
 
 // A name for the file that tries whether the backup folder takes a file; the leading dot
 // and the program's name keep it apart from anything a user keeps there.
@@ -99,9 +101,21 @@ JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection select
   session.SetAbortedByUser(false);
   const std::string archivePath = selection.ArchivePath;
   clients::BackupClient(context.Clients(), std::move(selection));
-  if (prune && !session.ErrorOccurred() && !session.AbortedByUser())
-    PruneEarlierArchives(context.Files(), *prune, archivePath, userPrefix);
-  return OutcomeOf(JobKind::kBackup, session, context.Languages());
+  JobOutcome outcome = OutcomeOf(JobKind::kBackup, session, context.Languages());
+  if (outcome.IsError()) return outcome;
+  // The check comes before pruning: an archive that does not read back must not take the
+  // place of the earlier ones that do.
+  if (context.Settings().VerifyAfterBackup) {
+    const VerifyOutcome verified = VerifyArchive(context, archivePath, true);
+    if (!verified.Whole()) {
+      std::string reason = context.Text(kMessageBackupFailedVerify) + " " +
+                           VerifyOutcomeText(context, verified, archivePath);
+      FailFor(outcome, JobKind::kBackup, std::move(reason), context.Languages());
+      return outcome;
+    }
+  }
+  if (prune) PruneEarlierArchives(context.Files(), *prune, archivePath, userPrefix);
+  return outcome;
 }
 
 InteractiveBackupResult StartInteractiveBackup(ProgramContext& context, InteractiveBackup request,

@@ -46,6 +46,12 @@ ProgramHelp MakeMainProgramHelp() {
        "archive is extracted into the folder instead.",
        {"corvane /r \"/f:D:\\Backups\\ThunderbirdBackup 31-12-2008.cvb\" /p:D:\\Restored",
         "corvane restore --from \"backups/ThunderbirdBackup 31-12-2008.cvb\" --to restored"}},
+      {{"/t /f:<archive>", "verify <archive>"},
+       "Verifies the archive and its volumes: reads every file in it back and checks it, "
+       "writing nothing, and lists each damaged file with the identity, folder or items of "
+       "the backup it affects. An archive with a password asks for it.",
+       {"corvane /t \"/f:D:\\Backups\\EudoraBackup 31-12-2008.cvb\"",
+        "corvane verify \"backups/EudoraBackup 31-12-2008.cvb\""}},
       {{"/auto"},
        "Runs the scheduled backup of every client ticked in the schedule; the scheduler "
        "agent wendle starts it.",
@@ -85,8 +91,9 @@ ProgramHelp MakeMainProgramHelp() {
         "one line there that it rewrites while it runs (client, item, percentage, bytes "
         "done, speed, time left); a file or a pipe gets the plain lines only."}},
       {"Exit status",
-       {"0 when every backup or restore asked for succeeded, 1 when one failed, was aborted "
-        "or was refused, 2 for an invalid command."}},
+       {"0 when every backup or restore asked for succeeded and a verified archive is whole, "
+        "1 when one failed, was aborted or was refused or the archive is damaged, 2 for an "
+        "invalid command."}},
   };
   help.seeAlso = {"wendle(1)", "wine(1)"};
   return help;
@@ -293,8 +300,8 @@ std::string BashCompletion() {
          "    compopt -o nospace\n"
          "  }\n"
          "  if [[ $cword -eq 1 ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"backup restore /b /r /o /auto /uninstall --help "
-         "--version\" -- \"$cur\"))\n"
+         "    COMPREPLY=($(compgen -W \"backup restore verify /b /r /t /o /auto /uninstall "
+         "--help --version\" -- \"$cur\"))\n"
          "    return\n"
          "  fi\n"
          "  case $prev in\n"
@@ -315,7 +322,8 @@ std::string BashCompletion() {
          "    compopt -o nospace ;;\n"
          "  /r | /R) [[ $cword -eq 2 ]] && COMPREPLY=(\"/f:\") || COMPREPLY=(\"/p:\")\n"
          "    compopt -o nospace ;;\n"
-         "  /o | /O) _filedir cvb ;;\n"
+         "  /t | /T) [[ $cword -eq 2 ]] && COMPREPLY=(\"/f:\") && compopt -o nospace ;;\n"
+         "  /o | /O | verify) _filedir cvb ;;\n"
          "  esac\n"
          "} &&\n"
          "  complete -F _corvane corvane\n"

@@ -66,6 +66,16 @@ void ParseRestore(const std::vector<std::string>& parameters, ParsedCommand& com
   if (parameters[2].find(':') == 2) command.folder = TextAfterPrefix(parameters[2]);
 }
 
+// "/t /f:<archive>": the archive to verify. An empty path can only be a slip.
+void ParseVerify(const std::vector<std::string>& parameters, ParsedCommand& command) {
+  if (parameters.size() != 2 || !StartsWith(parameters[1], "/f") || parameters[1].find(':') != 2 ||
+      TextAfterPrefix(parameters[1]).empty()) {
+    command.commandError = true;
+    return;
+  }
+  command.archivePath = TextAfterPrefix(parameters[1]);
+}
+
 // The long options of "backup" and "restore", each given as "--name value" or
 // "--name=value", in any order, each once. Fills what was asked for; on anything else
 // sets the command error with the message that says what is wrong.
@@ -135,6 +145,15 @@ void ParseLongRestore(const std::vector<std::string>& parameters, ParsedCommand&
   command.folder = *folder;
 }
 
+// "verify <archive>", the twin of "/t /f:<archive>": one archive, named as it is.
+void ParseLongVerify(const std::vector<std::string>& parameters, ParsedCommand& command) {
+  if (parameters.size() < 2) return Fail(command, kMessageOptionMissing, "<archive>");
+  if (parameters[1].starts_with("--")) return Fail(command, kMessageOptionUnknown, parameters[1]);
+  if (parameters.size() > 2) return Fail(command, kMessageParameterUnexpected, parameters[2]);
+  if (parameters[1].empty()) return Fail(command, kMessageOptionEmpty, "<archive>");
+  command.archivePath = parameters[1];
+}
+
 } // namespace
 
 std::span<const ClientKeyword> ClientKeywords() {
@@ -164,6 +183,9 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
   } else if (word == "/r") {
     command.word = CommandWord::kRestore;
     ParseRestore(parameters, command);
+  } else if (word == "/t") {
+    command.word = CommandWord::kVerify;
+    ParseVerify(parameters, command);
   } else if (word == "/o") {
     command.word = CommandWord::kOpen;
     if (parameters.size() > 1) command.archivePath = parameters[1];
@@ -178,6 +200,9 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
   } else if (parameters[0] == "restore") {
     command.word = CommandWord::kRestore;
     ParseLongRestore(parameters, command);
+  } else if (parameters[0] == "verify") {
+    command.word = CommandWord::kVerify;
+    ParseLongVerify(parameters, command);
   }
   return command;
 }

@@ -10,8 +10,9 @@
 //
 // Beside them stand the forms a Linux command takes, as aliases of the same jobs:
 // "backup --clients <keywords> --to <folder>" for "/b", "restore --from <archive> --to
-// <folder>" for "/r", "--version" and "--help". Their words and options are written
-// exactly, and each option is given as "--name value" or "--name=value", once.
+// <folder>" for "/r", "verify <archive>" for "/t /f:<archive>", "--version" and "--help". Their
+// words and options are written exactly, and each option is given as "--name value" or
+// "--name=value", once.
 
 #include <filesystem>
 #include <span>
@@ -25,7 +26,17 @@
 
 namespace corvane::shell {
 
-enum class CommandWord { kNone, kAuto, kUninstall, kBackup, kRestore, kOpen, kHelp, kVersion };
+enum class CommandWord {
+  kNone,
+  kAuto,
+  kUninstall,
+  kBackup,
+  kRestore,
+  kVerify,
+  kOpen,
+  kHelp,
+  kVersion
+};
 
 struct ClientKeyword {
   std::string_view keyword;
@@ -52,7 +63,7 @@ struct ParsedCommand {
   // "/b" and "/r": the folder as given after "/p:"; empty for an "/r" whose "/p" has no
   // colon in third place (nothing is restored then, and nothing said).
   std::string folder;
-  // "/r" and "/o": the archive path.
+  // "/r", "/t" and "/o": the archive path.
   std::string archivePath;
 };
 

@@ -11,6 +11,7 @@
 #include "shell/command_line.h"
 #include "shell/restore_job.h"
 #include "shell/scheduled_run.h"
+#include "shell/verify_job.h"
 
 namespace corvane::shell {
 namespace {
@@ -110,6 +111,11 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
                        context, WindowsPathOf(context.Files(), command.archivePath), *folder)) {
       status = kExitJobFailed;
     }
+    break;
+  case CommandWord::kVerify:
+    if (flags.commandError) break;
+    if (!VerifyFromCommandLine(context, WindowsPathOf(context.Files(), command.archivePath)))
+      status = kExitJobFailed;
     break;
   case CommandWord::kOpen:
     flags.endAfterCommand = false;

@@ -77,6 +77,7 @@ TEST_F(SettingsStoreTest, FirstStartCreatesEveryValueWithItsDefault) {
       {"BackupKeep", RegistryValue::Dword(3)},
       {"BackupUsePsw", RegistryValue::Dword(0)},
       {"BackupPsw", RegistryValue::String("")},
+      {"VerifyAfterBackup", RegistryValue::Dword(0)},
       {"X", RegistryValue::Dword(394)},
       {"Y", RegistryValue::Dword(287)},
       {"BackupDir", RegistryValue::String(kDocuments)},
@@ -265,6 +266,7 @@ TEST_F(SettingsStoreTest, SavesRoundTripAndKeepThePreviousMode) {
   settings.BackupKeep = 7;
   settings.BackupUsePsw = true;
   settings.StoredPassword = "s3cret pässword";
+  settings.VerifyAfterBackup = true;
   settings.X = -12;
   settings.Y = 40;
   settings.BackupDir = "D:\\Mail backups\\";
@@ -305,6 +307,7 @@ TEST_F(SettingsStoreTest, SavesRoundTripAndKeepThePreviousMode) {
   EXPECT_EQ(loaded.BackupKeep, settings.BackupKeep);
   EXPECT_EQ(loaded.BackupUsePsw, settings.BackupUsePsw);
   EXPECT_EQ(loaded.StoredPassword, settings.StoredPassword);
+  EXPECT_TRUE(loaded.VerifyAfterBackup);
   EXPECT_EQ(loaded.X, settings.X);
   EXPECT_EQ(loaded.Y, settings.Y);
   EXPECT_EQ(loaded.BackupDir, settings.BackupDir);
@@ -330,6 +333,7 @@ TEST_F(SettingsStoreTest, RestoringDefaultOptionsKeepsLanguageAndWritesNothing) 
   settings.StoredPassword = "hunter22";
   settings.MultipleVolumes = true;
   settings.Volumes = 0;
+  settings.VerifyAfterBackup = true;
   settings.X = 5;
   const std::string before = HiveText();
 
@@ -340,6 +344,7 @@ TEST_F(SettingsStoreTest, RestoringDefaultOptionsKeepsLanguageAndWritesNothing) 
   EXPECT_EQ(settings.StoredPassword, "");
   EXPECT_FALSE(settings.MultipleVolumes);
   EXPECT_EQ(settings.Volumes, 4);
+  EXPECT_FALSE(settings.VerifyAfterBackup);
   EXPECT_EQ(settings.Language, "Deutsch");
   EXPECT_EQ(settings.OldBackupMode, 3);
   EXPECT_EQ(settings.X, 5);

@@ -97,6 +97,9 @@ TEST_F(LongOptionsProgramTest, EachLongFormRunsTheJobOfItsWindowsTwin) {
        "The backup file does not exist!",
        0},
       {{"/r", "/f:{archive}"}, {"restore", "--from", "{archive}"}, 2, "Invalid command!", -1},
+      {{"/t", "/f:{archive}"}, {"verify", "{archive}"}, 0, "The backup file is whole", -1},
+      {{"/t", "/f:" + missing}, {"verify", missing}, 1, "The backup file does not exist!", -1},
+      {{"/t"}, {"verify"}, 2, "Invalid command!", -1},
   };
   int run = 0;
   for (const Twin& twin : twins) {
@@ -140,6 +143,8 @@ TEST_F(LongOptionsProgramTest, AMalformedLongFormSaysWhatIsWrongAndRunsNothing) 
       {{"backup", "thunderbird", out.string()}, "it does not take: thunderbird"},
       {{"backup", "--clients", "thunderbird", "--to="}, "not an empty text: --to"},
       {{"restore", "--from=", "--to", out.string()}, "not an empty text: --from"},
+      {{"verify", "a.cvb", "b.cvb"}, "it does not take: b.cvb"},
+      {{"verify", "--from", "a.cvb"}, "has no such option: --from"},
   };
   for (const auto& c : cases) {
     const CorvaneRun run = RunCorvane(c.parameters, Environment());

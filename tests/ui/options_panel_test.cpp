@@ -169,6 +169,22 @@ TEST_F(OptionsPanelTest, TheKeepFieldTakesDigitsOnlyAndBecomesOneWhenLeftEmptyOr
   EXPECT_EQ(StoredNumber("BackupKeep"), 5u);
 }
 
+TEST_F(OptionsPanelTest, VerifyAfterBackupIsOffByDefaultSavedWithSaveAndResetByTheDefaults) {
+  OptionsPanel panel(Context(), OptionsPanel::Place::kTab);
+  QCheckBox& verify = Find<QCheckBox>(panel, "CheckBoxVerifyAfterBackup");
+  EXPECT_FALSE(verify.isChecked());
+  EXPECT_EQ(verify.text().toStdString(), Context().Text("MessageVerifyAfterBackup"));
+  verify.click();
+  EXPECT_TRUE(Context().Settings().VerifyAfterBackup);
+  EXPECT_EQ(StoredNumber("VerifyAfterBackup"), 0u) << "written only with Save";
+  Find<QPushButton>(panel, "Button1").click();
+  EXPECT_EQ(StoredNumber("VerifyAfterBackup"), 1u);
+  EXPECT_TRUE(StoredOptions().VerifyAfterBackup);
+  Find<QPushButton>(panel, "Button7").click();
+  EXPECT_FALSE(verify.isChecked());
+  EXPECT_FALSE(Context().Settings().VerifyAfterBackup);
+}
+
 TEST_F(OptionsPanelTest, ControlEventsTakeEffectInMemoryAtOnceAndWriteNothing) {
   OptionsPanel panel(Context(), OptionsPanel::Place::kTab);
   const settings::Settings& settings = Context().Settings();

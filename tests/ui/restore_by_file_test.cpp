@@ -21,6 +21,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/restore_tab.h"
+#include "support/archive_damage.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
 
@@ -166,6 +167,36 @@ TEST_F(RestoreByFileTest, RestoreTabOpensAnArchiveChosenInTheFileDialog) {
   EXPECT_EQ(Find<QListWidget>(window, "CheckListBox3").count(), 1);
   EXPECT_TRUE(Find<QPushButton>(window, "Button5").isEnabled());
   EXPECT_TRUE(prompts_->Asked().empty());
+}
+
+// "Verify" reads the chosen archive back: a whole one says so, and one with a damaged file
+// names it, even when the damage keeps the archive from offering anything to restore.
+TEST_F(RestoreByFileTest, VerifyShowsAWholeArchiveAndNamesADamagedFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeBackups());
+  ProgramContext& context = Context();
+  RestoreTab tab(context);
+  QPushButton& verify = Find<QPushButton>(tab, "VerifyButton");
+  EXPECT_FALSE(verify.isEnabled());
+  tab.ChooseArchive(kThunderbirdArchive);
+  ASSERT_TRUE(verify.isEnabled());
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  verify.click();
+  ASSERT_TRUE(tab.LastVerify().has_value());
+  EXPECT_TRUE(tab.LastVerify()->Whole());
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_TRUE(Messages().back().starts_with(context.Text("MessageVerifyWhole")))
+      << Messages().back();
+
+  // The manifest itself damaged: nothing is offered, and Verify says why.
+  ASSERT_TRUE(testing::FlipEntryByte(prefix_.HostPath(kThunderbirdArchive), "infobak.ini", 2));
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk).AnswerMessage(platform::MessageAnswer::kOk);
+  tab.ChooseArchive(kThunderbirdArchive);
+  EXPECT_FALSE(Find<QPushButton>(tab, "Button5").isEnabled());
+  ASSERT_TRUE(verify.isEnabled());
+  verify.click();
+  ASSERT_TRUE(tab.LastVerify().has_value());
+  EXPECT_EQ(tab.LastVerify()->state, VerifyState::kDamaged);
+  EXPECT_NE(Messages().back().find("infobak.ini"), std::string::npos) << Messages().back();
 }
 
 // A volume request cancelled while the archive is read is the user's abort: the tab says

@@ -298,7 +298,9 @@ CVBZIP_API int SqxExtractFiles(const char* archivePath, SqxFileList* names,
                                SqxExtractOptions* options, SqxCallback callback, void* userValue);
 
 /* Reads the matching entries through and checks them, writing nothing. options may be
-   null. */
+   null. Each entry is announced by SQX_NOTIFY_NEXT_FILE_EXTRACT with its name and an
+   empty outputPath, which is not read back, so that the caller can show what is checked
+   and abort. */
 CVBZIP_API int SqxTestFiles(const char* archivePath, SqxFileList* names, SqxExtractOptions* options,
                             SqxCallback callback, void* userValue);
 

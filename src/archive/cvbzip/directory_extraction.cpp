@@ -285,9 +285,9 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     }
     const std::string& name = programNames_[i];
     if (options_ == nullptr) {
-      if (const int failure = ReadData(i, nullptr); failure != SQX_OK && run.Note(failure, name)) {
-        return run.FirstFailure();
-      }
+      int failure = channel_.EntryToTest(name);
+      if (failure == SQX_OK) failure = ReadData(i, nullptr);
+      if (failure != SQX_OK && run.Note(failure, name)) return run.FirstFailure();
       continue;
     }
     std::string destination = ExtractionDestination(*options_, name, outputFolder);

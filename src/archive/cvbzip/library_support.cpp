@@ -140,6 +140,14 @@ int CallbackChannel::NextFileToExtract(std::string_view entryName, std::string& 
   return CopyFromField(record.outputPath, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
+int CallbackChannel::EntryToTest(std::string_view entryName) {
+  SqxCallbackInfo record{};
+  record.notification = SQX_NOTIFY_NEXT_FILE_EXTRACT;
+  if (!CopyToField(entryName, record.fileName)) return SQX_ERROR_NAME_TOO_LONG;
+  // Whatever the callback writes here is not read: a test writes nothing.
+  return Send(record);
+}
+
 int CallbackChannel::Progress(int percent) {
   SqxCallbackInfo record{};
   record.notification = SQX_NOTIFY_PROGRESS;

@@ -45,6 +45,8 @@ public:
   int NextFileToAdd(std::string& path);
   // The entry's name and the proposed output path go out; the destination comes back.
   int NextFileToExtract(std::string_view entryName, std::string& path);
+  // A test announces the entry it reads next, by name only.
+  int EntryToTest(std::string_view entryName);
   int Progress(int percent);
   int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
   // The answer is the password, empty when the callback gave none.

@@ -435,6 +435,10 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       continue;
     }
     if (options == nullptr) {
+      if (const int failure = channel.EntryToTest(name); failure != SQX_OK) {
+        if (run.Note(failure, name)) return run.FirstFailure();
+        continue;
+      }
       if (noteData(entry, reader.ReadData(entry, nullptr), name, record)) return run.FirstFailure();
       continue;
     }

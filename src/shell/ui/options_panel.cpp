@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,7 @@ namespace corvane::shell::ui {
 namespace {
 
 constexpr int kVolumeSizes = 5;
+constexpr std::string_view kMessageVerifyAfterBackup = "MessageVerifyAfterBackup";
 
 // A field is left when the user moves on within the window; focus taken by another
 // window (a message box, a menu) is no leaving.
@@ -51,6 +53,11 @@ OptionsPanel::OptionsPanel(ProgramContext& context, Place place, QWidget* parent
   passwordRule_ = new QLabel(ui_->GroupBox4);
   passwordRule_->setObjectName("Label67");
   ui_->securityLayout->addWidget(passwordRule_, 3, 1);
+  // Checking reads every archive a second time, so it is the user's choice, and stands
+  // with the other choices about the archives written.
+  verifyAfterBackup_ = new QCheckBox(ui_->GroupBox3);
+  verifyAfterBackup_->setObjectName("CheckBoxVerifyAfterBackup");
+  ui_->volumesLayout->addWidget(verifyAfterBackup_, 2, 0, 1, 2);
   // The keep field takes digits only; the "no more than two" is its length.
   ui_->Edit5->setValidator(
       new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->Edit5));
@@ -73,6 +80,8 @@ OptionsPanel::OptionsPanel(ProgramContext& context, Place place, QWidget* parent
     context_.Settings().BackupUsePsw = protect;
     UpdateEnabled();
   });
+  connect(verifyAfterBackup_, &QCheckBox::toggled, this,
+          [this](bool verify) { context_.Settings().VerifyAfterBackup = verify; });
   connect(ui_->Button7, &QPushButton::clicked, this, &OptionsPanel::RestoreDefaults);
   connect(ui_->Button1, &QPushButton::clicked, this, &OptionsPanel::Save);
 
@@ -94,12 +103,15 @@ void OptionsPanel::FillLanguageList() {
 void OptionsPanel::ShowOptions() {
   FillLanguageList();
   passwordRule_->setText(QString::fromStdString(context_.Text(kMessagePasswordRule)));
+  verifyAfterBackup_->setText(QString::fromStdString(context_.Text(kMessageVerifyAfterBackup)));
   const settings::Settings& settings = context_.Settings();
   {
     const QSignalBlocker modeBlocker(ui_->RadioButton3);
     const QSignalBlocker splitBlocker(ui_->RadioButton15);
     const QSignalBlocker sizeBlocker(ui_->ComboBox4);
     const QSignalBlocker protectBlocker(ui_->CheckBox5);
+    const QSignalBlocker verifyBlocker(verifyAfterBackup_);
+    verifyAfterBackup_->setChecked(settings.VerifyAfterBackup);
     if (settings.BackupMode == 1) {
       ui_->RadioButton3->setChecked(true);
     } else {
@@ -136,6 +148,7 @@ void OptionsPanel::ChooseLanguage(int index) {
   const std::string language = ui_->ComboBox2->itemText(index).toStdString();
   context_.Languages().ChangeLanguage(language);
   context_.Settings().Language = language;
+  verifyAfterBackup_->setText(QString::fromStdString(context_.Text(kMessageVerifyAfterBackup)));
   emit languageChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -70,6 +71,8 @@ private:
   QPushButton* cancelButton_ = nullptr;
   // The rule for a password, beside the fields before anything is typed (Label67).
   QLabel* passwordRule_ = nullptr;
+  // "Verify each backup after writing it", below the volumes.
+  QCheckBox* verifyAfterBackup_ = nullptr;
   // Set while a mismatch message is up, so that the focus moving to the message box does
   // not check the retyped password a second time.
   bool checkingRetype_ = false;

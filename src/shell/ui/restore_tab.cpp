@@ -51,7 +51,7 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
       intoClient_(Named(new QRadioButton, "RadioButton1")),
       intoFolder_(Named(new QRadioButton, "RadioButton2")),
       folderField_(Named(new QLineEdit, "Edit20")), browse_(Named(new QPushButton, "Button4")),
-      restore_(Named(new QPushButton, "Button5")) {
+      restore_(Named(new QPushButton, "Button5")), verify_(Named(new QPushButton, "VerifyButton")) {
   setObjectName("TabSheet2");
   // A press of either mouse button makes a row current, so a right click chooses too.
   tree_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -83,7 +83,11 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   auto* restoring = new QVBoxLayout;
   restoring->addLayout(lists, 1);
   restoring->addWidget(location);
-  restoring->addWidget(restore_, 0, Qt::AlignRight);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(verify_);
+  buttons->addWidget(restore_);
+  restoring->addLayout(buttons);
 
   // The heading spans both columns: a language's longer words then widen neither.
   auto* columns = new QHBoxLayout;
@@ -93,6 +97,7 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   layout->addWidget(Named(new QLabel, "Label18"));
   layout->addLayout(columns, 1);
   restore_->setEnabled(false);
+  verify_->setEnabled(false);
   ShowOwnTexts();
 
   connect(tree_, &DriveTree::pathChosen, this,
@@ -102,11 +107,13 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   connect(openBackup_, &QPushButton::clicked, this, &RestoreTab::OpenBackup);
   connect(browse_, &QPushButton::clicked, this, &RestoreTab::BrowseForFolder);
   connect(restore_, &QPushButton::clicked, this, &RestoreTab::Restore);
+  connect(verify_, &QPushButton::clicked, this, &RestoreTab::Verify);
 }
 
 void RestoreTab::ShowOwnTexts() {
   backupsLabel_->setText(ToQt(context_.Text("MessageBackupsInBackupFolder")));
   openBackup_->setText(ToQt(context_.Text("MessageOpenBackup")));
+  verify_->setText(ToQt(context_.Text("MessageVerifyButton")));
 }
 
 std::string RestoreTab::BackupFolder() const {
@@ -133,11 +140,13 @@ void RestoreTab::OpenAtRestoreFolder() {
   }
   lists_.Clear();
   restore_->setEnabled(false);
+  verify_->setEnabled(false);
 }
 
 void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   lists_.Clear();
   restore_->setEnabled(false);
+  verify_->setEnabled(false);
   if (windowsPath.empty()) return;
   chosenPath_ = windowsPath;
   {
@@ -149,6 +158,7 @@ void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   if (context_.Files().FolderExists(windowsPath)) return;
   JobState& job = context_.Job();
   job.currentArchivePath = windowsPath;
+  verify_->setEnabled(context_.Files().FileExists(windowsPath));
   const ArchiveForRestore contents = ReadArchiveForRestore(context_, job.currentArchivePath);
   job.jobClientCode = contents.clientCode;
   if (contents.clientCode == 0) {
@@ -194,6 +204,20 @@ void RestoreTab::Restore() {
   if (context_.Guard().GuardJob(job.jobClientCode, JobKind::kRestore, context_.WindowsVersion()))
     return;
   lastRestore_ = TForm3::RunRestore(context_, std::move(selection), target, window());
+}
+
+void RestoreTab::Verify() {
+  const std::string archivePath = context_.Job().currentArchivePath;
+  // An archive whose manifest was read has its password already; one that could not be
+  // read may have been given a wrong one, which is asked for again.
+  lastVerify_ = VerifyArchive(context_, archivePath, restore_->isEnabled());
+  platform::MessageRequest shown;
+  shown.text = VerifyOutcomeText(context_, *lastVerify_, archivePath);
+  shown.caption = std::string(kApplicationTitle);
+  shown.buttons = platform::MessageButtons::kOk;
+  shown.icon =
+      lastVerify_->Whole() ? platform::MessageIcon::kInformation : platform::MessageIcon::kError;
+  context_.Prompts().ShowMessage(shown);
 }
 
 void RestoreTab::TakeChosenFolder(const QString& hostFolder) {

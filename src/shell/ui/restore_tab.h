@@ -14,6 +14,7 @@
 
 #include "shell/job_outcome.h"
 #include "shell/ui/check_list.h"
+#include "shell/verify_job.h"
 
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,10 @@ public:
   // "Restore". The outcome of the last restore that ran stays for whoever asks.
   void Restore();
   const std::optional<JobOutcome>& LastRestore() const { return lastRestore_; }
+  // "Verify": reads the chosen archive back and shows what is damaged, or that it is
+  // whole. An archive that offers nothing can still be verified, to learn what is wrong.
+  void Verify();
+  const std::optional<VerifyOutcome>& LastVerify() const { return lastVerify_; }
 
   // The folder of a restore into a folder, as a host folder chosen with "Browse" gives it.
   void TakeChosenFolder(const QString& hostFolder);
@@ -71,9 +76,11 @@ private:
   QLineEdit* folderField_;
   QPushButton* browse_;
   QPushButton* restore_;
+  QPushButton* verify_;
   // The Windows path last chosen, if any.
   std::optional<std::string> chosenPath_;
   std::optional<JobOutcome> lastRestore_;
+  std::optional<VerifyOutcome> lastVerify_;
 };
 
 } // namespace corvane::shell::ui
