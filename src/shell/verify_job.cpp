@@ -1,4 +1,6 @@
 #include "shell/verify_job.h"
+#include "shell/backup_browsing.h"
+#include "shell/job_terminal_progress.h"
 
 #include <charconv>
 #include <ostream>
@@ -202,7 +204,12 @@ std::string VerifyOutcomeText(ProgramContext& context, const VerifyOutcome& outc
 
 bool VerifyFromCommandLine(ProgramContext& context, const std::string& archivePath) {
   context.Job().currentArchivePath = archivePath;
-  const VerifyOutcome outcome = VerifyArchive(context, archivePath);
+  const VerifyOutcome outcome = [&] {
+    // The client is not read from the archive before the check: its file name says it.
+    const ProgressOnTerminal progress(
+        context, ClientOfArchiveName(archivePath.substr(archivePath.find_last_of('\\') + 1)));
+    return VerifyArchive(context, archivePath);
+  }();
   context.Diagnostics() << VerifyOutcomeText(context, outcome, archivePath) << "\n";
   return outcome.Whole();
 }
