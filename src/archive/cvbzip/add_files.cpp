@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "archive/cvbzip/compression_pool.h"
+#include "archive/cvbzip/earlier_archive.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
 #include "archive/cvbzip/winzip_aes.h"
@@ -61,9 +62,10 @@ uint64_t HeldBytes(const Piece& piece) {
 class Adder {
 public:
   Adder(const SqxAddOptions& options, std::string password, CallbackChannel& channel,
-        VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files)
+        VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files,
+        const EarlierArchive* earlier)
       : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
-        paths_(paths), nextToPlan_(files.first), pool_(options.compression, password_) {}
+        paths_(paths), nextToPlan_(files.first), pool_(options.compression, password_, earlier) {}
 
   int AddAll() {
     while (nextToPlan_ != nullptr || !planned_.empty()) {
@@ -122,6 +124,11 @@ private:
       piece->host = file->host;
       piece->offset = file->submitted;
       piece->whole = !file->chunked;
+      if (piece->whole) {
+        const size_t split = file->sourcePath.find_last_of('\\');
+        piece->fileName =
+            split == std::string::npos ? file->sourcePath : file->sourcePath.substr(split + 1);
+      }
       piece->length =
           piece->whole ? file->size : std::min(kChunkSize, file->size - file->submitted);
       piece->last = file->submitted + piece->length == file->size;
@@ -296,13 +303,24 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return SQX_ERROR_FOLDER_MISSING;
 
+  // The earlier archive is a hint: a path that cannot be mapped, a missing file or one
+  // that cannot be used gives a full backup, never a failed one.
+  const void* earlierEnd = std::memchr(options.reuseArchive, '\0', sizeof options.reuseArchive);
+  std::unique_ptr<const EarlierArchive> earlier;
+  if (earlierEnd != nullptr && options.reuseArchive[0] != '\0') {
+    earlier = EarlierArchive::Open(paths.ToHost(options.reuseArchive));
+  }
+
   VolumeWriter writer(paths, archivePath, volumeBytes, channel);
   if (const int code = writer.Open(); code != SQX_OK) return code;
   {
-    // The workers end before the volumes are committed or removed.
-    Adder adder(options, std::move(password), channel, writer, paths, files);
-    if (const int code = adder.AddAll(); code != SQX_OK) return code;
+    // The workers end, and the earlier archive is closed, before the volumes are committed
+    // (which may replace that very archive) or removed.
+    Adder adder(options, std::move(password), channel, writer, paths, files, earlier.get());
+    const int code = adder.AddAll();
+    if (code != SQX_OK) return code;
   }
+  earlier.reset();
   return writer.Commit();
 }
 
