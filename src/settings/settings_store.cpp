@@ -36,6 +36,7 @@ void ReadOptions(ValueReader& reader, const Settings& defaults, Settings& settin
   settings.OldBackupMode = reader.Number("OldBackupMode", defaults.OldBackupMode);
   settings.BackupKeep = reader.Number("BackupKeep", defaults.BackupKeep);
   settings.BackupUsePsw = reader.Flag("BackupUsePsw", defaults.BackupUsePsw);
+  settings.ReuseEarlierBackup = reader.Flag("ReuseEarlierBackup", defaults.ReuseEarlierBackup);
   // No password is stored as the empty text, which needs no protection.
   storedPassword = reader.Text("BackupPsw", "");
 }
@@ -65,6 +66,7 @@ Status WriteOptions(const RegistryKey& key, const Settings& settings,
   result += WriteNumber(key, "BackupMode", settings.BackupMode);
   result += WriteNumber(key, "BackupKeep", settings.BackupKeep);
   result += WriteFlag(key, "BackupUsePsw", settings.BackupUsePsw);
+  result += WriteFlag(key, "ReuseEarlierBackup", settings.ReuseEarlierBackup);
   result += WriteText(key, "BackupPsw", storedPassword);
   return result.status();
 }

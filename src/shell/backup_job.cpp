@@ -89,13 +89,20 @@ PruneRule PruneRuleOf(const ProgramContext& context) {
 }
 
 JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection selection,
-                        std::optional<PruneRule> prune, std::string_view userPrefix) {
+                        std::optional<PruneRule> prune, std::string_view userPrefix,
+                        bool fullBackup) {
   archive::ArchiveSession& session = context.Session();
   session.SetAbortRequested(false);
   session.SetErrorOccurred(false);
   session.SetAbortedByUser(false);
   const std::string archivePath = selection.ArchivePath;
+  // Chosen before the backup and pruned only after it, so the archive copied from is
+  // still there while the new one is written.
+  session.SetReuseArchive(fullBackup || !context.Settings().ReuseEarlierBackup
+                              ? std::string()
+                              : EarlierArchiveToReuse(context.Files(), archivePath, userPrefix));
   clients::BackupClient(context.Clients(), std::move(selection));
+  session.SetReuseArchive({});
   if (prune && !session.ErrorOccurred() && !session.AbortedByUser())
     PruneEarlierArchives(context.Files(), *prune, archivePath, userPrefix);
   return OutcomeOf(JobKind::kBackup, session, context.Languages());
@@ -180,7 +187,7 @@ std::string WaitForWineBeforeBackup(ProgramContext& context) {
 
 bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::vector<archive::ClientCode>& codes,
-                                  const std::string& folder) {
+                                  const std::string& folder, bool fullBackup) {
   bool allSucceeded = true;
   std::ostream& out = context.Diagnostics();
   // A command-line backup keeps the promise of the option "Protect backup file with
@@ -237,7 +244,8 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
       }
       if (context.Prompts().CanAskUser())
         out << context.Text("Message36") << selection.ArchivePath << "\n";
-      JobOutcome outcome = RunBackupJob(context, std::move(selection), std::nullopt);
+      JobOutcome outcome =
+          RunBackupJob(context, std::move(selection), std::nullopt, {}, fullBackup);
       if (!wineNote.empty()) outcome.notes.push_back(wineNote);
       out << outcome.statusLine << " " << folder + name << "\n";
       for (const std::string& note : outcome.notes)

@@ -77,6 +77,7 @@ TEST_F(SettingsStoreTest, FirstStartCreatesEveryValueWithItsDefault) {
       {"BackupKeep", RegistryValue::Dword(3)},
       {"BackupUsePsw", RegistryValue::Dword(0)},
       {"BackupPsw", RegistryValue::String("")},
+      {"ReuseEarlierBackup", RegistryValue::Dword(1)},
       {"X", RegistryValue::Dword(394)},
       {"Y", RegistryValue::Dword(287)},
       {"BackupDir", RegistryValue::String(kDocuments)},
