@@ -45,8 +45,9 @@ protected:
     for (int i = 0; i < 12; ++i)
       files_["Messages/" + std::to_string(i) + ".eml"] = MailText(3'000 + 1'511 * i, 40 + i);
     files_["Mail/Inbox.mbx"] = MailText(900'000, 7);
-    // Larger than one piece: compressed anew whatever the earlier archive holds.
+    // Larger than one piece: proven and copied as a stream.
     files_["Mail/Sent.mbx"] = MailText(5'000'000, 8);
+    files_["Mail/Drafts.mbx"] = MailText(4'600'000, 9);
     for (const auto& [name, bytes] : files_)
       WriteFile(Source(name), bytes);
   }
@@ -118,6 +119,7 @@ TEST_F(ArchiverReuseTest, CopiesUnchangedEntriesAndCompressesAChangedByteAnew) {
   ASSERT_EQ(Backup("C:\\old.cvb", 1, "", ""), SQX_OK);
   ChangeMiddleByte("Messages/3.eml");
   ChangeMiddleByte("Mail/Inbox.mbx");
+  ChangeMiddleByte("Mail/Drafts.mbx");
   ASSERT_EQ(Backup("C:\\new.cvb", 5, "", "C:\\old.cvb"), SQX_OK);
   ASSERT_EQ(Backup("C:\\full.cvb", 5, "", ""), SQX_OK);
 
@@ -126,8 +128,8 @@ TEST_F(ArchiverReuseTest, CopiesUnchangedEntriesAndCompressesAChangedByteAnew) {
   const auto full = StoredEntries(Host("C:\\full.cvb"));
   ASSERT_EQ(now.size(), files_.size());
   for (const auto& [name, bytes] : now) {
-    const bool changed = name == "Messages/3.eml" || name == "Mail/Inbox.mbx";
-    const bool copyable = !changed && name != "Mail/Sent.mbx";
+    const bool copyable =
+        name != "Messages/3.eml" && name != "Mail/Inbox.mbx" && name != "Mail/Drafts.mbx";
     EXPECT_EQ(bytes == old.at(name), copyable) << name;
     if (!copyable) {
       EXPECT_TRUE(bytes == full.at(name)) << name;
@@ -141,9 +143,13 @@ TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {
   const fs::path old = Host("C:\\old.cvb");
   const auto sound = platform::ReadFileBytes(old);
   ASSERT_TRUE(sound);
-  const std::string inbox = StoredEntries(old).at("Mail/Inbox.mbx");
+  const auto stored = StoredEntries(old);
+  const std::string inbox = stored.at("Mail/Inbox.mbx");
+  const std::string sent = stored.at("Mail/Sent.mbx");
   const size_t inboxAt = sound->find(inbox);
+  const size_t sentAt = sound->find(sent);
   ASSERT_NE(inboxAt, std::string::npos);
+  ASSERT_NE(sentAt, std::string::npos);
 
   struct Case {
     const char* what;
@@ -151,9 +157,10 @@ TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {
   };
   std::string flipped = *sound;
   flipped[inboxAt + inbox.size() / 2] ^= 0x01;
+  flipped[sentAt + sent.size() - 100] ^= 0x01;
   std::string cutDirectory = sound->substr(0, sound->size() - 30);
   const Case cases[] = {
-      {"a flipped byte in one entry's data", flipped},
+      {"a flipped byte in a small and in a large entry's data", flipped},
       {"a truncated directory", cutDirectory},
       {"no ZIP file", std::string(4096, 'x')},
   };
@@ -165,6 +172,7 @@ TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {
     const auto now = StoredEntries(Host(archive));
     // The damaged entry is never copied, the sound ones only from a sound directory.
     EXPECT_FALSE(now.at("Mail/Inbox.mbx") == inbox);
+    EXPECT_FALSE(now.at("Mail/Sent.mbx") == sent);
     ExpectWhole(archive, "");
   }
 }
@@ -172,6 +180,7 @@ TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {
 TEST_F(ArchiverReuseTest, EncryptedEntriesAreCopiedOnlyUnderTheSamePassword) {
   ASSERT_EQ(Backup("C:\\old.cvb", 3, "alpha", ""), SQX_OK);
   ChangeMiddleByte("Messages/5.eml");
+  ChangeMiddleByte("Mail/Drafts.mbx");
   ASSERT_EQ(Backup("C:\\same.cvb", 3, "alpha", "C:\\old.cvb"), SQX_OK);
   ASSERT_EQ(Backup("C:\\other.cvb", 3, "beta", "C:\\old.cvb"), SQX_OK);
 
@@ -179,7 +188,7 @@ TEST_F(ArchiverReuseTest, EncryptedEntriesAreCopiedOnlyUnderTheSamePassword) {
   const auto same = StoredEntries(Host("C:\\same.cvb"));
   const auto other = StoredEntries(Host("C:\\other.cvb"));
   for (const auto& [name, bytes] : old) {
-    const bool copyable = name != "Messages/5.eml" && name != "Mail/Sent.mbx";
+    const bool copyable = name != "Messages/5.eml" && name != "Mail/Drafts.mbx";
     EXPECT_EQ(same.at(name) == bytes, copyable) << name;
     // A new password, or new bytes, get a salt of their own.
     const std::string salt = bytes.substr(0, 16);

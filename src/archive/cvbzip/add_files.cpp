@@ -49,6 +49,9 @@ struct PlannedFile {
   uint64_t size = 0;
   std::time_t modified = 0;
   bool chunked = false;
+  // A large file's likely copy in the earlier archive: its pieces are handed over only
+  // when that copy turns out not to hold the file.
+  const DirectoryEntry* earlierCopy = nullptr;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
   std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
@@ -65,7 +68,8 @@ public:
         VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files,
         const EarlierArchive* earlier)
       : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
-        paths_(paths), nextToPlan_(files.first), pool_(options.compression, password_, earlier) {}
+        paths_(paths), nextToPlan_(files.first), earlier_(earlier),
+        pool_(options.compression, password_, earlier) {}
 
   int AddAll() {
     while (nextToPlan_ != nullptr || !planned_.empty()) {
@@ -97,6 +101,11 @@ private:
       file.chunked = file.size > kWholeFileLimit;
     }
     file.allHanded = !file.regular;
+    if (file.chunked && earlier_ != nullptr) {
+      file.earlierCopy =
+          earlier_->LargeCandidate(file.size, !password_.empty(), LastNamePart(file.sourcePath));
+      if (file.earlierCopy != nullptr) file.allHanded = true;
+    }
     planned_.push_back(std::move(file));
   }
 
@@ -120,25 +129,25 @@ private:
       if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) return;
       PlannedFile* file = NextWithData();
       if (file == nullptr) return;
-      auto piece = std::make_shared<Piece>();
-      piece->host = file->host;
-      piece->offset = file->submitted;
-      piece->whole = !file->chunked;
-      if (piece->whole) {
-        const size_t split = file->sourcePath.find_last_of('\\');
-        piece->fileName =
-            split == std::string::npos ? file->sourcePath : file->sourcePath.substr(split + 1);
-      }
-      piece->length =
-          piece->whole ? file->size : std::min(kChunkSize, file->size - file->submitted);
-      piece->last = file->submitted + piece->length == file->size;
-      file->submitted += piece->length;
-      file->allHanded = piece->last;
-      heldBytes_ += HeldBytes(*piece);
-      ++heldPieces_;
-      file->pieces.push_back(piece);
-      pool_.Submit(std::move(piece));
+      HandPiece(*file);
     }
+  }
+
+  // Hands the next piece of file to the workers.
+  void HandPiece(PlannedFile& file) {
+    auto piece = std::make_shared<Piece>();
+    piece->host = file.host;
+    piece->offset = file.submitted;
+    piece->whole = !file.chunked;
+    if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
+    piece->length = piece->whole ? file.size : std::min(kChunkSize, file.size - file.submitted);
+    piece->last = file.submitted + piece->length == file.size;
+    file.submitted += piece->length;
+    file.allHanded = piece->last;
+    heldBytes_ += HeldBytes(*piece);
+    ++heldPieces_;
+    file.pieces.push_back(piece);
+    pool_.Submit(std::move(piece));
   }
 
   // The first planned file with data not yet handed over, planning further as needed.
@@ -158,6 +167,9 @@ private:
   // Waits for the next piece of file and takes it out of the window.
   std::shared_ptr<Piece> Take(PlannedFile& file) {
     TopUp();
+    // A large file whose earlier copy did not hold it has its pieces handed over late,
+    // when the window may be full of the files after it.
+    if (file.pieces.empty()) HandPiece(file);
     std::shared_ptr<Piece> piece = std::move(file.pieces.front());
     file.pieces.pop_front();
     pool_.Wait(*piece);
@@ -175,9 +187,62 @@ private:
     if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
     entry.modified = file.modified;
     entry.size = file.size;
+    if (file.earlierCopy != nullptr) {
+      bool copied = false;
+      if (const int code = CopyEarlier(file, entry, copied); code != SQX_OK) return code;
+      if (copied) return channel_.Progress(100);
+      // Not the file's bytes after all: it is compressed like any other. It is the first
+      // planned file, so handing over starts with it again.
+      file.earlierCopy = nullptr;
+      file.allHanded = false;
+      handIndex_ = 0;
+    }
     const int code = file.chunked ? AddChunked(file, entry) : AddWhole(file, entry);
     if (code != SQX_OK) return code;
     return channel_.Progress(100);
+  }
+
+  // A large file whose earlier entry is proven to hold its bytes now: the entry's stored
+  // bytes go out as they are, read a second time for the copy. Should they differ from
+  // the bytes proven (the earlier archive changed meanwhile), the backup fails rather
+  // than store what nobody checked.
+  int CopyEarlier(PlannedFile& file, ZipEntry& entry, bool& copied) {
+    const DirectoryEntry& earlier = *file.earlierCopy;
+    uint32_t provenCrc = 0;
+    if (earlier_->ReadStored(
+            earlier, [](const unsigned char*, size_t) { return SQX_OK; }, provenCrc) != SQX_OK) {
+      return SQX_OK;
+    }
+    bool proven = false;
+    uint32_t fileCrc = 0;
+    // Progress counts the file's bytes as they are compared, up to just before the end.
+    const int code = earlier_->ProveLarge(
+        earlier, password_, file.host, file.size,
+        [&](uint64_t done) {
+          return done < file.size ? channel_.Progress(static_cast<int>(done * 99 / file.size))
+                                  : SQX_OK;
+        },
+        proven, fileCrc);
+    if (code != SQX_OK || !proven) return code;
+
+    entry.method = earlier.method;
+    entry.encrypted = earlier.encrypted;
+    entry.crc = earlier.encrypted ? 0 : fileCrc;
+    entry.compressedSize = earlier.compressedSize;
+    if (const int begun = zip_.BeginEntry(entry); begun != SQX_OK) return begun;
+    uint32_t copiedCrc = 0;
+    const int written = earlier_->ReadStored(
+        earlier, [&](const unsigned char* data, size_t size) { return zip_.WriteData(data, size); },
+        copiedCrc);
+    if (written != SQX_OK) return written;
+    if (copiedCrc != provenCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    copied = true;
+    return zip_.EndEntry(entry);
+  }
+
+  static std::string LastNamePart(const std::string& sourcePath) {
+    const size_t split = sourcePath.find_last_of('\\');
+    return split == std::string::npos ? sourcePath : sourcePath.substr(split + 1);
   }
 
   int AddWhole(PlannedFile& file, ZipEntry& entry) {
@@ -268,6 +333,7 @@ private:
   ZipStreamWriter zip_;
   const HostPaths& paths_;
   const SqxListEntry* nextToPlan_;
+  const EarlierArchive* earlier_;
   // Files looked up and not yet written; those before handIndex_ have all their pieces
   // handed over.
   std::deque<PlannedFile> planned_;

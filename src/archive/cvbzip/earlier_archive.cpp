@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/entry_inflater.h"
 #include "archive/cvbzip/winzip_aes.h"
 #include "archive/cvbzip/zip_format.h"
 
@@ -67,6 +69,7 @@ std::unique_ptr<const EarlierArchive> EarlierArchive::Open(const fs::path& host)
 
   std::unique_ptr<EarlierArchive> archive(new EarlierArchive());
   archive->path_ = host;
+  archive->length_ = length;
   archive->directory_ = std::move(*directory);
   for (const DirectoryEntry& entry : archive->directory_.entries) {
     const bool ownCipher =
@@ -102,6 +105,72 @@ std::vector<const DirectoryEntry*> EarlierArchive::Candidates(uint64_t size, uin
   });
   if (found.size() > kMostCandidates) found.resize(kMostCandidates);
   return found;
+}
+
+const DirectoryEntry* EarlierArchive::LargeCandidate(uint64_t size, bool encrypted,
+                                                     std::string_view fileName) const {
+  const auto [begin, end] = bySize_.equal_range(size);
+  for (auto it = begin; it != end; ++it) {
+    const DirectoryEntry& entry = *it->second;
+    if (entry.encrypted == encrypted && LastNamePart(entry.storedName) == LastNamePart(fileName))
+      return &entry;
+  }
+  return nullptr;
+}
+
+int EarlierArchive::ProveLarge(const DirectoryEntry& entry, const std::string& password,
+                               const fs::path& host, uint64_t size, const ByteProgress& progress,
+                               bool& proven, uint32_t& fileCrc) const {
+  proven = false;
+  fileCrc = 0;
+  if (entry.size != size || (entry.encrypted && password.empty())) return SQX_OK;
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(host.c_str(), "rb"));
+  if (!file) return SQX_OK;
+  const ArchiveStream stream{path_, 0, length_};
+  EntryInflater inflater(stream, directory_);
+  std::vector<unsigned char> current;
+  uint64_t compared = 0;
+  // A slice of the file that differs ends the stream with a code of its own.
+  constexpr int kDiffers = -1;
+  int abortCode = SQX_OK;
+  const int code = inflater.Stream(entry, password, [&](const char* data, size_t part) -> int {
+    if (compared + part > size) return kDiffers;
+    current.resize(part);
+    if (std::fread(current.data(), 1, part, file.get()) != part ||
+        std::memcmp(current.data(), data, part) != 0) {
+      return kDiffers;
+    }
+    fileCrc = libdeflate_crc32(fileCrc, current.data(), part);
+    compared += part;
+    if (const int answer = progress(compared); answer != SQX_OK) {
+      abortCode = answer;
+      return answer;
+    }
+    return SQX_OK;
+  });
+  if (abortCode != SQX_OK) return abortCode;
+  proven = code == SQX_OK && compared == size;
+  return SQX_OK;
+}
+
+int EarlierArchive::ReadStored(const DirectoryEntry& entry, const StoredSink& sink,
+                               uint32_t& storedCrc) const {
+  storedCrc = 0;
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path_.c_str(), "rb"));
+  if (!file) return SQX_ERROR_IO;
+  const std::optional<uint64_t> offset = EntryDataOffset(file.get(), 0, directory_, entry);
+  if (!offset || std::fseek(file.get(), static_cast<long>(*offset), SEEK_SET) != 0) {
+    return SQX_ERROR_ARCHIVE_DAMAGED;
+  }
+  std::vector<unsigned char> slice(1 << 20);
+  for (uint64_t left = entry.compressedSize; left > 0;) {
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(left, slice.size()));
+    if (std::fread(slice.data(), 1, part, file.get()) != part) return SQX_ERROR_ARCHIVE_DAMAGED;
+    storedCrc = libdeflate_crc32(storedCrc, slice.data(), part);
+    if (const int code = sink(slice.data(), part); code != SQX_OK) return code;
+    left -= part;
+  }
+  return SQX_OK;
 }
 
 EntryReuser::EntryReuser(const EarlierArchive& archive) : archive_(archive) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,24 @@ public:
   std::vector<const DirectoryEntry*> Candidates(uint64_t size, uint32_t crc, bool encrypted,
                                                 std::string_view fileName) const;
 
+  // For a file too large to hold at once: the entry of the same size and name, or null.
+  const DirectoryEntry* LargeCandidate(uint64_t size, bool encrypted,
+                                       std::string_view fileName) const;
+
+  // Proves, on the calling thread, that entry holds the size bytes of the file at host now:
+  // its stored bytes are decrypted, authenticated, inflated and compared slice by slice.
+  // progress gets the bytes compared so far and may end the proof with its code. Returns
+  // SQX_OK with proven set and fileCrc the file's CRC-32, SQX_OK with proven clear when the
+  // entry does not hold the file, or progress's code.
+  using ByteProgress = std::function<int(uint64_t done)>;
+  int ProveLarge(const DirectoryEntry& entry, const std::string& password,
+                 const std::filesystem::path& host, uint64_t size, const ByteProgress& progress,
+                 bool& proven, uint32_t& fileCrc) const;
+  // The entry's stored bytes in slices to sink, and their CRC-32 in storedCrc, so that two
+  // reads of them can be compared. A result code (sink's, or one of reading).
+  using StoredSink = std::function<int(const unsigned char* data, size_t size)>;
+  int ReadStored(const DirectoryEntry& entry, const StoredSink& sink, uint32_t& storedCrc) const;
+
   const std::filesystem::path& Path() const { return path_; }
   const ZipDirectory& Directory() const { return directory_; }
 
@@ -47,6 +66,7 @@ private:
   EarlierArchive() = default;
 
   std::filesystem::path path_;
+  uint64_t length_ = 0;
   ZipDirectory directory_;
   // Usable entries by their size.
   std::unordered_multimap<uint64_t, const DirectoryEntry*> bySize_;
