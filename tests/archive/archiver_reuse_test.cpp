@@ -206,20 +206,36 @@ TEST_F(ArchiverReuseTest, AbortLeavesTheArchiveBeingReplacedAsItWas) {
   const auto before = platform::ReadFileBytes(Host("C:\\Backup.cvb"));
   ASSERT_TRUE(before);
   ChangeMiddleByte("Messages/1.eml");
-  ScriptedCallback callback;
-  int adds = 0;
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files_)
     names.push_back(Source(name).substr(std::strlen("C:\\store\\")));
-  ProgramAnswers answers(names);
-  callback.answer = [&](SqxCallbackInfo& info) {
-    if (info.notification == SQX_NOTIFY_NEXT_FILE_ADD && ++adds == 6) return 0;
-    return answers(info);
+
+  // Files go in name order: Mail\Drafts.mbx, Mail\Inbox.mbx, Mail\Sent.mbx, messages.
+  struct Case {
+    const char* what;
+    int file;        // the file announced last when the callback answers "abort"
+    bool inProgress; // at its first progress step rather than at its announcement
   };
-  EXPECT_EQ(Backup("C:\\Backup.cvb", 3, "", "C:\\Backup.cvb", callback), SQX_ERROR_ABORTED);
-  const auto after = platform::ReadFileBytes(Host("C:\\Backup.cvb"));
-  ASSERT_TRUE(after);
-  EXPECT_TRUE(*after == *before);
+  const Case cases[] = {
+      {"at the announcement of a message", 6, false},
+      {"within a large file being copied", 3, true},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    ScriptedCallback callback;
+    int adds = 0;
+    ProgramAnswers answers(names);
+    callback.answer = [&](SqxCallbackInfo& info) {
+      if (info.notification == SQX_NOTIFY_NEXT_FILE_ADD) ++adds;
+      if (adds == item.file && (info.notification == SQX_NOTIFY_PROGRESS) == item.inProgress)
+        return 0;
+      return answers(info);
+    };
+    EXPECT_EQ(Backup("C:\\Backup.cvb", 3, "", "C:\\Backup.cvb", callback), SQX_ERROR_ABORTED);
+    const auto after = platform::ReadFileBytes(Host("C:\\Backup.cvb"));
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(*after == *before);
+  }
 
   // Replacing itself from itself, the archive comes out whole with the changed file.
   ASSERT_EQ(Backup("C:\\Backup.cvb", 3, "", "C:\\Backup.cvb"), SQX_OK);

@@ -8,6 +8,7 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -71,6 +72,10 @@ public:
         paths_(paths), nextToPlan_(files.first), earlier_(earlier),
         pool_(options.compression, password_, earlier) {}
 
+  Adder(const Adder&) = delete;
+  Adder& operator=(const Adder&) = delete;
+  ~Adder() { stopping_ = true; }
+
   int AddAll() {
     while (nextToPlan_ != nullptr || !planned_.empty()) {
       if (planned_.empty()) Plan();
@@ -104,7 +109,6 @@ private:
     if (file.chunked && earlier_ != nullptr) {
       file.earlierCopy =
           earlier_->LargeCandidate(file.size, !password_.empty(), LastNamePart(file.sourcePath));
-      if (file.earlierCopy != nullptr) file.allHanded = true;
     }
     planned_.push_back(std::move(file));
   }
@@ -137,6 +141,18 @@ private:
   void HandPiece(PlannedFile& file) {
     auto piece = std::make_shared<Piece>();
     piece->host = file.host;
+    if (file.earlierCopy != nullptr) {
+      // The proof holds no more than a few slices, whatever the file's size.
+      piece->earlierCopy = file.earlierCopy;
+      piece->fileSize = file.size;
+      piece->stop = &stopping_;
+      file.allHanded = true;
+      heldBytes_ += HeldBytes(*piece);
+      ++heldPieces_;
+      file.pieces.push_back(piece);
+      pool_.Submit(std::move(piece));
+      return;
+    }
     piece->offset = file.submitted;
     piece->whole = !file.chunked;
     if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
@@ -188,9 +204,11 @@ private:
     entry.modified = file.modified;
     entry.size = file.size;
     if (file.earlierCopy != nullptr) {
-      bool copied = false;
-      if (const int code = CopyEarlier(file, entry, copied); code != SQX_OK) return code;
-      if (copied) return channel_.Progress(100);
+      const std::shared_ptr<Piece> proof = Take(file);
+      if (proof->proven) {
+        if (const int code = CopyEarlier(file, *proof, entry); code != SQX_OK) return code;
+        return channel_.Progress(100);
+      }
       // Not the file's bytes after all: it is compressed like any other. It is the first
       // planned file, so handing over starts with it again.
       file.earlierCopy = nullptr;
@@ -202,41 +220,39 @@ private:
     return channel_.Progress(100);
   }
 
-  // A large file whose earlier entry is proven to hold its bytes now: the entry's stored
-  // bytes go out as they are, read a second time for the copy. Should they differ from
-  // the bytes proven (the earlier archive changed meanwhile), the backup fails rather
+  // A large file whose earlier entry a worker proved to hold its bytes now: the entry's
+  // stored bytes go out as they are, read a second time for the copy. Should they differ
+  // from the bytes proven (the earlier archive changed meanwhile), the backup fails rather
   // than store what nobody checked.
-  int CopyEarlier(PlannedFile& file, ZipEntry& entry, bool& copied) {
+  int CopyEarlier(const PlannedFile& file, const Piece& proof, ZipEntry& entry) {
     const DirectoryEntry& earlier = *file.earlierCopy;
-    uint32_t provenCrc = 0;
-    if (earlier_->ReadStored(
-            earlier, [](const unsigned char*, size_t) { return SQX_OK; }, provenCrc) != SQX_OK) {
-      return SQX_OK;
-    }
-    bool proven = false;
-    uint32_t fileCrc = 0;
-    // Progress counts the file's bytes as they are compared, up to just before the end.
-    const int code = earlier_->ProveLarge(
-        earlier, password_, file.host, file.size,
-        [&](uint64_t done) {
-          return done < file.size ? channel_.Progress(static_cast<int>(done * 99 / file.size))
-                                  : SQX_OK;
-        },
-        proven, fileCrc);
-    if (code != SQX_OK || !proven) return code;
-
     entry.method = earlier.method;
     entry.encrypted = earlier.encrypted;
-    entry.crc = earlier.encrypted ? 0 : fileCrc;
+    entry.crc = earlier.encrypted ? 0 : proof.fileCrc;
     entry.compressedSize = earlier.compressedSize;
     if (const int begun = zip_.BeginEntry(entry); begun != SQX_OK) return begun;
+    // Progress follows the file's own bytes, spread over what is stored of it.
+    uint64_t copied = 0;
+    uint64_t reported = 0;
     uint32_t copiedCrc = 0;
     const int written = earlier_->ReadStored(
-        earlier, [&](const unsigned char* data, size_t size) { return zip_.WriteData(data, size); },
+        earlier,
+        [&](const unsigned char* data, size_t size) {
+          if (const int code = zip_.WriteData(data, size); code != SQX_OK) return code;
+          copied += size;
+          // In floating point: the product of two sizes past 4 GiB would not fit 64 bits.
+          const auto done = static_cast<uint64_t>(static_cast<double>(copied) /
+                                                  static_cast<double>(earlier.compressedSize) *
+                                                  static_cast<double>(file.size));
+          if (copied < earlier.compressedSize && done - reported >= kProgressStep) {
+            reported = done;
+            return channel_.Progress(static_cast<int>(done * 100 / file.size));
+          }
+          return SQX_OK;
+        },
         copiedCrc);
     if (written != SQX_OK) return written;
-    if (copiedCrc != provenCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
-    copied = true;
+    if (copiedCrc != proof.storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
     return zip_.EndEntry(entry);
   }
 
@@ -340,6 +356,8 @@ private:
   size_t handIndex_ = 0;
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;
+  // Set when the adder ends, so that a proof still running on a worker stops early.
+  std::atomic<bool> stopping_ = false;
   CompressionPool pool_;
 };
 

@@ -110,6 +110,7 @@ PieceWorker::~PieceWorker() {
 }
 
 void PieceWorker::Run(Piece& piece) {
+  if (piece.earlierCopy != nullptr) return Prove(piece);
   piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece);
   if (piece.code != SQX_OK || piece.whole) return;
   if (compression_ > 0) DeflateChunk(piece);
@@ -172,6 +173,24 @@ bool PieceWorker::Reuse(Piece& piece, const std::vector<unsigned char>& input, u
   }
   piece.data.clear();
   return false;
+}
+
+void PieceWorker::Prove(Piece& piece) {
+  // A proof that cannot be made is no failure: the file is then compressed as usual.
+  piece.code = SQX_OK;
+  piece.proven = false;
+  if (earlier_ == nullptr) return;
+  if (earlier_->ReadStored(
+          *piece.earlierCopy, [](const unsigned char*, size_t) { return SQX_OK; },
+          piece.storedCrc) != SQX_OK) {
+    return;
+  }
+  bool proven = false;
+  const int code = earlier_->ProveLarge(
+      *piece.earlierCopy, password_, piece.host, piece.fileSize,
+      [&](uint64_t) { return piece.stop != nullptr && *piece.stop ? SQX_ERROR_ABORTED : SQX_OK; },
+      proven, piece.fileCrc);
+  piece.proven = code == SQX_OK && proven;
 }
 
 int PieceWorker::ReadChunk(Piece& piece) {

@@ -15,6 +15,7 @@
 // only deflates whole buffers and does not say where its last block starts. zlib's
 // inflate, stopping at each block boundary, finds that block.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,6 +28,7 @@ namespace corvane::cvbzip {
 
 class EarlierArchive;
 class EntryReuser;
+struct DirectoryEntry;
 
 inline constexpr uint64_t kWholeFileLimit = 4 << 20;
 inline constexpr uint64_t kChunkSize = 1 << 20;
@@ -52,6 +54,16 @@ struct Piece {
   uint32_t crc = 0;    // whole files without encryption: the CRC of the file
   bool reused = false; // whole files: data was copied from the earlier archive
 
+  // A proof instead of a read: whether this entry of the earlier archive holds the
+  // fileSize bytes of the large file at host now (see EarlierArchive::ProveLarge). The
+  // proof ends early once stop is set.
+  const DirectoryEntry* earlierCopy = nullptr;
+  uint64_t fileSize = 0;
+  const std::atomic<bool>* stop = nullptr;
+  bool proven = false;
+  uint32_t fileCrc = 0;   // proven: the file's CRC-32
+  uint32_t storedCrc = 0; // proven: the CRC-32 of the entry's stored bytes as proven
+
   bool done = false; // guarded by the pool that runs the piece
 };
 
@@ -71,6 +83,7 @@ private:
   int ReadWhole(Piece& piece);
   int ReadChunk(Piece& piece);
   bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
+  void Prove(Piece& piece);
   void DeflateChunk(Piece& piece);
 
   int compression_;
