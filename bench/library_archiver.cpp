@@ -119,8 +119,8 @@ std::string WindowsRelative(std::string relativePath) {
 }
 
 Timing LibraryArchiver::Backup(const std::string& archivePath, const std::string& storeFolder,
-                               const std::vector<StoreFile>& files,
-                               const std::string& password) const {
+                               const std::vector<StoreFile>& files, const std::string& password,
+                               const std::string& earlierArchive) const {
   FileList list(archiver_);
   for (const StoreFile& file : files)
     list.Add(storeFolder + "\\" + WindowsRelative(file.relativePath));
@@ -133,6 +133,9 @@ Timing LibraryArchiver::Backup(const std::string& archivePath, const std::string
   if (password.size() >= sizeof options.password) throw std::runtime_error("password too long");
   std::memcpy(options.password, password.c_str(), password.size() + 1);
   options.volumeNaming = SQX_VOLUME_NAMING_NUMBERED;
+  if (earlierArchive.size() >= sizeof options.reuseArchive)
+    throw std::runtime_error("path too long");
+  std::memcpy(options.reuseArchive, earlierArchive.c_str(), earlierArchive.size() + 1);
 
   const std::string prefix = storeFolder + "\\";
   CallbackState state{stop_, prefix, password, {}};

@@ -26,9 +26,11 @@ public:
 
   // Writes archivePath from the store's files, which lie below storeFolder (a Windows
   // path without a trailing backslash), under entry names relative to storeFolder; AES-256
-  // when password is not empty. Throws on failure, Stopped on a stop request.
+  // when password is not empty; copying unchanged entries from earlierArchive when it is
+  // given. Throws on failure, Stopped on a stop request.
   Timing Backup(const std::string& archivePath, const std::string& storeFolder,
-                const std::vector<StoreFile>& files, const std::string& password) const;
+                const std::vector<StoreFile>& files, const std::string& password,
+                const std::string& earlierArchive = {}) const;
 
   // Extracts every entry of archivePath below outputFolder with its folder names.
   Timing Restore(const std::string& archivePath, const std::string& outputFolder,

@@ -96,6 +96,8 @@ std::string_view ArchiveSession::FillAddOptions() {
     return kMessagePasswordTooLong;
   }
   if (!WriteField(addOptions_.workFolder, workFolder_)) return kMessageNameTooLong;
+  // The earlier archive is a hint: a path too long for its field gives a full backup.
+  if (!WriteField(addOptions_.reuseArchive, reuseArchive_)) addOptions_.reuseArchive[0] = '\0';
   return {};
 }
 

@@ -161,6 +161,11 @@ public:
   int64_t RestoreFilesDone() const { return restoreFilesDone_; }
   void SetRestoreFilesDone(int64_t done) { restoreFilesDone_ = done; }
 
+  // The earlier archive the next backups may copy unchanged entries from (a Windows path),
+  // or empty for a full backup. Read when a building cycle begins.
+  const std::string& ReuseArchive() const { return reuseArchive_; }
+  void SetReuseArchive(std::string path) { reuseArchive_ = std::move(path); }
+
   const std::string& BackupPassword() const { return backupPassword_; }
   void SetBackupPassword(std::string password) { backupPassword_ = std::move(password); }
   bool PasswordRequested() const { return passwordRequested_; }
@@ -261,6 +266,7 @@ private:
   std::string currentFile_;
 
   std::string backupPassword_;
+  std::string reuseArchive_;
   bool passwordRequested_ = false;
   bool errorOccurred_ = false;
   std::string lastErrorText_;

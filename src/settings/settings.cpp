@@ -19,6 +19,7 @@ void RestoreDefaultOptions(Settings& settings) {
   settings.BackupMode = defaults.BackupMode;
   settings.BackupKeep = defaults.BackupKeep;
   settings.BackupUsePsw = defaults.BackupUsePsw;
+  settings.ReuseEarlierBackup = defaults.ReuseEarlierBackup;
   settings.StoredPassword = defaults.StoredPassword;
   settings.MultipleVolumes = defaults.MultipleVolumes;
   settings.Volumes = defaults.Volumes;

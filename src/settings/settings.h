@@ -21,6 +21,10 @@ struct Settings {
   int32_t OldBackupMode = 3;
   int32_t BackupKeep = 3;
   bool BackupUsePsw = false;
+  // "ReuseEarlierBackup": a backup copies the entries of the folder's earlier archive of
+  // the same client that still hold a file's bytes, instead of compressing them again.
+  // Off makes every backup compress everything (a full backup).
+  bool ReuseEarlierBackup = true;
   // The password of "BackupPsw", in plain text. Never shown or logged.
   std::string StoredPassword;
   // Each archive is read back and checked once it is written; a backup whose archive

@@ -37,6 +37,7 @@ void ReadOptions(ValueReader& reader, const Settings& defaults, Settings& settin
   settings.BackupKeep = reader.Number("BackupKeep", defaults.BackupKeep);
   settings.BackupUsePsw = reader.Flag("BackupUsePsw", defaults.BackupUsePsw);
   settings.VerifyAfterBackup = reader.Flag("VerifyAfterBackup", defaults.VerifyAfterBackup);
+  settings.ReuseEarlierBackup = reader.Flag("ReuseEarlierBackup", defaults.ReuseEarlierBackup);
   // No password is stored as the empty text, which needs no protection.
   storedPassword = reader.Text("BackupPsw", "");
 }
@@ -67,6 +68,7 @@ Status WriteOptions(const RegistryKey& key, const Settings& settings,
   result += WriteNumber(key, "BackupKeep", settings.BackupKeep);
   result += WriteFlag(key, "BackupUsePsw", settings.BackupUsePsw);
   result += WriteFlag(key, "VerifyAfterBackup", settings.VerifyAfterBackup);
+  result += WriteFlag(key, "ReuseEarlierBackup", settings.ReuseEarlierBackup);
   result += WriteText(key, "BackupPsw", storedPassword);
   return result.status();
 }

@@ -50,7 +50,7 @@ public:
   // Both load steps of the start in one batch: the options, then the window and folders.
   LoadReport Load(Settings& settings);
   // "Language", "MultipleVolumes", "Volumes", "BackupMode", "OldBackupMode",
-  // "BackupKeep", "BackupUsePsw", "BackupPsw".
+  // "BackupKeep", "BackupUsePsw", "BackupPsw", "ReuseEarlierBackup".
   LoadReport LoadOptions(Settings& settings);
   // "X", "Y", "BackupDir", "RestoreDir", "Wizard mode", "AutoBackup", "AutoBackupDir",
   // "BackupTime", "BackupDate", "BackupPeriod", "BackupInterval".

@@ -161,20 +161,20 @@ std::string ArchiveNameKey(std::string_view fileName, std::string_view userPrefi
   return std::string(name);
 }
 
-std::vector<std::string> PruneEarlierArchives(const platform::FileSystem& files, PruneRule rule,
-                                              std::string_view archivePath,
-                                              std::string_view userPrefix) {
-  std::vector<std::string> deleted;
-  if (rule.mode != 1 && rule.mode != 3) return deleted;
-  if (rule.mode == 3 && rule.keep <= 0) return deleted;
+namespace {
 
+// The other archives of the folder that belong to the same client version as archivePath,
+// the newest first; at most kPruneListLimit of them.
+std::vector<platform::FileInfo> EarlierArchivesOf(const platform::FileSystem& files,
+                                                  std::string_view archivePath,
+                                                  std::string_view userPrefix) {
+  std::vector<platform::FileInfo> candidates;
   const std::string folder = FolderOf(archivePath);
   const std::string newName(archivePath.substr(folder.size()));
   const std::string newKey = ArchiveNameKey(newName, userPrefix);
 
   platform::Result<std::vector<platform::FileInfo>> listing = files.List(folder + "*.cvb");
-  if (!listing) return deleted;
-  std::vector<platform::FileInfo> candidates;
+  if (!listing) return candidates;
   for (platform::FileInfo& entry : *listing) {
     if (entry.IsFolder()) continue;
     // The new archive itself is never deleted nor counted.
@@ -187,6 +187,31 @@ std::vector<std::string> PruneEarlierArchives(const platform::FileSystem& files,
                      return a.lastWriteTime > b.lastWriteTime;
                    });
   if (candidates.size() > kPruneListLimit) candidates.resize(kPruneListLimit);
+  return candidates;
+}
+
+} // namespace
+
+std::string EarlierArchiveToReuse(const platform::FileSystem& files, std::string_view archivePath,
+                                  std::string_view userPrefix) {
+  // An archive being overwritten is the newest of all: it was written by the last backup
+  // to this very name.
+  if (files.FileExists(archivePath)) return std::string(archivePath);
+  const std::vector<platform::FileInfo> earlier = EarlierArchivesOf(files, archivePath, userPrefix);
+  if (earlier.empty()) return {};
+  return FolderOf(archivePath) + earlier.front().name;
+}
+
+std::vector<std::string> PruneEarlierArchives(const platform::FileSystem& files, PruneRule rule,
+                                              std::string_view archivePath,
+                                              std::string_view userPrefix) {
+  std::vector<std::string> deleted;
+  if (rule.mode != 1 && rule.mode != 3) return deleted;
+  if (rule.mode == 3 && rule.keep <= 0) return deleted;
+
+  const std::string folder = FolderOf(archivePath);
+  const std::vector<platform::FileInfo> candidates =
+      EarlierArchivesOf(files, archivePath, userPrefix);
 
   const std::size_t keep = rule.mode == 1 ? 0 : static_cast<std::size_t>(rule.keep);
   const std::size_t last =

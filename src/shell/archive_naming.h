@@ -52,6 +52,13 @@ struct PruneRule {
   int keep = 3;
 };
 
+// The archive a new backup to archivePath may copy unchanged entries from: the archive
+// at that path itself when it is being overwritten, otherwise the newest of the earlier
+// archives that pruning would look at. Empty when there is none. Only a hint: the
+// archiver proves every entry it copies and ignores an archive it cannot use.
+std::string EarlierArchiveToReuse(const platform::FileSystem& files, std::string_view archivePath,
+                                  std::string_view userPrefix = {});
+
 // Deletes earlier archives of the same client version (see above) in the archive's folder,
 // with their volumes; returns the Windows paths deleted. Failures to delete are ignored.
 // At most kPruneListLimit candidates are looked at, the newest first.

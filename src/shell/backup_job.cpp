@@ -94,13 +94,20 @@ PruneRule PruneRuleOf(const ProgramContext& context) {
 }
 
 JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection selection,
-                        std::optional<PruneRule> prune, std::string_view userPrefix) {
+                        std::optional<PruneRule> prune, std::string_view userPrefix,
+                        bool fullBackup) {
   archive::ArchiveSession& session = context.Session();
   session.SetAbortRequested(false);
   session.SetErrorOccurred(false);
   session.SetAbortedByUser(false);
   const std::string archivePath = selection.ArchivePath;
+  // Chosen before the backup and pruned only after it, so the archive copied from is
+  // still there while the new one is written.
+  session.SetReuseArchive(fullBackup || !context.Settings().ReuseEarlierBackup
+                              ? std::string()
+                              : EarlierArchiveToReuse(context.Files(), archivePath, userPrefix));
   clients::BackupClient(context.Clients(), std::move(selection));
+  session.SetReuseArchive({});
   JobOutcome outcome = OutcomeOf(JobKind::kBackup, session, context.Languages());
   if (outcome.IsError()) return outcome;
   // The check comes before pruning: an archive that does not read back must not take the
@@ -197,7 +204,7 @@ std::string WaitForWineBeforeBackup(ProgramContext& context) {
 
 bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::vector<archive::ClientCode>& codes,
-                                  const std::string& folder) {
+                                  const std::string& folder, bool fullBackup) {
   bool allSucceeded = true;
   std::ostream& out = context.Diagnostics();
   // A list that names no client is a slip of the keyboard ("outlookexpress" for
@@ -279,7 +286,7 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
       JobOutcome outcome = [&] {
         const ProgressOnTerminal progress(context,
                                           ClientName(backup.code, context.WindowsVersion()));
-        return RunBackupJob(context, std::move(selection), std::nullopt);
+        return RunBackupJob(context, std::move(selection), std::nullopt, {}, fullBackup);
       }();
       if (!wineNote.empty()) outcome.notes.push_back(wineNote);
       out << outcome.statusLine << " " << folder + name << "\n";

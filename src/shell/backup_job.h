@@ -46,8 +46,12 @@ PruneRule PruneRuleOf(const ProgramContext& context);
 // One backup with the selection as it stands: the session's flags cleared, the backup
 // dispatcher called, and, when it ended without failure or abort and `prune` is given,
 // the earlier archives of the same client pruned. The job password is the session's.
+// Unless fullBackup is set or the setting "ReuseEarlierBackup" is off, the archive copies
+// the unchanged entries of the newest earlier archive of the same client (see
+// EarlierArchiveToReuse).
 JobOutcome RunBackupJob(ProgramContext& context, archive::BackupSelection selection,
-                        std::optional<PruneRule> prune, std::string_view userPrefix = {});
+                        std::optional<PruneRule> prune, std::string_view userPrefix = {},
+                        bool fullBackup = false);
 
 // The Backup tab's "Create BackUp!": the checks in their order (path, drive, free space,
 // folder made, archive name completed, identities listed and ticked), the guard, and the
@@ -95,8 +99,9 @@ std::string WaitForWineBeforeBackup(ProgramContext& context);
 // keywords back up every installed version. Returns whether every backup succeeded. Wine
 // is waited for first (WaitForWineBeforeBackup), and a backup made while it still runs
 // is followed by the note.
+// fullBackup: every file is compressed anew (see RunBackupJob).
 bool BackupClientsFromCommandLine(ProgramContext& context,
                                   const std::vector<archive::ClientCode>& codes,
-                                  const std::string& folder);
+                                  const std::string& folder, bool fullBackup = false);
 
 } // namespace corvane::shell

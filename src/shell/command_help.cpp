@@ -35,12 +35,16 @@ ProgramHelp MakeMainProgramHelp() {
       "the program ends. Every command has a Windows-style form and, where it has one, a "
       "long form; both run the same job.";
   help.commands = {
-      {{"/b /c:<clients> /p:<folder>", "backup --clients <clients> --to <folder>"},
+      {{"/b /c:<clients> /p:<folder> [/full]", "backup --clients <clients> --to <folder> [--full]"},
        "Backs up each named client into a new dated archive in the folder, which is made "
        "when missing. Clients, in any order and with any separator: " +
-           KeywordList() + ". pocomail, opera and netscape back up every installed version.",
+           KeywordList() +
+           ". pocomail, opera and netscape back up every installed version. Files that are "
+           "unchanged since the folder's last archive of the client are copied from it "
+           "(each one read and proven identical first); /full or --full compresses every "
+           "file anew, as the option \"ReuseEarlierBackup\" does when it is off.",
        {"corvane /b /c:oexpress,thebat /p:D:\\Backups",
-        "corvane backup --clients thunderbird,eudora --to ~/backups"}},
+        "corvane backup --clients thunderbird,eudora --to ~/backups --full"}},
       {{"/r /f:<archive> /p:<folder>", "restore --from <archive> --to <folder>"},
        "Restores the archive into the installed client; when the client keeps running, the "
        "archive is extracted into the folder instead.",

@@ -54,6 +54,10 @@ void ParseBackup(const std::vector<std::string>& parameters, ParsedCommand& comm
   command.folder = TextAfterPrefix(parameters[2]);
   // A folder left empty would put the archives wherever the program was started from.
   if (command.folder.empty()) command.commandError = true;
+  // Further parameters have always been ignored; "/full" among them asks for a full backup.
+  for (std::size_t i = 3; i < parameters.size(); ++i) {
+    if (AsciiLower(parameters[i]) == "/full") command.fullBackup = true;
+  }
 }
 
 void ParseRestore(const std::vector<std::string>& parameters, ParsedCommand& command) {
@@ -128,7 +132,18 @@ void ParseLongBackup(const std::vector<std::string>& parameters, ParsedCommand& 
   std::optional<std::string> clients;
   std::optional<std::string> folder;
   const LongOption options[] = {{"clients", &clients, true}, {"to", &folder}};
-  ParseLongOptions(std::span(parameters).subspan(1), options, command);
+  // "--full" is a switch without a value; the options with values are what remains.
+  std::vector<std::string> valued;
+  for (std::size_t i = 1; i < parameters.size(); ++i) {
+    if (parameters[i] != "--full") {
+      valued.push_back(parameters[i]);
+    } else if (command.fullBackup) {
+      return Fail(command, kMessageOptionRepeated, parameters[i]);
+    } else {
+      command.fullBackup = true;
+    }
+  }
+  ParseLongOptions(valued, options, command);
   if (command.commandError) return;
   command.clients = ClientsOfKeywordList(*clients);
   command.folder = *folder;

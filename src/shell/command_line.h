@@ -65,6 +65,9 @@ struct ParsedCommand {
   std::string folder;
   // "/r", "/t" and "/o": the archive path.
   std::string archivePath;
+  // "/b ... /full", "backup ... --full": every file is compressed anew instead of copied
+  // from the folder's earlier archive.
+  bool fullBackup = false;
 };
 
 ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters);

@@ -95,7 +95,8 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
   case CommandWord::kBackup: {
     if (flags.commandError) break;
     const std::optional<std::string> folder = PrepareFolder(context, command.folder);
-    if (!folder || !BackupClientsFromCommandLine(context, command.clients, *folder))
+    if (!folder ||
+        !BackupClientsFromCommandLine(context, command.clients, *folder, command.fullBackup))
       status = kExitJobFailed;
     break;
   }

@@ -78,6 +78,7 @@ TEST_F(SettingsStoreTest, FirstStartCreatesEveryValueWithItsDefault) {
       {"BackupUsePsw", RegistryValue::Dword(0)},
       {"BackupPsw", RegistryValue::String("")},
       {"VerifyAfterBackup", RegistryValue::Dword(0)},
+      {"ReuseEarlierBackup", RegistryValue::Dword(1)},
       {"X", RegistryValue::Dword(394)},
       {"Y", RegistryValue::Dword(287)},
       {"BackupDir", RegistryValue::String(kDocuments)},

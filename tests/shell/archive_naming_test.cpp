@@ -137,5 +137,16 @@ TEST_F(PruneTest, VersionsOfOneFamilyAreKeptApart) {
   EXPECT_TRUE(Remaining().contains("NetscapeBackup 4.x 01-01-2009.cvb"));
 }
 
+TEST_F(PruneTest, ReuseTakesTheArchiveBeingOverwrittenElseTheNewestOfItsClient) {
+  Write({"EudoraBackup 07-01-2009.cvb", "Maria ThunderbirdBackup 05-01-2009.cvb",
+         "ThunderbirdBackup 04-01-2009.cvb", "ThunderbirdBackup Old 06-01-2009.cvb"});
+  const std::string folder = "C:\\Backups\\";
+  EXPECT_EQ(EarlierArchiveToReuse(files_, folder + "ThunderbirdBackup 08-01-2009.cvb", "Maria "),
+            folder + "Maria ThunderbirdBackup 05-01-2009.cvb");
+  EXPECT_EQ(EarlierArchiveToReuse(files_, folder + "ThunderbirdBackup 04-01-2009.cvb", "Maria "),
+            folder + "ThunderbirdBackup 04-01-2009.cvb");
+  EXPECT_EQ(EarlierArchiveToReuse(files_, folder + "OperaBackup 08-01-2009.cvb"), "");
+}
+
 } // namespace
 } // namespace corvane::shell

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "clients/client_codes.h"
 #include "shell/program_fixture.h"
@@ -119,6 +121,72 @@ TEST_F(BackupJobTest, RunningClientCancelsTheStartAndAFailureKeepsEarlierArchive
   EXPECT_EQ(failed.state, OutcomeState::kFailed);
   EXPECT_TRUE(failed.statusLine.starts_with("There was an error: ")) << failed.statusLine;
   EXPECT_TRUE(fs::exists(prefix_.HostPath("C:\\Backups\\ThunderbirdBackup 01-01-2008.cvb")));
+}
+
+// The salt of each encrypted entry, read from the local headers front to back (the entries
+// of a Thunderbird backup are small, so their sizes stand in their headers).
+std::map<std::string, std::string> SaltsOf(const fs::path& archive) {
+  std::ifstream in(archive, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
+  };
+  std::map<std::string, std::string> salts;
+  for (size_t at = 0; at + 30 <= bytes.size() && bytes.compare(at, 4, "PK\3\4") == 0;) {
+    const size_t stored = u16(at + 18) | (u16(at + 20) << 16);
+    const size_t name = u16(at + 26);
+    const size_t extra = u16(at + 28);
+    const size_t data = at + 30 + name + extra;
+    salts[bytes.substr(at + 30, name)] = bytes.substr(data, stored > 0 ? 16 : 0);
+    at = data + stored;
+  }
+  return salts;
+}
+
+TEST_F(BackupJobTest, RepeatBackupCopiesUnchangedEntriesUnlessAFullOneIsAsked) {
+  ProgramContext& context = Context();
+  context.Session().SetBackupPassword("geheim");
+  archive::BackupSelection selection;
+  selection.ArchivePath = "C:\\Backups\\ThunderbirdBackup 31-12-2008.cvb";
+  selection.ClientCode = clients::kThunderbird;
+  selection.Identities = {{true, "Identities"}};
+  selection.Items = {{true, "Settings"}, {true, "Emails"}};
+  const fs::path archive = prefix_.HostPath(selection.ArchivePath);
+  ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
+
+  struct Case {
+    const char* what;
+    bool setting;
+    bool fullBackup;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"reuse", true, false, true},
+      {"the switch for a full backup", true, true, false},
+      {"the setting off", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = SaltsOf(archive);
+    context.Settings().ReuseEarlierBackup = c.setting;
+    const JobOutcome outcome = RunBackupJob(context, selection, std::nullopt, {}, c.fullBackup);
+    EXPECT_EQ(outcome.statusLine, "Backup successfully completed.");
+    EXPECT_TRUE(context.Session().ReuseArchive().empty());
+    const auto after = SaltsOf(archive);
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_GE(after.size(), 4u);
+    size_t same = 0;
+    for (const auto& [name, salt] : after)
+      if (!salt.empty() && before.at(name) == salt) ++same;
+    // With reuse, the mail and settings files keep their entries; a full backup gives
+    // every entry a salt of its own.
+    if (c.copied) {
+      EXPECT_GE(same, after.size() / 2);
+    } else {
+      EXPECT_EQ(same, 0u);
+    }
+  }
 }
 
 // A folder that cannot be made is said to be so, naming it, before any client is asked;

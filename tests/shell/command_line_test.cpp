@@ -106,6 +106,34 @@ TEST(CommandLineTest, GrammarOfTheCommands) {
   }
 }
 
+TEST(CommandLineTest, FullBackupSwitchInBothForms) {
+  struct Case {
+    std::vector<std::string> parameters;
+    bool error;
+    bool full;
+  };
+  const Case cases[] = {
+      {{"/b", "/c:eudora", "/p:D:\\x"}, false, false},
+      {{"/b", "/c:eudora", "/p:D:\\x", "/FULL"}, false, true},
+      // Before the folder it is no switch: "/b" wants its client list and folder first.
+      {{"/b", "/full", "/c:eudora", "/p:D:\\x"}, true, false},
+      {{"backup", "--clients", "eudora", "--to", "D:\\x"}, false, false},
+      {{"backup", "--full", "--clients", "eudora", "--to", "D:\\x"}, false, true},
+      {{"backup", "--clients", "eudora", "--full", "--to", "D:\\x"}, false, true},
+      {{"backup", "--clients", "eudora", "--to", "D:\\x", "--full", "--full"}, true, true},
+      {{"backup", "--clients", "eudora", "--to", "D:\\x", "--full=yes"}, true, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommand command = ParseCommandLine(c.parameters);
+    std::string line;
+    for (const std::string& p : c.parameters)
+      line += p + " ";
+    EXPECT_EQ(command.word, CommandWord::kBackup) << line;
+    EXPECT_EQ(command.commandError, c.error) << line;
+    EXPECT_EQ(command.fullBackup, c.full) << line;
+  }
+}
+
 TEST(CommandLineTest, EveryClientHasAKeywordAndTheHelpShowsThem) {
   const std::string help = HelpText();
   for (const ClientKeyword& keyword : ClientKeywords())

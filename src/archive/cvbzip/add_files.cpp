@@ -8,6 +8,7 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <system_error>
 
 #include "archive/cvbzip/compression_pool.h"
+#include "archive/cvbzip/earlier_archive.h"
 #include "archive/cvbzip/library_support.h"
 #include "archive/cvbzip/volume_set.h"
 #include "archive/cvbzip/winzip_aes.h"
@@ -48,6 +50,9 @@ struct PlannedFile {
   uint64_t size = 0;
   std::time_t modified = 0;
   bool chunked = false;
+  // A large file's likely copy in the earlier archive: its pieces are handed over only
+  // when that copy turns out not to hold the file.
+  const DirectoryEntry* earlierCopy = nullptr;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
   std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
@@ -61,9 +66,15 @@ uint64_t HeldBytes(const Piece& piece) {
 class Adder {
 public:
   Adder(const SqxAddOptions& options, std::string password, CallbackChannel& channel,
-        VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files)
+        VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files,
+        const EarlierArchive* earlier)
       : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
-        paths_(paths), nextToPlan_(files.first), pool_(options.compression, password_) {}
+        paths_(paths), nextToPlan_(files.first), earlier_(earlier),
+        pool_(options.compression, password_, earlier) {}
+
+  Adder(const Adder&) = delete;
+  Adder& operator=(const Adder&) = delete;
+  ~Adder() { stopping_ = true; }
 
   int AddAll() {
     while (nextToPlan_ != nullptr || !planned_.empty()) {
@@ -95,6 +106,10 @@ private:
       file.chunked = file.size > kWholeFileLimit;
     }
     file.allHanded = !file.regular;
+    if (file.chunked && earlier_ != nullptr) {
+      file.earlierCopy =
+          earlier_->LargeCandidate(file.size, !password_.empty(), LastNamePart(file.sourcePath));
+    }
     planned_.push_back(std::move(file));
   }
 
@@ -118,20 +133,37 @@ private:
       if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) return;
       PlannedFile* file = NextWithData();
       if (file == nullptr) return;
-      auto piece = std::make_shared<Piece>();
-      piece->host = file->host;
-      piece->offset = file->submitted;
-      piece->whole = !file->chunked;
-      piece->length =
-          piece->whole ? file->size : std::min(kChunkSize, file->size - file->submitted);
-      piece->last = file->submitted + piece->length == file->size;
-      file->submitted += piece->length;
-      file->allHanded = piece->last;
+      HandPiece(*file);
+    }
+  }
+
+  // Hands the next piece of file to the workers.
+  void HandPiece(PlannedFile& file) {
+    auto piece = std::make_shared<Piece>();
+    piece->host = file.host;
+    if (file.earlierCopy != nullptr) {
+      // The proof holds no more than a few slices, whatever the file's size.
+      piece->earlierCopy = file.earlierCopy;
+      piece->fileSize = file.size;
+      piece->stop = &stopping_;
+      file.allHanded = true;
       heldBytes_ += HeldBytes(*piece);
       ++heldPieces_;
-      file->pieces.push_back(piece);
+      file.pieces.push_back(piece);
       pool_.Submit(std::move(piece));
+      return;
     }
+    piece->offset = file.submitted;
+    piece->whole = !file.chunked;
+    if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
+    piece->length = piece->whole ? file.size : std::min(kChunkSize, file.size - file.submitted);
+    piece->last = file.submitted + piece->length == file.size;
+    file.submitted += piece->length;
+    file.allHanded = piece->last;
+    heldBytes_ += HeldBytes(*piece);
+    ++heldPieces_;
+    file.pieces.push_back(piece);
+    pool_.Submit(std::move(piece));
   }
 
   // The first planned file with data not yet handed over, planning further as needed.
@@ -151,6 +183,9 @@ private:
   // Waits for the next piece of file and takes it out of the window.
   std::shared_ptr<Piece> Take(PlannedFile& file) {
     TopUp();
+    // A large file whose earlier copy did not hold it has its pieces handed over late,
+    // when the window may be full of the files after it.
+    if (file.pieces.empty()) HandPiece(file);
     std::shared_ptr<Piece> piece = std::move(file.pieces.front());
     file.pieces.pop_front();
     pool_.Wait(*piece);
@@ -168,9 +203,62 @@ private:
     if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
     entry.modified = file.modified;
     entry.size = file.size;
+    if (file.earlierCopy != nullptr) {
+      const std::shared_ptr<Piece> proof = Take(file);
+      if (proof->proven) {
+        if (const int code = CopyEarlier(file, *proof, entry); code != SQX_OK) return code;
+        return channel_.Progress(100);
+      }
+      // Not the file's bytes after all: it is compressed like any other. It is the first
+      // planned file, so handing over starts with it again.
+      file.earlierCopy = nullptr;
+      file.allHanded = false;
+      handIndex_ = 0;
+    }
     const int code = file.chunked ? AddChunked(file, entry) : AddWhole(file, entry);
     if (code != SQX_OK) return code;
     return channel_.Progress(100);
+  }
+
+  // A large file whose earlier entry a worker proved to hold its bytes now: the entry's
+  // stored bytes go out as they are, read a second time for the copy. Should they differ
+  // from the bytes proven (the earlier archive changed meanwhile), the backup fails rather
+  // than store what nobody checked.
+  int CopyEarlier(const PlannedFile& file, const Piece& proof, ZipEntry& entry) {
+    const DirectoryEntry& earlier = *file.earlierCopy;
+    entry.method = earlier.method;
+    entry.encrypted = earlier.encrypted;
+    entry.crc = earlier.encrypted ? 0 : proof.fileCrc;
+    entry.compressedSize = earlier.compressedSize;
+    if (const int begun = zip_.BeginEntry(entry); begun != SQX_OK) return begun;
+    // Progress follows the file's own bytes, spread over what is stored of it.
+    uint64_t copied = 0;
+    uint64_t reported = 0;
+    uint32_t copiedCrc = 0;
+    const int written = earlier_->ReadStored(
+        earlier,
+        [&](const unsigned char* data, size_t size) {
+          if (const int code = zip_.WriteData(data, size); code != SQX_OK) return code;
+          copied += size;
+          // In floating point: the product of two sizes past 4 GiB would not fit 64 bits.
+          const auto done = static_cast<uint64_t>(static_cast<double>(copied) /
+                                                  static_cast<double>(earlier.compressedSize) *
+                                                  static_cast<double>(file.size));
+          if (copied < earlier.compressedSize && done - reported >= kProgressStep) {
+            reported = done;
+            return channel_.Progress(static_cast<int>(done * 100 / file.size));
+          }
+          return SQX_OK;
+        },
+        copiedCrc);
+    if (written != SQX_OK) return written;
+    if (copiedCrc != proof.storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    return zip_.EndEntry(entry);
+  }
+
+  static std::string LastNamePart(const std::string& sourcePath) {
+    const size_t split = sourcePath.find_last_of('\\');
+    return split == std::string::npos ? sourcePath : sourcePath.substr(split + 1);
   }
 
   int AddWhole(PlannedFile& file, ZipEntry& entry) {
@@ -261,12 +349,15 @@ private:
   ZipStreamWriter zip_;
   const HostPaths& paths_;
   const SqxListEntry* nextToPlan_;
+  const EarlierArchive* earlier_;
   // Files looked up and not yet written; those before handIndex_ have all their pieces
   // handed over.
   std::deque<PlannedFile> planned_;
   size_t handIndex_ = 0;
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;
+  // Set when the adder ends, so that a proof still running on a worker stops early.
+  std::atomic<bool> stopping_ = false;
   CompressionPool pool_;
 };
 
@@ -296,13 +387,24 @@ int AddFiles(const char* archivePath, const SqxFileList& files, const SqxAddOpti
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return SQX_ERROR_FOLDER_MISSING;
 
+  // The earlier archive is a hint: a path that cannot be mapped, a missing file or one
+  // that cannot be used gives a full backup, never a failed one.
+  const void* earlierEnd = std::memchr(options.reuseArchive, '\0', sizeof options.reuseArchive);
+  std::unique_ptr<const EarlierArchive> earlier;
+  if (earlierEnd != nullptr && options.reuseArchive[0] != '\0') {
+    earlier = EarlierArchive::Open(paths.ToHost(options.reuseArchive));
+  }
+
   VolumeWriter writer(paths, archivePath, volumeBytes, channel);
   if (const int code = writer.Open(); code != SQX_OK) return code;
   {
-    // The workers end before the volumes are committed or removed.
-    Adder adder(options, std::move(password), channel, writer, paths, files);
-    if (const int code = adder.AddAll(); code != SQX_OK) return code;
+    // The workers end, and the earlier archive is closed, before the volumes are committed
+    // (which may replace that very archive) or removed.
+    Adder adder(options, std::move(password), channel, writer, paths, files, earlier.get());
+    const int code = adder.AddAll();
+    if (code != SQX_OK) return code;
   }
+  earlier.reset();
   return writer.Commit();
 }
 

@@ -4,10 +4,11 @@
 
 namespace corvane::cvbzip {
 
-CompressionPool::CompressionPool(int compression, const std::string& password, int threads)
+CompressionPool::CompressionPool(int compression, const std::string& password,
+                                 const EarlierArchive* earlier, int threads)
     : WorkerPool<Piece>(
-          [compression, password]() -> Runner {
-            auto worker = std::make_shared<PieceWorker>(compression, password);
+          [compression, password, earlier]() -> Runner {
+            auto worker = std::make_shared<PieceWorker>(compression, password, earlier);
             return [worker](Piece& piece) { worker->Run(piece); };
           },
           threads) {}

@@ -16,8 +16,9 @@ namespace corvane::cvbzip {
 // Each worker deflates (and encrypts) with a PieceWorker of its own.
 class CompressionPool : public WorkerPool<Piece> {
 public:
-  // threads 0 uses every core.
-  CompressionPool(int compression, const std::string& password, int threads = 0);
+  // threads 0 uses every core. earlier, when given, must outlive the pool.
+  CompressionPool(int compression, const std::string& password,
+                  const EarlierArchive* earlier = nullptr, int threads = 0);
 };
 
 } // namespace corvane::cvbzip

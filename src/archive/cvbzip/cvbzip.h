@@ -159,7 +159,12 @@ typedef struct SqxAddOptions {
   int32_t volumeNaming;    /* 1404: SQX_VOLUME_NAMING_NUMBERED (0 means the same) */
   int32_t reserved4[2];
   int32_t volumeSize; /* 1416: a volume size code, read only when multipleVolumes is 1 */
-  char reserved5[2320];
+  /* 1420: an earlier archive of the same files, or empty. Entries of it that are proven to
+     hold a listed file's current bytes (read back, decrypted with this password, inflated
+     and compared) are copied instead of being compressed again; the archive written reads
+     back exactly as without it. An archive that cannot be used is ignored. */
+  char reuseArchive[816];
+  char reserved5[1504];
 } SqxAddOptions;
 
 /* ------------------------------------------------------------------------------------
@@ -251,6 +256,7 @@ CVBZIP_STATIC_ASSERT(offsetof(SqxAddOptions, workFolder) == 584, "offset 584");
 CVBZIP_STATIC_ASSERT(offsetof(SqxAddOptions, multipleVolumes) == 1400, "offset 1400");
 CVBZIP_STATIC_ASSERT(offsetof(SqxAddOptions, volumeNaming) == 1404, "offset 1404");
 CVBZIP_STATIC_ASSERT(offsetof(SqxAddOptions, volumeSize) == 1416, "offset 1416");
+CVBZIP_STATIC_ASSERT(offsetof(SqxAddOptions, reuseArchive) == 1420, "offset 1420");
 CVBZIP_STATIC_ASSERT(sizeof(SqxExtractOptions) == 828, "extract options are 828 bytes");
 CVBZIP_STATIC_ASSERT(offsetof(SqxExtractOptions, overwrite) == 4, "offset 4");
 CVBZIP_STATIC_ASSERT(offsetof(SqxExtractOptions, keepFolderNames) == 8, "offset 8");

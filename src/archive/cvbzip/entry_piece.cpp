@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/earlier_archive.h"
 #include "archive/cvbzip/winzip_aes.h"
 
 namespace corvane::cvbzip {
@@ -17,6 +18,8 @@ namespace {
 // libdeflate's levels for the compression codes 1 (fastest) to 5 (smallest); its level 5
 // is smaller than zlib's usual level 6 on mail and about three times as fast.
 constexpr int kLevels[] = {1, 3, 5, 8, 10};
+
+constexpr uint16_t kDeflateMethod = 8;
 
 // The largest stored block deflate has.
 constexpr size_t kStoredBlock = 65535;
@@ -94,8 +97,8 @@ bool ReadAt(std::FILE* file, uint64_t offset, unsigned char* out, size_t size) {
 
 } // namespace
 
-PieceWorker::PieceWorker(int compression, std::string password)
-    : compression_(compression), password_(std::move(password)) {
+PieceWorker::PieceWorker(int compression, std::string password, const EarlierArchive* earlier)
+    : compression_(compression), password_(std::move(password)), earlier_(earlier) {
   if (compression_ == 0) return;
   compressor_ = libdeflate_alloc_compressor(kLevels[compression_ - 1]);
   if (compressor_ == nullptr) throw std::bad_alloc();
@@ -107,6 +110,7 @@ PieceWorker::~PieceWorker() {
 }
 
 void PieceWorker::Run(Piece& piece) {
+  if (piece.earlierCopy != nullptr) return Prove(piece);
   piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece);
   if (piece.code != SQX_OK || piece.whole) return;
   if (compression_ > 0) DeflateChunk(piece);
@@ -121,7 +125,13 @@ int PieceWorker::ReadWhole(Piece& piece) {
     if (!file || !ReadAt(file.get(), 0, input.data(), size)) return SQX_ERROR_SOURCE_UNREADABLE;
   }
   piece.encrypted = !password_.empty() && size > 0;
-  if (!piece.encrypted && size > 0) piece.crc = libdeflate_crc32(0, input.data(), size);
+  const bool wantCrc = size > 0 && (!piece.encrypted || earlier_ != nullptr);
+  const uint32_t crc = wantCrc ? libdeflate_crc32(0, input.data(), size) : 0;
+  if (!piece.encrypted) piece.crc = crc;
+  if (earlier_ != nullptr && size > 0 && Reuse(piece, input, crc)) {
+    if (input.capacity() > kChunkSize) std::vector<unsigned char>().swap(input);
+    return SQX_OK;
+  }
 
   // The data goes after the salt and password check when it is encrypted; a file that
   // does not shrink is stored as it is.
@@ -149,6 +159,38 @@ int PieceWorker::ReadWhole(Piece& piece) {
   // Small files are many; their read buffer is kept for the next, a large one is not.
   if (input.capacity() > kChunkSize) std::vector<unsigned char>().swap(input);
   return SQX_OK;
+}
+
+bool PieceWorker::Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc) {
+  if (!reuser_) reuser_ = std::make_unique<EntryReuser>(*earlier_);
+  for (const DirectoryEntry* entry :
+       earlier_->Candidates(input.size(), crc, piece.encrypted, piece.fileName)) {
+    if (reuser_->ProvenStoredData(*entry, password_, input.data(), input.size(), piece.data)) {
+      piece.deflated = entry->method == kDeflateMethod;
+      piece.reused = true;
+      return true;
+    }
+  }
+  piece.data.clear();
+  return false;
+}
+
+void PieceWorker::Prove(Piece& piece) {
+  // A proof that cannot be made is no failure: the file is then compressed as usual.
+  piece.code = SQX_OK;
+  piece.proven = false;
+  if (earlier_ == nullptr) return;
+  if (earlier_->ReadStored(
+          *piece.earlierCopy, [](const unsigned char*, size_t) { return SQX_OK; },
+          piece.storedCrc) != SQX_OK) {
+    return;
+  }
+  bool proven = false;
+  const int code = earlier_->ProveLarge(
+      *piece.earlierCopy, password_, piece.host, piece.fileSize,
+      [&](uint64_t) { return piece.stop != nullptr && *piece.stop ? SQX_ERROR_ABORTED : SQX_OK; },
+      proven, piece.fileCrc);
+  piece.proven = code == SQX_OK && proven;
 }
 
 int PieceWorker::ReadChunk(Piece& piece) {

@@ -15,6 +15,7 @@
 // only deflates whole buffers and does not say where its last block starts. zlib's
 // inflate, stopping at each block boundary, finds that block.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,10 @@
 struct libdeflate_compressor;
 
 namespace corvane::cvbzip {
+
+class EarlierArchive;
+class EntryReuser;
+struct DirectoryEntry;
 
 inline constexpr uint64_t kWholeFileLimit = 4 << 20;
 inline constexpr uint64_t kChunkSize = 1 << 20;
@@ -35,6 +40,8 @@ struct Piece {
   uint64_t length = 0;
   bool whole = true; // the entire file
   bool last = true;  // the last chunk of a file, which ends its deflate stream
+  // The source's own name (its last part), which finds its entry in an earlier archive.
+  std::string fileName;
 
   // What the worker leaves, once done.
   int code = 0;                   // a result code; SQX_OK when the piece is ready
@@ -44,16 +51,28 @@ struct Piece {
   std::vector<unsigned char> data;
   bool deflated = false; // whole files: data is deflated rather than stored
   bool encrypted = false;
-  uint32_t crc = 0; // whole files without encryption: the CRC of the file
+  uint32_t crc = 0;    // whole files without encryption: the CRC of the file
+  bool reused = false; // whole files: data was copied from the earlier archive
+
+  // A proof instead of a read: whether this entry of the earlier archive holds the
+  // fileSize bytes of the large file at host now (see EarlierArchive::ProveLarge). The
+  // proof ends early once stop is set.
+  const DirectoryEntry* earlierCopy = nullptr;
+  uint64_t fileSize = 0;
+  const std::atomic<bool>* stop = nullptr;
+  bool proven = false;
+  uint32_t fileCrc = 0;   // proven: the file's CRC-32
+  uint32_t storedCrc = 0; // proven: the CRC-32 of the entry's stored bytes as proven
 
   bool done = false; // guarded by the pool that runs the piece
 };
 
 // The tools of one worker thread; compression code 0 stores, 1 to 5 deflate from fastest
-// to smallest.
+// to smallest. With an earlier archive, a whole file whose bytes an earlier entry is
+// proven to hold takes that entry's stored data instead of being compressed again.
 class PieceWorker {
 public:
-  PieceWorker(int compression, std::string password);
+  PieceWorker(int compression, std::string password, const EarlierArchive* earlier = nullptr);
   PieceWorker(const PieceWorker&) = delete;
   PieceWorker& operator=(const PieceWorker&) = delete;
   ~PieceWorker();
@@ -63,6 +82,8 @@ public:
 private:
   int ReadWhole(Piece& piece);
   int ReadChunk(Piece& piece);
+  bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
+  void Prove(Piece& piece);
   void DeflateChunk(Piece& piece);
 
   int compression_;
@@ -70,6 +91,8 @@ private:
   libdeflate_compressor* compressor_ = nullptr;
   std::vector<unsigned char> sink_;
   std::vector<unsigned char> buffer_;
+  const EarlierArchive* earlier_;
+  std::unique_ptr<EntryReuser> reuser_;
 };
 
 } // namespace corvane::cvbzip

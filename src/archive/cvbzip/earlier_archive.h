@@ -1,0 +1,98 @@
+#pragma once
+
+// An earlier archive of the same store, whose stored entries a new backup copies instead
+// of compressing the same bytes again. A repeat backup of a store that barely changed
+// then costs about one read of the store.
+//
+// Nothing here is taken on trust. The earlier archive's records only say which entries
+// may hold a file (same size, and for plain entries the same CRC; for encrypted ones,
+// whose CRC is not stored, the same file name); the entry's stored bytes are then read
+// once, decrypted with the current password (its check bytes and authentication code must
+// agree), inflated and compared byte for byte with the file as it is now. Only the bytes
+// that passed that comparison are copied, so damage in an old archive, a changed byte in a
+// file of the same size and time, or a password change can never carry over into a new
+// archive. An archive whose directory is damaged, that is split into volumes, or that is
+// no ZIP file at all is not used.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/cvbzip/zip_directory.h"
+
+struct libdeflate_decompressor;
+
+namespace corvane::cvbzip {
+
+class EarlierArchive {
+public:
+  // nullptr when there is no such file or it cannot be used as a whole (see above).
+  static std::unique_ptr<const EarlierArchive> Open(const std::filesystem::path& host);
+
+  // The entries that may hold a file of size bytes: with crc for plain entries, or, for
+  // encrypted ones, with fileName as the last part of their name. At most a few, the
+  // likeliest first; each must still be proven by an EntryReuser.
+  std::vector<const DirectoryEntry*> Candidates(uint64_t size, uint32_t crc, bool encrypted,
+                                                std::string_view fileName) const;
+
+  // For a file too large to hold at once: the entry of the same size and name, or null.
+  const DirectoryEntry* LargeCandidate(uint64_t size, bool encrypted,
+                                       std::string_view fileName) const;
+
+  // Proves, on the calling thread, that entry holds the size bytes of the file at host now:
+  // its stored bytes are decrypted, authenticated, inflated and compared slice by slice.
+  // progress gets the bytes compared so far and may end the proof with its code. Returns
+  // SQX_OK with proven set and fileCrc the file's CRC-32, SQX_OK with proven clear when the
+  // entry does not hold the file, or progress's code.
+  using ByteProgress = std::function<int(uint64_t done)>;
+  int ProveLarge(const DirectoryEntry& entry, const std::string& password,
+                 const std::filesystem::path& host, uint64_t size, const ByteProgress& progress,
+                 bool& proven, uint32_t& fileCrc) const;
+  // The entry's stored bytes in slices to sink, and their CRC-32 in storedCrc, so that two
+  // reads of them can be compared. A result code (sink's, or one of reading).
+  using StoredSink = std::function<int(const unsigned char* data, size_t size)>;
+  int ReadStored(const DirectoryEntry& entry, const StoredSink& sink, uint32_t& storedCrc) const;
+
+  const std::filesystem::path& Path() const { return path_; }
+  const ZipDirectory& Directory() const { return directory_; }
+
+private:
+  EarlierArchive() = default;
+
+  std::filesystem::path path_;
+  uint64_t length_ = 0;
+  ZipDirectory directory_;
+  // Usable entries by their size.
+  std::unordered_multimap<uint64_t, const DirectoryEntry*> bySize_;
+};
+
+// The tools of one worker thread for proving and fetching earlier entries. Not
+// thread-safe: one per thread.
+class EntryReuser {
+public:
+  explicit EntryReuser(const EarlierArchive& archive);
+  EntryReuser(const EntryReuser&) = delete;
+  EntryReuser& operator=(const EntryReuser&) = delete;
+  ~EntryReuser();
+
+  // True when the stored data of entry, read into stored, is proven to stand for the
+  // size bytes of content (decrypted with password when the entry is encrypted). On false,
+  // stored holds nothing of use.
+  bool ProvenStoredData(const DirectoryEntry& entry, const std::string& password,
+                        const unsigned char* content, size_t size,
+                        std::vector<unsigned char>& stored);
+
+private:
+  const EarlierArchive& archive_;
+  std::FILE* file_ = nullptr;
+  libdeflate_decompressor* decompressor_ = nullptr;
+  std::vector<unsigned char> work_;
+};
+
+} // namespace corvane::cvbzip
