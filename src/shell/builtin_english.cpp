@@ -151,6 +151,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageVerifyAffectsFolder="the folder %1")",
     R"(MessageVerifyAffectsItems="one of the items %1")",
     R"(MessageVerifyAfterBackup="Verify each backup after writing it")",
+    R"(MessageReuseEarlierBackup="Reuse unchanged files from the previous backup")",
     R"(MessageVerifyButton="Verify")",
     R"(MessageBackupFailedVerify="The backup was written, but it failed its verify:")",
     "",

@@ -169,20 +169,35 @@ TEST_F(OptionsPanelTest, TheKeepFieldTakesDigitsOnlyAndBecomesOneWhenLeftEmptyOr
   EXPECT_EQ(StoredNumber("BackupKeep"), 5u);
 }
 
-TEST_F(OptionsPanelTest, VerifyAfterBackupIsOffByDefaultSavedWithSaveAndResetByTheDefaults) {
-  OptionsPanel panel(Context(), OptionsPanel::Place::kTab);
-  QCheckBox& verify = Find<QCheckBox>(panel, "CheckBoxVerifyAfterBackup");
-  EXPECT_FALSE(verify.isChecked());
-  EXPECT_EQ(verify.text().toStdString(), Context().Text("MessageVerifyAfterBackup"));
-  verify.click();
-  EXPECT_TRUE(Context().Settings().VerifyAfterBackup);
-  EXPECT_EQ(StoredNumber("VerifyAfterBackup"), 0u) << "written only with Save";
-  Find<QPushButton>(panel, "Button1").click();
-  EXPECT_EQ(StoredNumber("VerifyAfterBackup"), 1u);
-  EXPECT_TRUE(StoredOptions().VerifyAfterBackup);
-  Find<QPushButton>(panel, "Button7").click();
-  EXPECT_FALSE(verify.isChecked());
-  EXPECT_FALSE(Context().Settings().VerifyAfterBackup);
+TEST_F(OptionsPanelTest, ArchiveChecksStartAtTheirDefaultsAreSavedWithSaveAndResetByTheDefaults) {
+  const struct {
+    const char* checkBox;
+    const char* caption;
+    const char* stored;
+    bool settings::Settings::*setting;
+    bool byDefault;
+  } cases[] = {
+      {"CheckBoxVerifyAfterBackup", "MessageVerifyAfterBackup", "VerifyAfterBackup",
+       &settings::Settings::VerifyAfterBackup, false},
+      {"CheckBoxReuseEarlierBackup", "MessageReuseEarlierBackup", "ReuseEarlierBackup",
+       &settings::Settings::ReuseEarlierBackup, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.checkBox);
+    OptionsPanel panel(Context(), OptionsPanel::Place::kTab);
+    QCheckBox& box = Find<QCheckBox>(panel, c.checkBox);
+    EXPECT_EQ(box.isChecked(), c.byDefault);
+    EXPECT_EQ(box.text().toStdString(), Context().Text(c.caption));
+    box.click();
+    EXPECT_EQ(Context().Settings().*c.setting, !c.byDefault);
+    EXPECT_EQ(StoredNumber(c.stored), c.byDefault ? 1u : 0u) << "written only with Save";
+    Find<QPushButton>(panel, "Button1").click();
+    EXPECT_EQ(StoredNumber(c.stored), c.byDefault ? 0u : 1u);
+    EXPECT_EQ(StoredOptions().*c.setting, !c.byDefault);
+    Find<QPushButton>(panel, "Button7").click();
+    EXPECT_EQ(box.isChecked(), c.byDefault);
+    EXPECT_EQ(Context().Settings().*c.setting, c.byDefault);
+  }
 }
 
 TEST_F(OptionsPanelTest, ControlEventsTakeEffectInMemoryAtOnceAndWriteNothing) {

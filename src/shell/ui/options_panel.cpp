@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kVolumeSizes = 5;
 constexpr std::string_view kMessageVerifyAfterBackup = "MessageVerifyAfterBackup";
+constexpr std::string_view kMessageReuseEarlierBackup = "MessageReuseEarlierBackup";
 
 // A field is left when the user moves on within the window; focus taken by another
 // window (a message box, a menu) is no leaving.
@@ -58,6 +59,11 @@ OptionsPanel::OptionsPanel(ProgramContext& context, Place place, QWidget* parent
   verifyAfterBackup_ = new QCheckBox(ui_->GroupBox3);
   verifyAfterBackup_->setObjectName("CheckBoxVerifyAfterBackup");
   ui_->volumesLayout->addWidget(verifyAfterBackup_, 2, 0, 1, 2);
+  // Copying what did not change from the folder's earlier archive is proven byte for
+  // byte, and on by default; a user who wants every byte compressed anew turns it off.
+  reuseEarlierBackup_ = new QCheckBox(ui_->GroupBox3);
+  reuseEarlierBackup_->setObjectName("CheckBoxReuseEarlierBackup");
+  ui_->volumesLayout->addWidget(reuseEarlierBackup_, 3, 0, 1, 2);
   // The keep field takes digits only; the "no more than two" is its length.
   ui_->Edit5->setValidator(
       new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui_->Edit5));
@@ -82,6 +88,8 @@ OptionsPanel::OptionsPanel(ProgramContext& context, Place place, QWidget* parent
   });
   connect(verifyAfterBackup_, &QCheckBox::toggled, this,
           [this](bool verify) { context_.Settings().VerifyAfterBackup = verify; });
+  connect(reuseEarlierBackup_, &QCheckBox::toggled, this,
+          [this](bool reuse) { context_.Settings().ReuseEarlierBackup = reuse; });
   connect(ui_->Button7, &QPushButton::clicked, this, &OptionsPanel::RestoreDefaults);
   connect(ui_->Button1, &QPushButton::clicked, this, &OptionsPanel::Save);
 
@@ -104,6 +112,7 @@ void OptionsPanel::ShowOptions() {
   FillLanguageList();
   passwordRule_->setText(QString::fromStdString(context_.Text(kMessagePasswordRule)));
   verifyAfterBackup_->setText(QString::fromStdString(context_.Text(kMessageVerifyAfterBackup)));
+  reuseEarlierBackup_->setText(QString::fromStdString(context_.Text(kMessageReuseEarlierBackup)));
   const settings::Settings& settings = context_.Settings();
   {
     const QSignalBlocker modeBlocker(ui_->RadioButton3);
@@ -112,6 +121,8 @@ void OptionsPanel::ShowOptions() {
     const QSignalBlocker protectBlocker(ui_->CheckBox5);
     const QSignalBlocker verifyBlocker(verifyAfterBackup_);
     verifyAfterBackup_->setChecked(settings.VerifyAfterBackup);
+    const QSignalBlocker reuseBlocker(reuseEarlierBackup_);
+    reuseEarlierBackup_->setChecked(settings.ReuseEarlierBackup);
     if (settings.BackupMode == 1) {
       ui_->RadioButton3->setChecked(true);
     } else {
@@ -149,6 +160,7 @@ void OptionsPanel::ChooseLanguage(int index) {
   context_.Languages().ChangeLanguage(language);
   context_.Settings().Language = language;
   verifyAfterBackup_->setText(QString::fromStdString(context_.Text(kMessageVerifyAfterBackup)));
+  reuseEarlierBackup_->setText(QString::fromStdString(context_.Text(kMessageReuseEarlierBackup)));
   emit languageChanged();
 }
 

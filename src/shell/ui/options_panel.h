@@ -73,6 +73,7 @@ private:
   QLabel* passwordRule_ = nullptr;
   // "Verify each backup after writing it", below the volumes.
   QCheckBox* verifyAfterBackup_ = nullptr;
+  QCheckBox* reuseEarlierBackup_ = nullptr;
   // Set while a mismatch message is up, so that the focus moving to the message box does
   // not check the retyped password a second time.
   bool checkingRetype_ = false;
