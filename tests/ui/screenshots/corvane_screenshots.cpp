@@ -55,6 +55,7 @@
 #include "shell/ui/restore_tab.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
+#include "shell/ui/standard_texts.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 
@@ -435,6 +436,7 @@ int main(int argc, char** argv) {
   }
 
   shell::ui::FollowContext(prompts, context);
+  shell::ui::InstallStandardTexts(context);
 
   Camera camera(folder);
   // Nothing may wait for an answer while the pictures are taken: a dialog no picture
