@@ -191,6 +191,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageEditPaste="&Paste")",
     R"(MessageEditDelete="Delete")",
     R"(MessageEditSelectAll="Select All")",
+    R"(MessageArchiveItemsNotPlaced="This backup also holds items that the e-mail client has no place for in any language, so a restore cannot bring them back:")",
     "",
     "[Form1]",
     "TabSheet1=Backup",

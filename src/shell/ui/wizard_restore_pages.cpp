@@ -156,6 +156,7 @@ void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modif
 void WizardPages::EnterRestoreItemsPage() {
   const WizardWidgets& w = widgets_;
   w.restoreLists.Clear();
+  w.restoreNotPlaced->hide();
   JobState& job = context_.Job();
   if (!context_.Files().FileExists(job.currentArchivePath)) return;
   context_.Session().SetBackupPassword({});
@@ -168,6 +169,7 @@ void WizardPages::EnterRestoreItemsPage() {
     return;
   }
   ListArchiveInto(w.restoreLists, contents);
+  ShowItemsNotPlaced(*w.restoreNotPlaced, context_, contents);
 }
 
 void WizardPages::EnterLocationPage() {
