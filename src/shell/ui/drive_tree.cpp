@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "platform/text.h"
@@ -125,6 +126,9 @@ bool DriveTree::ShowPath(std::string_view windowsPath) {
   }
   setCurrentItem(row);
   scrollToItem(row, QAbstractItemView::PositionAtCenter);
+  // The tree keeps its left edge in view: scrolled sideways to a deep row, the rows above
+  // it lose their icons and indentation and no longer read as a tree.
+  horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
   return true;
 }
 

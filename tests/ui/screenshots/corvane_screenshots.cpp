@@ -327,7 +327,7 @@ void TakePrompts(shell::ProgramContext& context, Camera& camera) {
                                  2,
                                  context.Text("Message14") + " 2",
                                  {},
-                                 "C:\\Backups\\ThunderbirdBackup 31-12-2008.c01"};
+                                 "C:\\Backups\\ThunderbirdBackup 01-04-27.cvb.002"};
   const platform::PathMapper paths(context.Prefix());
   shell::ui::TVolumeForm next(volume, source, &paths);
   next.show();
