@@ -126,10 +126,13 @@ bool DriveTree::ShowPath(std::string_view windowsPath) {
   }
   setCurrentItem(row);
   scrollToItem(row, QAbstractItemView::PositionAtCenter);
-  // The tree keeps its left edge in view: scrolled sideways to a deep row, the rows above
-  // it lose their icons and indentation and no longer read as a tree.
-  horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
   return true;
+}
+
+void DriveTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  const int sideways = horizontalScrollBar()->value();
+  QTreeWidget::scrollTo(index, hint);
+  horizontalScrollBar()->setValue(sideways);
 }
 
 std::string DriveTree::CurrentPath() const {

@@ -25,7 +25,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -152,13 +151,9 @@ void ChooseArchiveOnRestoreTab(QWidget& tab, const std::string& archivePath) {
   auto* restore = qobject_cast<shell::ui::RestoreTab*>(&tab);
   if (restore == nullptr || archivePath.empty()) return;
   restore->ChooseArchive(archivePath);
-  auto* files = tab.findChild<QTreeWidget*>("ShellTreeView1");
-  if (files == nullptr || files->currentItem() == nullptr) return;
-  // Deep rows start far to the right of the tree's edge: bring the name into sight once
-  // the tree has measured its column.
+  // The tree as the user finds it once it has measured its column: its left edge in
+  // view, the archive's whole name in the backup list below it.
   WaitFor([] { return false; }, 300);
-  QScrollBar* sideways = files->horizontalScrollBar();
-  sideways->setValue(sideways->value() + files->visualItemRect(files->currentItem()).left() - 40);
 }
 
 QTreeWidgetItem* FirstGreyedNode(QTreeWidget& tree) {
