@@ -125,7 +125,8 @@ bool DriveTree::ShowPath(std::string_view windowsPath) {
     row = next;
   }
   setCurrentItem(row);
-  scrollToItem(row, QAbstractItemView::PositionAtCenter);
+  // Through this tree's own scrollTo: scrollToItem would go round it.
+  scrollTo(indexFromItem(row), QAbstractItemView::PositionAtCenter);
   return true;
 }
 
