@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,11 +17,13 @@
 #include "modal_driver.h"
 #include "platform/text.h"
 #include "program_fixture.h"
+#include "shell/backup_job.h"
 #include "shell/ui/backup_list.h"
 #include "shell/ui/drive_tree.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/restore_tab.h"
+#include "shell/ui/wizard_pages.h"
 #include "support/archive_damage.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
@@ -197,6 +200,48 @@ TEST_F(RestoreByFileTest, VerifyShowsAWholeArchiveAndNamesADamagedFile) {
   ASSERT_TRUE(tab.LastVerify().has_value());
   EXPECT_EQ(tab.LastVerify()->state, VerifyState::kDamaged);
   EXPECT_NE(Messages().back().find("infobak.ini"), std::string::npos) << Messages().back();
+}
+
+// An archive with an item that no language names for the client says so under the items
+// as soon as it is chosen, on the tab and in the wizard, before any restore starts; an
+// archive whose items all have their place shows no note.
+TEST_F(RestoreByFileTest, ItemsTheClientCannotTakeBackAreNamedWhenTheArchiveIsChosen) {
+  ProgramContext& context = Context();
+  prefix_.MakeFolder("C:\\Backups");
+  archive::BackupSelection selection = WholeThunderbird();
+  selection.Items.push_back({true, "Signatures électroniques"});
+  const std::string odd = "C:\\Backups\\Odd.cvb";
+  selection.ArchivePath = odd;
+  ASSERT_EQ(RunBackupJob(context, selection, std::nullopt).state, OutcomeState::kSucceeded);
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(context, prefix_));
+  const std::string note =
+      context.Text("MessageArchiveItemsNotPlaced") + " \"Signatures électroniques\"";
+
+  RestoreTab tab(context);
+  tab.show();
+  auto& tabNote = Find<QLabel>(tab, "LabelItemsNotPlaced");
+  auto& wizardForm = *new QWidget;
+  const std::unique_ptr<QWidget> form(&wizardForm);
+  wizardForm.setObjectName("Form1");
+  auto* wizard = new WizardPages(
+      context,
+      {new QPushButton(&wizardForm), new QPushButton(&wizardForm), new QPushButton(&wizardForm)},
+      &wizardForm);
+  wizardForm.show();
+  QLabel& wizardNote = *wizard->Widgets().restoreNotPlaced;
+  for (const auto& [archive, expected] :
+       {std::pair<std::string, std::string>{odd, note}, {kThunderbirdArchive, ""}}) {
+    SCOPED_TRACE(archive);
+    tab.ChooseArchive(archive);
+    EXPECT_EQ(tabNote.isVisible() ? tabNote.text().toStdString() : "", expected);
+    // The restore can still go on with the items that have their place.
+    EXPECT_TRUE(Find<QPushButton>(tab, "Button5").isEnabled());
+
+    context.Job().currentArchivePath = archive;
+    wizard->OpenArchive();
+    EXPECT_EQ(wizardNote.isVisible() ? wizardNote.text().toStdString() : "", expected);
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 // A volume request cancelled while the archive is read is the user's abort: the tab says

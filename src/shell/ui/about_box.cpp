@@ -13,12 +13,13 @@ namespace corvane::shell::ui {
 namespace {
 
 // The libraries the program and its archiver are built on, each under its own licence.
-// Their names and licences are no words to translate; the line above them is a caption.
-constexpr const char* kLibraries = "Qt %1 \u2013 GNU LGPL version 3\n"
-                                   "libarchive \u2013 BSD 2-clause licence\n"
-                                   "Nettle \u2013 GNU LGPL version 3 or GNU GPL version 2\n"
-                                   "libdeflate \u2013 MIT licence\n"
-                                   "zlib \u2013 zlib licence";
+// Their names and licences are no words to translate: each licence is written as its SPDX
+// identifier, which reads alike in every language; the line above them is a caption.
+constexpr const char* kLibraries = "Qt %1 \u2013 LGPL-3.0-only\n"
+                                   "libarchive \u2013 BSD-2-Clause\n"
+                                   "Nettle \u2013 LGPL-3.0-or-later OR GPL-2.0-or-later\n"
+                                   "libdeflate \u2013 MIT\n"
+                                   "zlib \u2013 Zlib";
 
 QLabel* NamedLabel(const char* name, const QString& text) {
   auto* label = new QLabel(text);

@@ -1,11 +1,11 @@
 #include "shell/ui/backup_list.h"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QSignalBlocker>
 
 #include "platform/text.h"
 #include "shell/program_context.h"
+#include "shell/ui/language_locale.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -51,13 +51,13 @@ void BackupList::ShowFolder(const std::string& folder) {
   folder_ = folder;
   clear();
   ShowHeadings();
-  const QLocale locale;
+  const QLocale locale = LanguageLocale(context_.Languages());
   for (const FoundBackup& backup : FindBackups(context_.Files(), folder)) {
     auto* row = new QTreeWidgetItem;
     row->setData(0, kPathRole, ToQt(backup.path));
     row->setText(kClientColumn, ToQt(backup.client));
-    row->setText(kDateColumn, locale.toString(WrittenAt(backup), QLocale::ShortFormat));
-    row->setText(kSizeColumn, locale.formattedDataSize(static_cast<qint64>(backup.size)));
+    row->setText(kDateColumn, FormatDateTime(locale, WrittenAt(backup)));
+    row->setText(kSizeColumn, FormatBytes(locale, backup.size));
     row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     row->setText(kFileColumn, ToQt(backup.fileName));
     addTopLevelItem(row);

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "clients/catalogue.h"
+#include "shell/program_context.h"
 #include "shell/restore_job.h"
 #include "shell/ui/named.h"
 
@@ -54,6 +55,29 @@ void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& conten
   // What a client restores whole is shown, all ticked, and not offered for a choice.
   lists.identities->setEnabled(contents.clientCode == 0 ||
                                clients::IdentitiesSelectable(contents.clientCode));
+}
+
+QLabel* AddNotPlacedNote(QGridLayout& grid, QWidget& parent, int row, int column,
+                         const char* name) {
+  auto* note = Named(new QLabel(&parent), name);
+  note->setWordWrap(true);
+  note->setTextFormat(Qt::PlainText);
+  note->hide();
+  grid.addWidget(note, row, column, 1, 2);
+  return note;
+}
+
+void ShowItemsNotPlaced(QLabel& note, ProgramContext& context, const ArchiveForRestore& contents) {
+  if (contents.itemsNotPlaced.empty()) {
+    note.clear();
+    note.hide();
+    return;
+  }
+  std::string text = context.Text("MessageArchiveItemsNotPlaced");
+  for (std::size_t i = 0; i < contents.itemsNotPlaced.size(); ++i)
+    text += (i == 0 ? " \"" : ", \"") + contents.itemsNotPlaced[i] + '"';
+  note.setText(QString::fromStdString(text));
+  note.show();
 }
 
 void FillCheckList(QListWidget& list, const std::vector<std::string>& captions, bool ticked) {

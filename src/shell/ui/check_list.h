@@ -12,6 +12,7 @@
 #include "archive/backup_selection.h"
 
 class QGridLayout;
+class QLabel;
 
 namespace corvane::clients {
 struct ClientContext;
@@ -19,7 +20,8 @@ struct ClientContext;
 
 namespace corvane::shell {
 struct ArchiveForRestore;
-}
+class ProgramContext;
+} // namespace corvane::shell
 
 namespace corvane::shell::ui {
 
@@ -52,6 +54,13 @@ void ListLiveClientInto(const CheckListPair& lists, clients::ClientContext& clie
 // What an archive offers for a restore: every identity ticked, and the items it holds
 // ticked while those it lacks stay unticked and cannot be changed.
 void ListArchiveInto(const CheckListPair& lists, const ArchiveForRestore& contents);
+
+// The note under a restore's lists that names the archive's items the client has no place
+// for, so that the user knows before the restore starts that they will not come back.
+// Hidden until an archive has such items. It spans the pair's two columns of grid.
+QLabel* AddNotPlacedNote(QGridLayout& grid, QWidget& parent, int row, int column, const char* name);
+// Shows the items of contents that cannot be placed on note, or hides it when there are none.
+void ShowItemsNotPlaced(QLabel& note, ProgramContext& context, const ArchiveForRestore& contents);
 
 // Replaces the rows with one per caption, all ticked or all unticked.
 void FillCheckList(QListWidget& list, const std::vector<std::string>& captions, bool ticked);

@@ -76,7 +76,9 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
       node->addChild(child);
     }
   }
-  tree.addTopLevelItem(MakeNode(10, "Internet Explorer Favorites"));
+  // The browser's name stays; its favourites are named as the language names the item
+  // ("Favoriten" in German), not in English in every language.
+  tree.addTopLevelItem(MakeNode(10, "Internet Explorer " + context.Text("Message68")));
   tree.expandAll();
   FitTreeToNames(tree);
 }

@@ -8,6 +8,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/program_icon.h"
 #include "shell/ui/qt_prompts.h"
+#include "shell/ui/standard_texts.h"
 
 namespace corvane::shell::ui {
 
@@ -52,6 +53,7 @@ void DesktopSession::AddHooks(StartHooks& hooks) {
   hooks.removeTrayIcon = [this] { trayIcon_.reset(); };
   hooks.contextCreated = [this](ProgramContext& context) {
     if (prompts_ != nullptr) FollowContext(*prompts_, context);
+    InstallStandardTexts(context);
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "platform/text.h"
@@ -124,8 +125,15 @@ bool DriveTree::ShowPath(std::string_view windowsPath) {
     row = next;
   }
   setCurrentItem(row);
-  scrollToItem(row, QAbstractItemView::PositionAtCenter);
+  // Through this tree's own scrollTo: scrollToItem would go round it.
+  scrollTo(indexFromItem(row), QAbstractItemView::PositionAtCenter);
   return true;
+}
+
+void DriveTree::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  const int sideways = horizontalScrollBar()->value();
+  QTreeWidget::scrollTo(index, hint);
+  horizontalScrollBar()->setValue(sideways);
 }
 
 std::string DriveTree::CurrentPath() const {

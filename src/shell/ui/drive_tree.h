@@ -37,6 +37,11 @@ public:
   // The folder of the current row: the row itself for a folder, its folder for an archive.
   std::string CurrentFolder() const;
 
+  // Scrolls a row into view up and down only: scrolled sideways to a deep row, the rows
+  // above it lose their icons and indentation and no longer read as a tree. The user can
+  // still scroll sideways.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
   // The current row changed to this Windows path.
   void pathChosen(const QString& windowsPath);

@@ -17,12 +17,23 @@ QString FormatBytes(const QLocale& locale, std::uint64_t bytes) {
   return locale.formattedDataSize(static_cast<qint64>(bytes), 2, QLocale::DataSizeIecFormat);
 }
 
-QString FormatDateTime(const QLocale& locale, const QDateTime& when) {
-  // The short form's two-digit year ("18.12.26") reads as a day of the month in a list
-  // of backups; the year is written out in full.
-  QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+namespace {
+
+// The short form's two-digit year ("18.12.26") reads as a day of the month in a list
+// of backups; the year is written out in full.
+QString WithFullYear(QString format) {
   if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), "yyyy");
-  return locale.toString(when, format);
+  return format;
+}
+
+} // namespace
+
+QString FormatDateTime(const QLocale& locale, const QDateTime& when) {
+  return locale.toString(when, WithFullYear(locale.dateTimeFormat(QLocale::ShortFormat)));
+}
+
+QString ShortDateFormat(const QLocale& locale) {
+  return WithFullYear(locale.dateFormat(QLocale::ShortFormat));
 }
 
 } // namespace corvane::shell::ui

@@ -24,4 +24,7 @@ QString FormatBytes(const QLocale& locale, std::uint64_t bytes);
 // A date and time in the locale's short form with the year in full ("18.12.2026 14:05").
 QString FormatDateTime(const QLocale& locale, const QDateTime& when);
 
+// The locale's short date form with the year in full ("dd.MM.yyyy"), for date fields.
+QString ShortDateFormat(const QLocale& locale);
+
 } // namespace corvane::shell::ui

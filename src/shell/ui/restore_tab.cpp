@@ -79,6 +79,7 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
   auto* lists = new QGridLayout;
   lists_ =
       AddCheckListPair(*lists, *this, 0, 0, {"Label5", "CheckListBox3", "Label6", "CheckListBox4"});
+  notPlaced_ = AddNotPlacedNote(*lists, *this, 2, 0, "LabelItemsNotPlaced");
   lists->setRowStretch(1, 1);
   auto* restoring = new QVBoxLayout;
   restoring->addLayout(lists, 1);
@@ -139,12 +140,14 @@ void RestoreTab::OpenAtRestoreFolder() {
     tree_->ShowPath(start);
   }
   lists_.Clear();
+  notPlaced_->hide();
   restore_->setEnabled(false);
   verify_->setEnabled(false);
 }
 
 void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   lists_.Clear();
+  notPlaced_->hide();
   restore_->setEnabled(false);
   verify_->setEnabled(false);
   if (windowsPath.empty()) return;
@@ -169,6 +172,7 @@ void RestoreTab::ChooseArchive(const std::string& windowsPath) {
     return;
   }
   ListArchiveInto(lists_, contents);
+  ShowItemsNotPlaced(*notPlaced_, context_, contents);
   restore_->setEnabled(true);
 }
 

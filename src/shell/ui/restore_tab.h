@@ -71,6 +71,8 @@ private:
   BackupList* backups_;
   QPushButton* openBackup_;
   CheckListPair lists_;
+  // Under the items: the archive's items that the client cannot take back.
+  QLabel* notPlaced_;
   QRadioButton* intoClient_;
   QRadioButton* intoFolder_;
   QLineEdit* folderField_;

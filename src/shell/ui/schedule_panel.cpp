@@ -28,6 +28,7 @@
 #include "shell/schedule_listing.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/client_tree.h"
+#include "shell/ui/language_locale.h"
 #include "shell/ui/pictures.h"
 #include "ui_schedule_panel.h"
 
@@ -148,6 +149,12 @@ void SchedulePanel::FillFields() {
   const QSignalBlocker intervalBlocker(ui_->Edit3);
   const QSignalBlocker dayBlocker(ui_->DateTime1);
   const QSignalBlocker timeBlocker(ui_->Time1);
+  // The day and the time are written as the language writes them, not as the host does.
+  const QLocale locale = LanguageLocale(context_.Languages());
+  ui_->DateTime1->setLocale(locale);
+  ui_->DateTime1->setDisplayFormat(ShortDateFormat(locale));
+  ui_->Time1->setLocale(locale);
+  ui_->Time1->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
   ui_->Edit4->setText(QString::fromStdString(settings.AutoBackupDir));
   ui_->CheckBox3->setChecked(settings.AutoBackup);
   ui_->Edit3->setText(QString::number(settings.BackupInterval));

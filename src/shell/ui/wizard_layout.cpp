@@ -273,6 +273,8 @@ void BuildRestoreItemsPage(QStackedWidget& stack, WizardWidgets& w) {
   auto* lists = new QGridLayout;
   w.restoreLists = AddCheckListPair(*lists, *PageOf(layout), 0, 0,
                                     {"Label51", "CheckListBox10", "Label52", "CheckListBox11"});
+  w.restoreNotPlaced =
+      AddNotPlacedNote(*lists, *PageOf(layout), 2, 0, "LabelRestoreItemsNotPlaced");
   layout->addLayout(lists);
 }
 

@@ -122,7 +122,8 @@ struct WizardWidgets {
   QPushButton* openBackup = nullptr;   // "Open backup..."
 
   // Restore items page.
-  CheckListPair restoreLists; // CheckListBox10 and CheckListBox11
+  CheckListPair restoreLists;         // CheckListBox10 and CheckListBox11
+  QLabel* restoreNotPlaced = nullptr; // the archive's items the client cannot take back
 
   // Location page.
   QRadioButton* restoreDirect = nullptr; // RadioButton21

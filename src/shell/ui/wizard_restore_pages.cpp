@@ -1,13 +1,13 @@
 #include "shell/ui/wizard_pages.h"
 
 #include <QFileDialog>
-#include <QLocale>
 #include <QSignalBlocker>
 
 #include "shell/backup_browsing.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
 #include "shell/ui/backup_list.h"
+#include "shell/ui/language_locale.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/wizard_page_helpers.h"
 
@@ -89,7 +89,7 @@ void WizardPages::ListArchives(const std::string& windowsFolder) {
   list.setSortingEnabled(false);
   list.clearContents();
   list.setRowCount(0);
-  const QLocale locale;
+  const QLocale locale = LanguageLocale(context_.Languages());
   for (const FoundBackup& backup : FindBackups(context_.Files(), windowsFolder)) {
     const int row = list.rowCount();
     list.insertRow(row);
@@ -97,13 +97,12 @@ void WizardPages::ListArchives(const std::string& windowsFolder) {
     name->setData(kPathRole, ToQt(backup.path));
     list.setItem(row, kNameColumn, name);
     const auto size = static_cast<qint64>(backup.size);
-    list.setItem(row, kSizeColumn, new SortedCell(locale.formattedDataSize(size), size));
+    list.setItem(row, kSizeColumn, new SortedCell(FormatBytes(locale, backup.size), size));
     const std::string extension = backup.fileName.substr(backup.fileName.rfind('.') + 1);
     list.setItem(row, kTypeColumn, new QTableWidgetItem(ToQt(extension).toUpper()));
     const QDateTime written = WrittenAt(backup);
-    list.setItem(
-        row, kModifiedColumn,
-        new SortedCell(locale.toString(written, QLocale::ShortFormat), written.toSecsSinceEpoch()));
+    list.setItem(row, kModifiedColumn,
+                 new SortedCell(FormatDateTime(locale, written), written.toSecsSinceEpoch()));
     list.setItem(row, kClientColumn, new QTableWidgetItem(ToQt(backup.client)));
   }
   list.setSortingEnabled(true);
@@ -157,6 +156,7 @@ void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modif
 void WizardPages::EnterRestoreItemsPage() {
   const WizardWidgets& w = widgets_;
   w.restoreLists.Clear();
+  w.restoreNotPlaced->hide();
   JobState& job = context_.Job();
   if (!context_.Files().FileExists(job.currentArchivePath)) return;
   context_.Session().SetBackupPassword({});
@@ -169,6 +169,7 @@ void WizardPages::EnterRestoreItemsPage() {
     return;
   }
   ListArchiveInto(w.restoreLists, contents);
+  ShowItemsNotPlaced(*w.restoreNotPlaced, context_, contents);
 }
 
 void WizardPages::EnterLocationPage() {

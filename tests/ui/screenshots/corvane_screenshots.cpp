@@ -25,7 +25,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -55,6 +54,7 @@
 #include "shell/ui/restore_tab.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
+#include "shell/ui/standard_texts.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 
@@ -151,13 +151,9 @@ void ChooseArchiveOnRestoreTab(QWidget& tab, const std::string& archivePath) {
   auto* restore = qobject_cast<shell::ui::RestoreTab*>(&tab);
   if (restore == nullptr || archivePath.empty()) return;
   restore->ChooseArchive(archivePath);
-  auto* files = tab.findChild<QTreeWidget*>("ShellTreeView1");
-  if (files == nullptr || files->currentItem() == nullptr) return;
-  // Deep rows start far to the right of the tree's edge: bring the name into sight once
-  // the tree has measured its column.
+  // The tree as the user finds it once it has measured its column: its left edge in
+  // view, the archive's whole name in the backup list below it.
   WaitFor([] { return false; }, 300);
-  QScrollBar* sideways = files->horizontalScrollBar();
-  sideways->setValue(sideways->value() + files->visualItemRect(files->currentItem()).left() - 40);
 }
 
 QTreeWidgetItem* FirstGreyedNode(QTreeWidget& tree) {
@@ -326,7 +322,7 @@ void TakePrompts(shell::ProgramContext& context, Camera& camera) {
                                  2,
                                  context.Text("Message14") + " 2",
                                  {},
-                                 "C:\\Backups\\ThunderbirdBackup 31-12-2008.c01"};
+                                 "C:\\Backups\\ThunderbirdBackup 01-04-27.cvb.002"};
   const platform::PathMapper paths(context.Prefix());
   shell::ui::TVolumeForm next(volume, source, &paths);
   next.show();
@@ -435,6 +431,7 @@ int main(int argc, char** argv) {
   }
 
   shell::ui::FollowContext(prompts, context);
+  shell::ui::InstallStandardTexts(context);
 
   Camera camera(folder);
   // Nothing may wait for an answer while the pictures are taken: a dialog no picture
