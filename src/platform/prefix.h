@@ -1,11 +1,16 @@
 #pragma once
 
-// The Windows environment the program works in: a Wine prefix on the host. Every other
+// The Windows environment the program works in: a Wine prefix on the host, or a Windows
+// installation on disk (a mounted Windows drive) opened for one of its users. Every other
 // platform object is made for one Prefix, so that a test can point the whole program at
-// a fixture folder without touching the user's own environment.
+// a fixture folder without touching the user's own environment; which kind it is, is
+// decided once, when it is made, and only the platform layer looks at it.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/installation.h"
 
 namespace corvane::platform {
 
@@ -18,6 +23,11 @@ public:
   // $WINEPREFIX when set and not empty, otherwise ~/.wine.
   static std::filesystem::path DefaultRoot();
   static Prefix FromEnvironment() { return Prefix(DefaultRoot()); }
+  // A Windows installation on disk; Root() is then its C: folder.
+  static Prefix ForInstallation(Installation installation);
+
+  // The installation this environment is, or null for a Wine prefix.
+  const Installation* installation() const { return installation_.get(); }
 
   const std::filesystem::path& Root() const { return root_; }
 
@@ -34,6 +44,7 @@ public:
 private:
   std::filesystem::path root_;
   std::string userName_;
+  std::shared_ptr<const Installation> installation_;
 };
 
 } // namespace corvane::platform

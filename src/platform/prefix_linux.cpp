@@ -34,6 +34,13 @@ std::string CurrentUserName() {
 
 Prefix::Prefix(std::filesystem::path root) : root_(std::move(root)), userName_(CurrentUserName()) {}
 
+Prefix Prefix::ForInstallation(Installation installation) {
+  Prefix prefix(installation.systemDrive);
+  prefix.userName_ = installation.user.name;
+  prefix.installation_ = std::make_shared<const Installation>(std::move(installation));
+  return prefix;
+}
+
 std::filesystem::path Prefix::DefaultRoot() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
     return prefix;
