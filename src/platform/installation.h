@@ -17,8 +17,8 @@
 namespace corvane::platform {
 
 struct InstallationUser {
-  std::string name;                   // the profile folder's name
-  std::string sid;                    // the key of the user below HKEY_USERS
+  std::string name;                    // the profile folder's name
+  std::string sid;                     // the key of the user below HKEY_USERS
   std::filesystem::path profileFolder; // on the host
 };
 
@@ -53,7 +53,8 @@ bool IsInstallationFolder(const std::filesystem::path& folder);
 // Users or Documents and Settings that hold an NTUSER.DAT. Only profiles whose folder
 // holds an NTUSER.DAT count. An error when the folder is no installation or its
 // SOFTWARE hive is damaged.
-Result<std::vector<InstallationUser>> ListInstallationUsers(const std::filesystem::path& systemDrive);
+Result<std::vector<InstallationUser>>
+ListInstallationUsers(const std::filesystem::path& systemDrive);
 
 // The installation opened for one of its users, with its hive files found.
 Installation OpenInstallation(const std::filesystem::path& systemDrive, InstallationUser user,

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kProfileList = "Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 // Profile folders that hold an NTUSER.DAT but belong to no person: the template of new
 // accounts and the service accounts.
-constexpr std::string_view kNotPeople[] = {"Default",      "Default User", "All Users",
+constexpr std::string_view kNotPeople[] = {"Default",      "Default User",   "All Users",
                                            "LocalService", "NetworkService", "Public"};
 
 std::vector<std::string> SplitNames(std::string_view path) {
@@ -84,7 +84,8 @@ std::vector<InstallationUser> UsersOfProfileFolders(const std::filesystem::path&
       if (notPerson || !entry.is_directory(error) || !HasUserHive(entry.path())) continue;
       // Without ProfileList the account's identifier is unknown; one that no Windows
       // gives keeps the user's key apart from any real one.
-      users.push_back({name, "S-1-5-21-0-0-0-" + std::to_string(1000 + users.size()), entry.path()});
+      users.push_back(
+          {name, "S-1-5-21-0-0-0-" + std::to_string(1000 + users.size()), entry.path()});
     }
   }
   std::sort(users.begin(), users.end(), [](const InstallationUser& a, const InstallationUser& b) {
@@ -123,7 +124,8 @@ bool IsInstallationFolder(const std::filesystem::path& folder) {
           std::filesystem::is_directory(FindNoCase(folder, "Documents and Settings"), error));
 }
 
-Result<std::vector<InstallationUser>> ListInstallationUsers(const std::filesystem::path& systemDrive) {
+Result<std::vector<InstallationUser>>
+ListInstallationUsers(const std::filesystem::path& systemDrive) {
   if (!IsInstallationFolder(systemDrive)) {
     return MakeError("The folder \"" + systemDrive.string() +
                      "\" is not the C: drive of a Windows installation: it holds no Windows "

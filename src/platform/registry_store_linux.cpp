@@ -343,7 +343,8 @@ Status Registry::Store::WriteSlot(Slot& slot) {
   if (slot.source.format == HiveFormat::kBinary)
     return WriteBinaryHive(slot.path, file, TodayText());
   if (file.header().empty()) {
-    file.SetHeader(HiveFile::NewFor(slot.source.wineHive, NewHiveArch(slot.source.wineHive)).header());
+    file.SetHeader(
+        HiveFile::NewFor(slot.source.wineHive, NewHiveArch(slot.source.wineHive)).header());
   }
   return WriteFileAtomic(slot.path, SerializeHive(file));
 }
