@@ -31,6 +31,12 @@ struct BinaryHive {
 // that names it.
 Result<BinaryHive> ReadBinaryHive(const std::filesystem::path& file);
 
+// One value of the hive, found without reading the whole hive (nullopt when the key or
+// the value is missing); `keyPath` is below the hive's root.
+Result<std::optional<RegistryValue>> ReadBinaryHiveValue(const std::filesystem::path& file,
+                                                         std::string_view keyPath,
+                                                         std::string_view valueName);
+
 // Whether the header says the hive was written completely; an error when the file is no
 // hive at all.
 Result<bool> BinaryHiveIsClean(const std::filesystem::path& file);

@@ -248,6 +248,35 @@ Result<BinaryHive> ReadBinaryHive(const std::filesystem::path& file) {
   return read;
 }
 
+Result<std::optional<RegistryValue>> ReadBinaryHiveValue(const std::filesystem::path& file,
+                                                         std::string_view keyPath,
+                                                         std::string_view valueName) {
+  Result<HiveHandle> hive = OpenHive(file, 0);
+  if (!hive) return hive.error();
+  hive_node_h node = hivex_root(hive->get());
+  size_t start = 0;
+  while (node != 0 && start < keyPath.size()) {
+    size_t end = keyPath.find('\\', start);
+    if (end == std::string_view::npos) end = keyPath.size();
+    if (end > start) {
+      // hivex compares names without regard to case, as Windows does, for ASCII names;
+      // the keys looked up this way are the system's own, which are.
+      const std::string name(keyPath.substr(start, end - start));
+      node = hivex_node_get_child(hive->get(), node, name.c_str());
+    }
+    start = end + 1;
+  }
+  if (node == 0) return std::optional<RegistryValue>();
+  const hive_value_h value =
+      hivex_node_get_value(hive->get(), node, std::string(valueName).c_str());
+  if (value == 0) return std::optional<RegistryValue>();
+  hive_type type{};
+  size_t length = 0;
+  Allocated<char> data(hivex_value_value(hive->get(), value, &type, &length));
+  return std::optional<RegistryValue>(RegistryValue::Raw(
+      static_cast<ValueType>(type), std::string(data ? data.get() : "", data ? length : 0)));
+}
+
 Status WriteBinaryHive(const std::filesystem::path& file, const HiveFile& tree,
                        std::string_view backupDate) {
   Result<bool> clean = BinaryHiveIsClean(file);

@@ -37,6 +37,9 @@ struct Installation {
   std::filesystem::path systemHive;
   std::filesystem::path userHive;
   std::filesystem::path userClassesHive;
+  // The control set that Windows makes HKEY_LOCAL_MACHINE\System\CurrentControlSet when
+  // it starts: the SYSTEM hive's Select\Current.
+  std::string controlSet = "ControlSet001";
 };
 
 // The host path of `relative` (names separated by backslashes or slashes) below `base`:

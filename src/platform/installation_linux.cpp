@@ -160,6 +160,14 @@ Installation OpenInstallation(const std::filesystem::path& systemDrive, Installa
   installation.userClassesHive =
       !std::filesystem::exists(vista, error) && std::filesystem::exists(xp, error) ? xp : vista;
   installation.user = std::move(user);
+  if (Result<std::optional<RegistryValue>> current =
+          ReadBinaryHiveValue(installation.systemHive, "Select", "Current");
+      current && *current) {
+    if (std::optional<uint32_t> number = (*current)->AsDword(); number && *number < 1000) {
+      const std::string digits = std::to_string(*number);
+      installation.controlSet = "ControlSet" + std::string(3 - digits.size(), '0') + digits;
+    }
+  }
   return installation;
 }
 

@@ -25,7 +25,7 @@ std::vector<std::string> Drop(std::vector<std::string> names, size_t count) {
 class InstallationRegistryLayout final : public RegistryLayout {
 public:
   explicit InstallationRegistryLayout(const Installation& installation)
-      : userSid_(installation.user.sid) {
+      : userSid_(installation.user.sid), controlSet_(installation.controlSet) {
     hives_.push_back({installation.softwareHive, HiveFormat::kBinary});
     hives_.push_back({installation.systemHive, HiveFormat::kBinary});
     hives_.push_back({installation.userHive, HiveFormat::kBinary});
@@ -39,7 +39,13 @@ public:
     case RootKey::kLocalMachine:
       if (names.empty()) return Mount({"SOFTWARE", "SYSTEM"});
       if (EqualsNoCase(names[0], "Software")) return One(kSoftwareHive, Drop(std::move(names), 1));
-      if (EqualsNoCase(names[0], "System")) return One(kSystemHive, Drop(std::move(names), 1));
+      if (EqualsNoCase(names[0], "System")) {
+        names = Drop(std::move(names), 1);
+        // Windows makes CurrentControlSet a link to the control set it started with; a
+        // hive on disk has only the numbered sets.
+        if (!names.empty() && EqualsNoCase(names[0], "CurrentControlSet")) names[0] = controlSet_;
+        return One(kSystemHive, std::move(names));
+      }
       return Outside("HKEY_LOCAL_MACHINE\\" + names[0] +
                      " is not kept in a hive of this Windows installation");
     case RootKey::kClassesRoot: {
@@ -85,6 +91,7 @@ private:
   }
 
   std::string userSid_;
+  std::string controlSet_;
 };
 
 } // namespace
