@@ -22,7 +22,13 @@ public:
 
   // $WINEPREFIX when set and not empty, otherwise ~/.wine.
   static std::filesystem::path DefaultRoot();
-  static Prefix FromEnvironment() { return Prefix(DefaultRoot()); }
+  // The environment of this process: the installation that PublishToProcess made known
+  // when there is one (the archiver library, loaded by the program, finds it so),
+  // otherwise the prefix at DefaultRoot().
+  static Prefix FromEnvironment();
+  // Makes this environment the one FromEnvironment gives in this process and in the
+  // programs it starts, through environment variables as $WINEPREFIX does for a prefix.
+  void PublishToProcess() const;
   // A Windows installation on disk; Root() is then its C: folder.
   static Prefix ForInstallation(Installation installation);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace corvane::platform {
 namespace {
@@ -39,6 +40,58 @@ Prefix Prefix::ForInstallation(Installation installation) {
   prefix.userName_ = installation.user.name;
   prefix.installation_ = std::make_shared<const Installation>(std::move(installation));
   return prefix;
+}
+
+namespace {
+
+// An installation is made known to the rest of the process by these variables: the C:
+// folder, the user's profile folder and identifier, and the further drives as
+// "D=/folder" lines.
+constexpr const char* kWindowsVariable = "CORVANE_WINDOWS";
+constexpr const char* kProfileVariable = "CORVANE_WINDOWS_PROFILE";
+constexpr const char* kSidVariable = "CORVANE_WINDOWS_SID";
+constexpr const char* kDrivesVariable = "CORVANE_WINDOWS_DRIVES";
+
+std::string VariableOr(const char* name, std::string fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::move(fallback);
+}
+
+} // namespace
+
+Prefix Prefix::FromEnvironment() {
+  const std::string systemDrive = VariableOr(kWindowsVariable, "");
+  const std::string profile = VariableOr(kProfileVariable, "");
+  if (systemDrive.empty() || profile.empty()) return Prefix(DefaultRoot());
+  InstallationUser user{std::filesystem::path(profile).filename().string(),
+                        VariableOr(kSidVariable, "S-1-5-21-0-0-0-1000"), profile};
+  std::vector<InstallationDrive> drives;
+  const std::string lines = VariableOr(kDrivesVariable, "");
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string_view line(lines.data() + start, end - start);
+    if (line.size() > 2 && line[1] == '=') drives.push_back({line[0], std::string(line.substr(2))});
+    start = end + 1;
+  }
+  return ForInstallation(OpenInstallation(systemDrive, std::move(user), std::move(drives)));
+}
+
+void Prefix::PublishToProcess() const {
+  if (installation_ == nullptr) {
+    ::setenv("WINEPREFIX", root_.c_str(), 1);
+    for (const char* name : {kWindowsVariable, kProfileVariable, kSidVariable, kDrivesVariable})
+      ::unsetenv(name);
+    return;
+  }
+  ::setenv(kWindowsVariable, installation_->systemDrive.c_str(), 1);
+  ::setenv(kProfileVariable, installation_->user.profileFolder.c_str(), 1);
+  ::setenv(kSidVariable, installation_->user.sid.c_str(), 1);
+  std::string drives;
+  for (const InstallationDrive& drive : installation_->otherDrives)
+    drives += std::string{drive.letter, '='} + drive.folder.string() + "\n";
+  ::setenv(kDrivesVariable, drives.c_str(), 1);
 }
 
 std::filesystem::path Prefix::DefaultRoot() {

@@ -146,13 +146,17 @@ std::optional<int> OpenChosenEnvironment(ProgramEnvironment& environment,
 
   std::vector<platform::InstallationDrive> drives;
   for (const auto& [letter, driveFolder] : options.drives) {
-    if (!std::filesystem::is_directory(driveFolder, failed)) {
+    if (!std::filesystem::is_directory(driveFolder, failed) ||
+        driveFolder.find('\n') != std::string::npos) {
       say(kMessageDriveOptionMalformed, std::string{letter, ':', '='} + driveFolder);
       return kExitInvalidCommand;
     }
     drives.push_back({letter, std::filesystem::absolute(driveFolder, failed)});
   }
   environment.installation = platform::OpenInstallation(folder, *chosen, std::move(drives));
+  // The archiver library maps the paths of its records through the process's
+  // environment, so it must know the installation too.
+  platform::Prefix::ForInstallation(*environment.installation).PublishToProcess();
   environment.windowSource = [] {
     return platform::Result<std::vector<platform::TopLevelWindow>>(
         std::vector<platform::TopLevelWindow>());

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/installation.h"
 #include "support/binary_hive_builder.h"
+#include "support/hive_builder.h"
 
 namespace corvane::testing {
 
@@ -28,7 +30,16 @@ struct InstallationFixture {
   std::vector<InstallationUserFixture> users;
   std::vector<BinaryHiveKey> softwareKeys = {};
   std::vector<BinaryHiveKey> systemKeys = {};
+  // The folder of the profiles when not the layout's own ("users", the spelling of the
+  // client fixtures' paths).
+  std::string profilesFolder = {};
 };
+
+// Wine-hive fixture keys as keys of a binary hive: the keys below `branch` ("Software"
+// for the SOFTWARE hive, "" for a user's hive) with that branch taken off their path.
+// Link keys are left out, as binary hives keep none that the fixtures need.
+std::vector<BinaryHiveKey> BinaryKeysOf(const std::vector<HiveKeyFixture>& keys,
+                                        std::string_view branch = {});
 
 // The security identifier the fixture gives its n-th user (from 0).
 std::string FixtureUserSid(size_t index);
