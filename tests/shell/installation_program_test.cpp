@@ -234,6 +234,47 @@ TEST_P(InstallationProgramTest, BackupRestoresBackIntoAnInstallationAsHivexReads
             std::vector<std::string>{});
 }
 
+TEST_P(InstallationProgramTest, ChoosingTheUserOrAWrongOptionEndsBeforeAnyJob) {
+  testing::InstallationFixture fixture;
+  fixture.layout = GetParam();
+  fixture.users = {{"bob"}, {"carol"}};
+  testing::BuildInstallation(installation_, fixture);
+  const std::string folder = installation_.string();
+  struct Case {
+    std::vector<std::string> parameters;
+    int exitStatus;
+    std::vector<std::string> said; // each must be in standard error
+  };
+  const Case cases[] = {
+      {{"--windows", folder, "backup", "--clients", "eudora", "--to", backups_.string()},
+       2,
+       {"several users; choose one with --user", "  bob\t", "  carol\t"}},
+      {{"--windows", folder, "--user", "dave", "/b", "/c:eudora", "/p:" + backups_.string()},
+       2,
+       {"no user of this name", "dave", "  carol\t"}},
+      {{"--windows", folder, "--user", "Carol", "/auto"}, 2, {"Scheduled backups belong"}},
+      {{"--windows", folder, "--user", "bob", "--drive", "D:=" + (temp_.path() / "none").string(),
+        "/b", "/c:eudora", "/p:" + backups_.string()},
+       2,
+       {"--drive D:=FOLDER"}},
+      {{"--windows", temp_.path().string(), "/b", "/c:eudora", "/p:" + backups_.string()},
+       2,
+       {"cannot be opened as a Windows installation", temp_.path().string()}},
+      // The user chosen, a backup of nothing installed runs and ends as it always does.
+      {{"--windows", folder, "--user", "CAROL", "backup", "--clients", "eudora", "--to",
+        backups_.string()},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    const CorvaneRun run = RunCorvane(c.parameters, Environment(temp_.path() / "unused-prefix"));
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.standardError;
+    for (const std::string& text : c.said)
+      EXPECT_NE(run.standardError.find(text), std::string::npos) << run.standardError;
+  }
+  EXPECT_FALSE(fs::exists(temp_.path() / "unused-prefix"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, InstallationProgramTest,
                          ::testing::Values(WindowsLayout::kXp, WindowsLayout::kWindows10),
                          [](const auto& info) {
