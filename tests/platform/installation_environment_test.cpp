@@ -78,7 +78,7 @@ TEST(InstallationEnvironmentTest, ShellFoldersFollowTheUsersHiveAndTheLayoutsDef
                          {"AppData", RegistryValue::ExpandString("%APPDATA%")}}},
                        {std::string(kShellFolders),
                         {{"Favorites", RegistryValue::String("C:\\stale")},
-                         {"Desktop", RegistryValue::String("D:\\Desk")}}}}}};
+                         {"My Music", RegistryValue::String("D:\\Music")}}}}}};
     testing::BuildInstallation(temp.path() / "c", fixture);
     Registry registry(
         Prefix::ForInstallation(testing::OpenFixtureInstallation(temp.path() / "c", "bob")),
@@ -88,7 +88,8 @@ TEST(InstallationEnvironmentTest, ShellFoldersFollowTheUsersHiveAndTheLayoutsDef
     EXPECT_EQ(folders.UserProfile(), profile);
     EXPECT_EQ(folders.Folder("Favorites"), profile + "\\Lesezeichen");
     EXPECT_EQ(folders.Folder("Local AppData"), profile + "\\Lokal");
-    EXPECT_EQ(folders.Folder("Desktop"), "D:\\Desk");
+    // A folder only the mirror names is taken from it.
+    EXPECT_EQ(folders.Folder("My Music"), "D:\\Music");
     EXPECT_EQ(folders.DocumentsFolder(), c.documents);
     EXPECT_EQ(folders.TempPath(), c.temp);
     EXPECT_EQ(folders.WindowsFolder(), c.windows);
