@@ -44,7 +44,9 @@ public:
   // user.reg, system.reg or userdef.reg inside the prefix.
   std::filesystem::path HivePath(Hive hive) const;
 
-  // The lock file that serialises every change to the hives between our processes.
+  // The lock file that serialises every change to the hives between our processes: in
+  // the prefix, or for an installation on disk in the user's runtime folder, so that
+  // working on a Windows disk writes nothing to it that a restore did not ask for.
   std::filesystem::path RegistryLockPath() const;
 
 private:

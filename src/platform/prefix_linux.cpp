@@ -1,9 +1,13 @@
 #include "platform/prefix.h"
 
+#include "platform/named_mutex.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -119,7 +123,18 @@ std::filesystem::path Prefix::HivePath(Hive hive) const {
 }
 
 std::filesystem::path Prefix::RegistryLockPath() const {
-  return root_ / ".corvane-registry.lock";
+  if (installation_ == nullptr) return root_ / ".corvane-registry.lock";
+  // A backup from a Windows disk must leave the disk as it found it, so the lock of its
+  // hives lies in the user's runtime folder, named after the installation's folder.
+  std::error_code failed;
+  std::filesystem::path folder = std::filesystem::weakly_canonical(root_, failed);
+  if (failed) folder = root_;
+  Result<std::filesystem::path> runtime = NamedMutex::RuntimeFolder();
+  if (!runtime) return root_ / ".corvane-registry.lock";
+  char name[64];
+  std::snprintf(name, sizeof name, "corvane-registry-%016zx.lock",
+                std::hash<std::string>{}(folder.string()));
+  return *runtime / name;
 }
 
 } // namespace corvane::platform

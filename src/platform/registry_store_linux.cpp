@@ -266,7 +266,18 @@ Result<Registry::Store::Location> Registry::Store::Walk(const HiveRoute& route, 
 
 Status Registry::Store::BeginBatch() {
   const std::filesystem::path lockPath = prefix_.RegistryLockPath();
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && prefix_.installation() != nullptr) {
+    // The lock of an installation's hives lies in the runtime folder, which a fresh
+    // session may not have made yet; it is the user's alone.
+    std::error_code failed;
+    std::filesystem::create_directories(lockPath.parent_path(), failed);
+    if (!failed) {
+      std::filesystem::permissions(lockPath.parent_path(), std::filesystem::perms::owner_all,
+                                   failed);
+    }
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return SystemError("Cannot open the registry lock", lockPath, errno);
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;

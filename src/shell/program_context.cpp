@@ -21,6 +21,18 @@ platform::ProgramFiles OwnFilesOf(const ProgramEnvironment& environment) {
       environment.libraryFolder.empty() ? folder : environment.libraryFolder);
 }
 
+// The settings of a run on an installation: the user's own prefix's when it exists, so
+// that the options chosen there hold; otherwise a settings hive of their own beside the
+// key file in the user's configuration, since writing a hive into a prefix folder that
+// Wine has not made yet would keep Wine from making it.
+std::unique_ptr<platform::Registry> OwnSettingsRegistryOf(const ProgramEnvironment& environment) {
+  if (!environment.installation) return nullptr;
+  platform::Prefix own(environment.prefixRoot);
+  if (platform::PrefixNeedsSetup(own))
+    own = platform::Prefix(environment.secretKeyFile.parent_path() / "installation-settings");
+  return std::make_unique<platform::Registry>(std::move(own), environment.registryOptions);
+}
+
 } // namespace
 
 ProgramContext::ProgramContext(ProgramEnvironment environment)
@@ -28,12 +40,14 @@ ProgramContext::ProgramContext(ProgramEnvironment environment)
       prefix_(environment_.installation
                   ? platform::Prefix::ForInstallation(*environment_.installation)
                   : platform::Prefix(environment_.prefixRoot)),
-      registry_(prefix_, environment_.registryOptions), files_(prefix_), shellFolders_(registry_),
-      prompts_(environment_.prompts ? std::move(environment_.prompts)
-                                    : platform::MakeUnattendedPrompts()),
+      registry_(prefix_, environment_.registryOptions),
+      ownSettingsRegistry_(OwnSettingsRegistryOf(environment_)), files_(prefix_),
+      shellFolders_(registry_), prompts_(environment_.prompts ? std::move(environment_.prompts)
+                                                              : platform::MakeUnattendedPrompts()),
       diagnostics_(environment_.diagnostics ? environment_.diagnostics : &std::cerr),
       languages_(ownFiles_.DataFolder(), prompts_.get(), environment_.userDataFolder),
-      settingsStore_(registry_, platform::SecretProtection(environment_.secretKeyFile),
+      settingsStore_(ownSettingsRegistry_ ? *ownSettingsRegistry_ : registry_,
+                     platform::SecretProtection(environment_.secretKeyFile),
                      settings::SettingsStore::DocumentsFolder(registry_)),
       volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, *prompts_),
       windows_(environment_.windowSource), processes_(environment_.processSource),

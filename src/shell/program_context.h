@@ -178,6 +178,10 @@ private:
   platform::ProgramFiles ownFiles_;
   platform::Prefix prefix_;
   platform::Registry registry_;
+  // Where the program's own settings are kept when they are not in registry_ (null: they
+  // are): a Windows installation on disk is the data worked on, not the user's, and
+  // reading the settings writes the missing ones.
+  std::unique_ptr<platform::Registry> ownSettingsRegistry_;
   platform::FileSystem files_;
   platform::ShellFolders shellFolders_;
   std::unique_ptr<platform::Prompts> prompts_;
