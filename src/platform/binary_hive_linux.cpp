@@ -17,6 +17,19 @@
 namespace corvane::platform {
 namespace {
 
+// hivex passes a value's type in a C enum whose names end at REG_QWORD, but a value may
+// have any 32-bit type number. A number beyond the names is carried in the enum's bytes,
+// since C++ gives an enum value outside its range no meaning.
+static_assert(sizeof(hive_type) == sizeof(uint32_t));
+uint32_t TypeNumber(const hive_type& type) {
+  uint32_t number = 0;
+  std::memcpy(&number, &type, sizeof number);
+  return number;
+}
+void SetTypeNumber(hive_type& type, uint32_t number) {
+  std::memcpy(&type, &number, sizeof number);
+}
+
 // The base block: "regf", the two sequence numbers, and the size of the hive bins that
 // follow the 4096 bytes of the block.
 constexpr size_t kBaseBlockSize = 4096;
@@ -106,7 +119,7 @@ Status ReadNode(hive_h* hive, hive_node_h node, HiveKey& key, const std::filesys
     size_t length = 0;
     Allocated<char> data(hivex_value_value(hive, *value, &type, &length));
     if (!data && length != 0) return Damaged(file, "the value \"" + name + "\" cannot be read");
-    key.SetValue(name, RegistryValue::Raw(static_cast<ValueType>(type),
+    key.SetValue(name, RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
                                           std::string(data ? data.get() : "", length)));
   }
 
@@ -135,7 +148,7 @@ std::vector<StoredValue> ValuesOf(hive_h* hive, hive_node_h node) {
     std::string name = TakeString(hivex_value_key(hive, *value));
     Allocated<char> data(hivex_value_value(hive, *value, &type, &length));
     stored.push_back({std::move(name),
-                      RegistryValue::Raw(static_cast<ValueType>(type),
+                      RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
                                          std::string(data ? data.get() : "", data ? length : 0))});
   }
   return stored;
@@ -169,9 +182,11 @@ Status SyncNode(hive_h* hive, hive_node_h node, const HiveKey& key,
     std::vector<hive_set_value> values;
     values.reserve(key.values().size());
     for (const HiveValue& value : key.values()) {
-      values.push_back(hive_set_value{
-          const_cast<char*>(value.name.c_str()), static_cast<hive_type>(value.value.type),
-          value.value.data.size(), const_cast<char*>(value.value.data.data())});
+      hive_set_value& set = values.emplace_back();
+      set.key = const_cast<char*>(value.name.c_str());
+      SetTypeNumber(set.t, static_cast<uint32_t>(value.value.type));
+      set.len = value.value.data.size();
+      set.value = const_cast<char*>(value.value.data.data());
     }
     if (hivex_node_set_values(hive, node, values.size(), values.data(), 0) != 0) {
       return WriteFailed(file, std::string("values of a key: ") + std::strerror(errno));
@@ -273,8 +288,9 @@ Result<std::optional<RegistryValue>> ReadBinaryHiveValue(const std::filesystem::
   hive_type type{};
   size_t length = 0;
   Allocated<char> data(hivex_value_value(hive->get(), value, &type, &length));
-  return std::optional<RegistryValue>(RegistryValue::Raw(
-      static_cast<ValueType>(type), std::string(data ? data.get() : "", data ? length : 0)));
+  return std::optional<RegistryValue>(
+      RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
+                         std::string(data ? data.get() : "", data ? length : 0)));
 }
 
 Status WriteBinaryHive(const std::filesystem::path& file, const HiveFile& tree,
