@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <set>
+
 #include "platform/registry_store_linux.h"
 #include "platform/text.h"
 
@@ -82,14 +84,27 @@ Result<bool> RegistryKey::Exists() const {
 }
 
 Result<std::vector<std::string>> RegistryKey::SubkeyNames() const {
-  auto location = registry_->store_->Find(root_, path_, false);
-  if (!location) return location.error();
+  auto locations = registry_->store_->FindAll(root_, path_);
+  if (!locations) return locations.error();
   std::vector<std::string> names;
-  if (location->mountPoint) return location->mountNames;
-  if (location->key == nullptr) return names;
-  names.reserve(location->key->subkeys().size());
-  for (const auto& subkey : location->key->subkeys())
-    names.push_back(subkey->name());
+  if (locations->size() == 1) {
+    const Registry::Store::Location& location = locations->front();
+    if (location.mountPoint) return location.mountNames;
+    if (location.key == nullptr) return names;
+    names.reserve(location.key->subkeys().size());
+    for (const auto& subkey : location.key->subkeys())
+      names.push_back(subkey->name());
+    return names;
+  }
+  // Several places: a name both hold is listed once, in the spelling of the first, and
+  // the list keeps the registry's order of names.
+  std::set<std::string, NoCaseLess> merged;
+  for (const Registry::Store::Location& location : *locations) {
+    if (location.key == nullptr) continue;
+    for (const auto& subkey : location.key->subkeys())
+      merged.insert(subkey->name());
+  }
+  names.assign(merged.begin(), merged.end());
   return names;
 }
 

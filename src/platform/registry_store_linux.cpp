@@ -207,6 +207,27 @@ Result<Registry::Store::Location> Registry::Store::Find(RootKey root, std::strin
   return Resolve(layout_->Route(root, SplitNames(path)), create, path, links);
 }
 
+Result<std::vector<Registry::Store::Location>> Registry::Store::FindAll(RootKey root,
+                                                                        std::string_view path) {
+  const RegistryRoute route = layout_->Route(root, SplitNames(path));
+  std::vector<Location> found;
+  if (route.mountNames || route.candidates.size() < 2) {
+    int links = 0;
+    Result<Location> one = Resolve(route, false, path, links);
+    if (!one) return one.error();
+    found.push_back(std::move(one).value());
+    return found;
+  }
+  for (const HiveRoute& candidate : route.candidates) {
+    int links = 0;
+    Result<Location> place = Walk(candidate, false, path, links);
+    if (!place) return place.error();
+    if (place->key != nullptr || place->mountPoint) found.push_back(std::move(place).value());
+  }
+  if (found.empty()) found.push_back(Location{route.candidates.back().hive, nullptr, false});
+  return found;
+}
+
 Result<Registry::Store::Location> Registry::Store::Resolve(const RegistryRoute& route, bool create,
                                                            std::string_view path, int& links) {
   if (route.mountNames) return Location{0, nullptr, true, *route.mountNames};

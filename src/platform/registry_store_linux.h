@@ -53,6 +53,10 @@ public:
   // Finds a key, following links; with `create`, makes the missing keys (only inside a
   // batch). `path` holds names separated by single backslashes.
   Result<Location> Find(RootKey root, std::string_view path, bool create);
+  // Every place that holds the key, in the order of their precedence: one for most
+  // keys, two for a key of HKEY_CLASSES_ROOT that both the user's and the machine's
+  // classes hold, whose subkeys Windows lists together.
+  Result<std::vector<Location>> FindAll(RootKey root, std::string_view path);
 
   // Marks a hive as changed in the open batch.
   void MarkChanged(size_t hive) { slots_[hive].changed = true; }

@@ -80,6 +80,9 @@ TEST_P(InstallationRegistryTest, EachRootLeadsToTheHiveWindowsLoadsItFrom) {
   EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, ".eml").ReadString("")),
             "Outlook.File.eml.user");
   EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, ".dbx").ReadString("")), "machine.dbx");
+  // The classes of both are listed together, each name once.
+  EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, "").SubkeyNames()),
+            (std::vector<std::string>{".dbx", ".eml"}));
   const std::string sid = testing::FixtureUserSid(0);
   EXPECT_EQ(Must(registry.Key(RootKey::kUsers, sid + "\\Identities").ReadString("Default User ID")),
             "{1234}");
