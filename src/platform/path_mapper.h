@@ -1,7 +1,10 @@
 #pragma once
 
 // Windows paths to host paths and back, as Wine maps them. A drive letter is the link
-// "dosdevices/<x>:" in the prefix ("c:" -> "../drive_c", "z:" -> "/"). Below it, each
+// "dosdevices/<x>:" in the prefix ("c:" -> "../drive_c", "z:" -> "/"); in a Windows
+// installation on disk, C: is the installation's folder, the further drives are those
+// given with it, and Z: is the host's root, so that a path a user types for an archive
+// outside the installation has a Windows name there too. Below a drive's folder, each
 // name is looked up as Wine looks it up: the exact name when the folder holds it,
 // otherwise the first entry, in the order the folder lists its entries, whose name is
 // equal without regard to case; a name that is not there keeps its spelling, and so do
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/prefix.h"
@@ -59,6 +63,8 @@ public:
 
 private:
   std::filesystem::path dosDevices_;
+  // The drives of an installation on disk, by letter; empty for a Wine prefix.
+  std::vector<std::pair<char, std::filesystem::path>> fixedDrives_;
 };
 
 } // namespace corvane::platform

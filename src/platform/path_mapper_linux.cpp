@@ -78,12 +78,33 @@ char LowerDrive(char letter) {
 
 } // namespace
 
-PathMapper::PathMapper(const Prefix& prefix) : dosDevices_(prefix.Root() / "dosdevices") {}
+PathMapper::PathMapper(const Prefix& prefix) : dosDevices_(prefix.Root() / "dosdevices") {
+  if (const Installation* installation = prefix.installation()) {
+    fixedDrives_.emplace_back('c', installation->systemDrive);
+    bool hostDrive = false;
+    for (const InstallationDrive& drive : installation->otherDrives) {
+      fixedDrives_.emplace_back(LowerDrive(drive.letter), drive.folder);
+      hostDrive = hostDrive || LowerDrive(drive.letter) == 'z';
+    }
+    if (!hostDrive) fixedDrives_.emplace_back('z', "/");
+  }
+}
 
 Result<fs::path> PathMapper::DriveRoot(char letter) const {
   const char lower = LowerDrive(letter);
   if (lower < 'a' || lower > 'z') {
     return MakeError(std::string("\"") + letter + "\" is not a drive letter.");
+  }
+  if (!fixedDrives_.empty()) {
+    for (const auto& [drive, folder] : fixedDrives_) {
+      if (drive != lower) continue;
+      std::error_code error;
+      const fs::path absolute = fs::absolute(folder, error);
+      return fs::path(
+          JoinHostPath(SplitHostPath((error ? folder : absolute).string()).names, false));
+    }
+    return MakeError(std::string("Drive ") + static_cast<char>(lower - 'a' + 'A') +
+                     ": does not exist.");
   }
   const std::string link = (dosDevices_ / std::string{lower, ':'}).native();
   // Every path lookup starts here, so the link is read with one call.

@@ -1,10 +1,15 @@
 #include "platform/prefix.h"
 
+#include "platform/named_mutex.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace corvane::platform {
 namespace {
@@ -34,6 +39,65 @@ std::string CurrentUserName() {
 
 Prefix::Prefix(std::filesystem::path root) : root_(std::move(root)), userName_(CurrentUserName()) {}
 
+Prefix Prefix::ForInstallation(Installation installation) {
+  Prefix prefix(installation.systemDrive);
+  prefix.userName_ = installation.user.name;
+  prefix.installation_ = std::make_shared<const Installation>(std::move(installation));
+  return prefix;
+}
+
+namespace {
+
+// An installation is made known to the rest of the process by these variables: the C:
+// folder, the user's profile folder and identifier, and the further drives as
+// "D=/folder" lines.
+constexpr const char* kWindowsVariable = "CORVANE_WINDOWS";
+constexpr const char* kProfileVariable = "CORVANE_WINDOWS_PROFILE";
+constexpr const char* kSidVariable = "CORVANE_WINDOWS_SID";
+constexpr const char* kDrivesVariable = "CORVANE_WINDOWS_DRIVES";
+
+std::string VariableOr(const char* name, std::string fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::move(fallback);
+}
+
+} // namespace
+
+Prefix Prefix::FromEnvironment() {
+  const std::string systemDrive = VariableOr(kWindowsVariable, "");
+  const std::string profile = VariableOr(kProfileVariable, "");
+  if (systemDrive.empty() || profile.empty()) return Prefix(DefaultRoot());
+  InstallationUser user{std::filesystem::path(profile).filename().string(),
+                        VariableOr(kSidVariable, "S-1-5-21-0-0-0-1000"), profile};
+  std::vector<InstallationDrive> drives;
+  const std::string lines = VariableOr(kDrivesVariable, "");
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string_view line(lines.data() + start, end - start);
+    if (line.size() > 2 && line[1] == '=') drives.push_back({line[0], std::string(line.substr(2))});
+    start = end + 1;
+  }
+  return ForInstallation(OpenInstallation(systemDrive, std::move(user), std::move(drives)));
+}
+
+void Prefix::PublishToProcess() const {
+  if (installation_ == nullptr) {
+    ::setenv("WINEPREFIX", root_.c_str(), 1);
+    for (const char* name : {kWindowsVariable, kProfileVariable, kSidVariable, kDrivesVariable})
+      ::unsetenv(name);
+    return;
+  }
+  ::setenv(kWindowsVariable, installation_->systemDrive.c_str(), 1);
+  ::setenv(kProfileVariable, installation_->user.profileFolder.c_str(), 1);
+  ::setenv(kSidVariable, installation_->user.sid.c_str(), 1);
+  std::string drives;
+  for (const InstallationDrive& drive : installation_->otherDrives)
+    drives += std::string{drive.letter, '='} + drive.folder.string() + "\n";
+  ::setenv(kDrivesVariable, drives.c_str(), 1);
+}
+
 std::filesystem::path Prefix::DefaultRoot() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
     return prefix;
@@ -59,7 +123,18 @@ std::filesystem::path Prefix::HivePath(Hive hive) const {
 }
 
 std::filesystem::path Prefix::RegistryLockPath() const {
-  return root_ / ".corvane-registry.lock";
+  if (installation_ == nullptr) return root_ / ".corvane-registry.lock";
+  // A backup from a Windows disk must leave the disk as it found it, so the lock of its
+  // hives lies in the user's runtime folder, named after the installation's folder.
+  std::error_code failed;
+  std::filesystem::path folder = std::filesystem::weakly_canonical(root_, failed);
+  if (failed) folder = root_;
+  Result<std::filesystem::path> runtime = NamedMutex::RuntimeFolder();
+  if (!runtime) return root_ / ".corvane-registry.lock";
+  char name[64];
+  std::snprintf(name, sizeof name, "corvane-registry-%016zx.lock",
+                std::hash<std::string>{}(folder.string()));
+  return *runtime / name;
 }
 
 } // namespace corvane::platform

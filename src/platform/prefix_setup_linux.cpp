@@ -86,6 +86,8 @@ Status WriteDefaults(const Prefix& prefix, const RegistryOptions& options) {
 
 bool PrefixNeedsSetup(const Prefix& prefix) {
   std::error_code error;
+  // A Windows installation on disk is never made or completed: it is what it is.
+  if (prefix.installation() != nullptr) return false;
   if (!fs::exists(prefix.Root(), error)) return true;
   return fs::is_directory(prefix.Root(), error) && fs::is_empty(prefix.Root(), error);
 }

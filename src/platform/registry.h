@@ -12,7 +12,10 @@
 // newest version of the data, and reaches the disk before the call returns. A
 // RegistryBatch groups many changes into one lock and one write per changed store.
 // While the environment is in use by its own registry server (Wine running), changes
-// are refused with an error that says so, and nothing is written; reads still work.
+// are refused with an error that says so, and nothing is written; reads still work. A
+// Windows installation on disk keeps its registry in binary hives: a change replaces a
+// hive only when complete, after a copy of the original is kept beside it, and a hive
+// that Windows did not close cleanly is read with a warning and never written.
 //
 // A Registry is used from one thread. Keys and batches refer to their Registry and must
 // not outlive it.
@@ -151,6 +154,11 @@ public:
 
   // Whether a Wine server of this prefix is running (and would overwrite the hives).
   bool WineRunning() const;
+
+  // What was read with doubts since the last call, each said once: a hive of a Windows
+  // installation that Windows did not close cleanly, whose latest changes may be
+  // missing (such a hive is never written).
+  std::vector<std::string> TakeWarnings();
 
 private:
   friend class RegistryKey;

@@ -1,12 +1,12 @@
 #include "platform/registry.h"
 
+#include <set>
+
 #include "platform/registry_store_linux.h"
 #include "platform/text.h"
 
 namespace corvane::platform {
 namespace {
-
-constexpr std::string_view kUserSid = "S-1-5-21-0-0-0-1000";
 
 struct RootKeyEntry {
   RootKey root;
@@ -44,8 +44,8 @@ std::string DisplayName(std::string_view valueName) {
   return valueName.empty() ? "(default)" : "\"" + std::string(valueName) + "\"";
 }
 
-Error UsersRootError() {
-  return MakeError("HKEY_USERS holds only the keys of the users; it cannot be changed");
+Error MountPointError(const std::string& key) {
+  return MakeError(key + " holds only the keys of the registry's hives; it cannot be changed");
 }
 
 } // namespace
@@ -80,18 +80,31 @@ RegistryKey RegistryKey::Subkey(std::string_view path) const {
 Result<bool> RegistryKey::Exists() const {
   auto location = registry_->store_->Find(root_, path_, false);
   if (!location) return location.error();
-  return location->usersRoot || location->key != nullptr;
+  return location->mountPoint || location->key != nullptr;
 }
 
 Result<std::vector<std::string>> RegistryKey::SubkeyNames() const {
-  auto location = registry_->store_->Find(root_, path_, false);
-  if (!location) return location.error();
+  auto locations = registry_->store_->FindAll(root_, path_);
+  if (!locations) return locations.error();
   std::vector<std::string> names;
-  if (location->usersRoot) return std::vector<std::string>{".Default", std::string(kUserSid)};
-  if (location->key == nullptr) return names;
-  names.reserve(location->key->subkeys().size());
-  for (const auto& subkey : location->key->subkeys())
-    names.push_back(subkey->name());
+  if (locations->size() == 1) {
+    const Registry::Store::Location& location = locations->front();
+    if (location.mountPoint) return location.mountNames;
+    if (location.key == nullptr) return names;
+    names.reserve(location.key->subkeys().size());
+    for (const auto& subkey : location.key->subkeys())
+      names.push_back(subkey->name());
+    return names;
+  }
+  // Several places: a name both hold is listed once, in the spelling of the first, and
+  // the list keeps the registry's order of names.
+  std::set<std::string, NoCaseLess> merged;
+  for (const Registry::Store::Location& location : *locations) {
+    if (location.key == nullptr) continue;
+    for (const auto& subkey : location.key->subkeys())
+      merged.insert(subkey->name());
+  }
+  names.assign(merged.begin(), merged.end());
   return names;
 }
 
@@ -222,7 +235,7 @@ Status RegistryKey::SetValue(std::string_view name, const RegistryValue& value) 
   return Write([&](Registry::Store& store) -> Status {
     auto location = store.Find(root_, path_, true);
     if (!location) return location.error();
-    if (location->usersRoot) return UsersRootError();
+    if (location->mountPoint) return MountPointError(FullName());
     if (location->key->SetValue(name, value)) {
       location->key->Touch(FileTimeNow());
       store.MarkChanged(location->hive);
@@ -358,6 +371,10 @@ Result<RegistryBatch> Registry::BeginBatch() {
   Status begun = store_->BeginBatch();
   if (!begun) return begun.error();
   return RegistryBatch(this, true);
+}
+
+std::vector<std::string> Registry::TakeWarnings() {
+  return store_->TakeWarnings();
 }
 
 bool Registry::WineRunning() const {

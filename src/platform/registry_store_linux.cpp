@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+
+#include "platform/binary_hive.h"
 
 #include "platform/file_io.h"
 #include "platform/text.h"
@@ -14,8 +17,6 @@
 namespace corvane::platform {
 namespace {
 
-// Wine gives the one user of a prefix this fixed security identifier.
-constexpr std::string_view kUserSid = "S-1-5-21-0-0-0-1000";
 // Links may point at links; a chain this long is a loop.
 constexpr int kMaxLinks = 16;
 
@@ -51,20 +52,34 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return names;
 }
 
-// A link target names a key the way the kernel does ("\Registry\Machine\Software\...");
-// it leads into one of the prefix's hives or nowhere.
-std::optional<Hive> LinkTargetHive(std::vector<std::string_view>& names) {
+std::vector<std::string> SplitNames(std::string_view path) {
+  std::vector<std::string> names;
+  for (std::string_view name : SplitPath(path))
+    names.emplace_back(name);
+  return names;
+}
+
+// A link target names a key the way the kernel does ("\Registry\Machine\Software\...",
+// "\Registry\User\<user>\..."): as a key of HKEY_LOCAL_MACHINE or HKEY_USERS.
+std::optional<std::pair<RootKey, std::vector<std::string>>> LinkTargetKey(std::string_view target) {
+  std::vector<std::string> names = SplitNames(target);
   if (names.size() < 2 || !EqualsNoCase(names[0], "Registry")) return std::nullopt;
-  if (EqualsNoCase(names[1], "Machine")) {
-    names.erase(names.begin(), names.begin() + 2);
-    return Hive::kMachine;
-  }
-  if (!EqualsNoCase(names[1], "User") || names.size() < 3) return std::nullopt;
-  std::optional<Hive> hive;
-  if (EqualsNoCase(names[2], kUserSid)) hive = Hive::kUser;
-  if (EqualsNoCase(names[2], ".Default")) hive = Hive::kDefaultUser;
-  if (hive) names.erase(names.begin(), names.begin() + 3);
-  return hive;
+  std::optional<RootKey> root;
+  if (EqualsNoCase(names[1], "Machine")) root = RootKey::kLocalMachine;
+  if (EqualsNoCase(names[1], "User")) root = RootKey::kUsers;
+  if (!root) return std::nullopt;
+  names.erase(names.begin(), names.begin() + 2);
+  return std::make_pair(*root, std::move(names));
+}
+
+// The date in the names of the copies kept of an installation's hives.
+std::string TodayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
 }
 
 // The "#arch=" of a hive file's header, read from its first lines only.
@@ -94,11 +109,12 @@ bool FileStamp::operator==(const FileStamp& other) const {
 }
 
 Registry::Store::Store(Prefix prefix, RegistryOptions options)
-    : prefix_(std::move(prefix)), options_(std::move(options)) {
-  for (Hive hive : {Hive::kUser, Hive::kMachine, Hive::kDefaultUser}) {
-    Slot& slot = slots_[Index(hive)];
-    slot.hive = hive;
-    slot.path = prefix_.HivePath(hive);
+    : prefix_(std::move(prefix)), options_(std::move(options)),
+      layout_(MakeRegistryLayout(prefix_)) {
+  for (const HiveSource& source : layout_->Hives()) {
+    Slot& slot = slots_.emplace_back();
+    slot.source = source;
+    slot.path = source.file;
   }
 }
 
@@ -106,8 +122,8 @@ Registry::Store::~Store() {
   ReleaseLock();
 }
 
-Result<HiveFile*> Registry::Store::Load(Hive hive) {
-  Slot& slot = slots_[Index(hive)];
+Result<HiveFile*> Registry::Store::Load(size_t hive) {
+  Slot& slot = slots_[hive];
   // Under the lock no other writer of ours can change a file, so one look per batch is
   // enough; outside a batch every read checks that the file is still the one loaded.
   if (slot.file && (slot.changed || (InBatch() && slot.checkedInBatch))) return &*slot.file;
@@ -120,6 +136,31 @@ Result<HiveFile*> Registry::Store::Load(Hive hive) {
 
   slot.file.reset();
   slot.loadError.reset();
+  slot.notClean = false;
+  if (slot.source.format == HiveFormat::kBinary) {
+    if (!current.exists) {
+      // An installation may lack a hive (XP has no UsrClass.dat before a first logon):
+      // it reads as empty, and a write to it is refused.
+      slot.file.emplace();
+      slot.stamp = {};
+      slot.checkedInBatch = InBatch();
+      return &*slot.file;
+    }
+    Result<BinaryHive> read = ReadBinaryHive(slot.path);
+    if (!read) {
+      slot.loadError = read.error();
+      slot.failedStamp = current;
+      return read.error();
+    }
+    if (read->notCleanWarning) {
+      slot.notClean = true;
+      warnings_.push_back(*read->notCleanWarning);
+    }
+    slot.file.emplace(std::move(read->tree));
+    slot.stamp = current;
+    slot.checkedInBatch = InBatch();
+    return &*slot.file;
+  }
   const int fd = ::open(slot.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) return SystemError("Cannot open the registry file", slot.path, errno);
@@ -162,84 +203,102 @@ Result<HiveFile*> Registry::Store::Load(Hive hive) {
 
 Result<Registry::Store::Location> Registry::Store::Find(RootKey root, std::string_view path,
                                                         bool create) {
-  std::vector<std::string_view> names = SplitPath(path);
-  Hive hive = Hive::kMachine;
-  switch (root) {
-  case RootKey::kCurrentUser:
-    hive = Hive::kUser;
-    break;
-  case RootKey::kLocalMachine:
-    break;
-  case RootKey::kClassesRoot:
-    names.insert(names.begin(), {"Software", "Classes"});
-    break;
-  case RootKey::kCurrentConfig:
-    names.insert(names.begin(), {"System", "CurrentControlSet", "Hardware Profiles", "Current"});
-    break;
-  case RootKey::kUsers:
-    if (names.empty()) return Location{Hive::kUser, nullptr, true};
-    if (EqualsNoCase(names[0], ".Default")) {
-      hive = Hive::kDefaultUser;
-    } else if (EqualsNoCase(names[0], kUserSid)) {
-      hive = Hive::kUser;
-    } else if (create) {
-      return MakeError("HKEY_USERS\\" + std::string(names[0]) +
-                       " is not a user of this Windows environment");
-    } else {
-      return Location{Hive::kUser, nullptr, false};
-    }
-    names.erase(names.begin());
-    break;
-  }
+  int links = 0;
+  return Resolve(layout_->Route(root, SplitNames(path)), create, path, links);
+}
 
-  // Link targets replace the names walked so far; they are kept here while in use.
-  std::vector<std::string> ownedNames;
-  for (int links = 0;;) {
-    Result<HiveFile*> file = Load(hive);
-    if (!file) return file.error();
-    HiveKey* key = &(*file)->root();
-    bool followedLink = false;
-    for (size_t i = 0; i < names.size(); ++i) {
-      HiveKey* child = key->FindSubkey(names[i]);
-      if (child == nullptr) {
-        if (!create) return Location{hive, nullptr, false};
-        if (!InBatch()) return MakeError("Registry keys can only be created inside a batch");
-        const uint64_t now = FileTimeNow();
-        child = &key->AddSubkey(names[i]);
-        child->Touch(now);
-        key->Touch(now);
-        MarkChanged(hive);
-      }
-      if (child->isLink()) {
-        if (++links > kMaxLinks)
-          return MakeError("Too many registry links below \"" + std::string(path) + "\"");
-        const std::optional<std::string> target = child->LinkTarget();
-        if (!target) {
-          return MakeError("The registry link \"" + std::string(names[i]) + "\" has no target");
-        }
-        std::vector<std::string_view> targetNames = SplitPath(*target);
-        const std::optional<Hive> targetHive = LinkTargetHive(targetNames);
-        if (!targetHive) {
-          return MakeError("The registry link \"" + std::string(names[i]) +
-                           "\" points outside this Windows environment: " + *target);
-        }
-        std::vector<std::string> next(targetNames.begin(), targetNames.end());
-        next.insert(next.end(), names.begin() + static_cast<ptrdiff_t>(i) + 1, names.end());
-        ownedNames = std::move(next);
-        names.assign(ownedNames.begin(), ownedNames.end());
-        hive = *targetHive;
-        followedLink = true;
-        break;
-      }
-      key = child;
-    }
-    if (!followedLink) return Location{hive, key, false};
+Result<std::vector<Registry::Store::Location>> Registry::Store::FindAll(RootKey root,
+                                                                        std::string_view path) {
+  const RegistryRoute route = layout_->Route(root, SplitNames(path));
+  std::vector<Location> found;
+  if (route.mountNames || route.candidates.size() < 2) {
+    int links = 0;
+    Result<Location> one = Resolve(route, false, path, links);
+    if (!one) return one.error();
+    found.push_back(std::move(one).value());
+    return found;
   }
+  for (const HiveRoute& candidate : route.candidates) {
+    int links = 0;
+    Result<Location> place = Walk(candidate, false, path, links);
+    if (!place) return place.error();
+    if (place->key != nullptr || place->mountPoint) found.push_back(std::move(place).value());
+  }
+  if (found.empty()) found.push_back(Location{route.candidates.back().hive, nullptr, false});
+  return found;
+}
+
+Result<Registry::Store::Location> Registry::Store::Resolve(const RegistryRoute& route, bool create,
+                                                           std::string_view path, int& links) {
+  if (route.mountNames) return Location{0, nullptr, true, *route.mountNames};
+  if (route.candidates.empty()) {
+    if (create) return MakeError(route.outside);
+    return Location{};
+  }
+  // The first place that holds the key serves it; a new key goes to the last.
+  for (const HiveRoute& candidate : route.candidates) {
+    Result<Location> found = Walk(candidate, false, path, links);
+    if (!found || found->key != nullptr || found->mountPoint) return found;
+  }
+  if (!create) return Location{route.candidates.back().hive, nullptr, false};
+  return Walk(route.candidates.back(), true, path, links);
+}
+
+Result<Registry::Store::Location> Registry::Store::Walk(const HiveRoute& route, bool create,
+                                                        std::string_view path, int& links) {
+  Result<HiveFile*> file = Load(route.hive);
+  if (!file) return file.error();
+  HiveKey* key = &(*file)->root();
+  for (size_t i = 0; i < route.names.size(); ++i) {
+    const std::string& name = route.names[i];
+    HiveKey* child = key->FindSubkey(name);
+    if (child == nullptr) {
+      if (!create) return Location{route.hive, nullptr, false};
+      if (!InBatch()) return MakeError("Registry keys can only be created inside a batch");
+      const uint64_t now = FileTimeNow();
+      child = &key->AddSubkey(name);
+      child->Touch(now);
+      key->Touch(now);
+      MarkChanged(route.hive);
+    }
+    if (child->isLink()) {
+      if (++links > kMaxLinks)
+        return MakeError("Too many registry links below \"" + std::string(path) + "\"");
+      const std::optional<std::string> target = child->LinkTarget();
+      if (!target) return MakeError("The registry link \"" + name + "\" has no target");
+      auto targetKey = LinkTargetKey(*target);
+      RegistryRoute next;
+      if (targetKey) {
+        std::vector<std::string> names = std::move(targetKey->second);
+        names.insert(names.end(), route.names.begin() + static_cast<ptrdiff_t>(i) + 1,
+                     route.names.end());
+        next = layout_->Route(targetKey->first, std::move(names));
+      }
+      if (next.candidates.empty() && !next.mountNames) {
+        return MakeError("The registry link \"" + name +
+                         "\" points outside this Windows environment: " + *target);
+      }
+      return Resolve(next, create, path, links);
+    }
+    key = child;
+  }
+  return Location{route.hive, key, false};
 }
 
 Status Registry::Store::BeginBatch() {
   const std::filesystem::path lockPath = prefix_.RegistryLockPath();
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && prefix_.installation() != nullptr) {
+    // The lock of an installation's hives lies in the runtime folder, which a fresh
+    // session may not have made yet; it is the user's alone.
+    std::error_code failed;
+    std::filesystem::create_directories(lockPath.parent_path(), failed);
+    if (!failed) {
+      std::filesystem::permissions(lockPath.parent_path(), std::filesystem::perms::owner_all,
+                                   failed);
+    }
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return SystemError("Cannot open the registry lock", lockPath, errno);
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
@@ -278,16 +337,27 @@ Status Registry::Store::CommitBatch() {
     AbandonBatch();
     return WineRunningError();
   }
+  // A hive that must not be written stops the whole batch before anything is written,
+  // so that a restore never leaves half of its changes behind.
+  for (const Slot& slot : slots_) {
+    if (!slot.changed || slot.source.format != HiveFormat::kBinary) continue;
+    Error refusal;
+    if (slot.notClean) {
+      refusal = MakeError(NotCleanHiveRefusal(slot.path));
+    } else if (!slot.stamp.exists) {
+      refusal = MakeError("The registry file \"" + slot.path.string() +
+                          "\" does not exist: Corvane makes no new hive in a Windows "
+                          "installation, and nothing was written.");
+    } else {
+      continue;
+    }
+    AbandonBatch();
+    return refusal;
+  }
   Status result;
   for (Slot& slot : slots_) {
     if (!slot.changed) continue;
-    if (result.ok()) {
-      HiveFile& file = *slot.file;
-      if (file.header().empty()) {
-        file.SetHeader(HiveFile::NewFor(slot.hive, NewHiveArch(slot.hive)).header());
-      }
-      result = WriteFileAtomic(slot.path, SerializeHive(file));
-    }
+    if (result.ok()) result = WriteSlot(slot);
     if (result.ok()) {
       slot.stamp = StampOfPath(slot.path);
     } else {
@@ -298,6 +368,17 @@ Status Registry::Store::CommitBatch() {
   ReleaseLock();
   batchDepth_ = 0;
   return result;
+}
+
+Status Registry::Store::WriteSlot(Slot& slot) {
+  HiveFile& file = *slot.file;
+  if (slot.source.format == HiveFormat::kBinary)
+    return WriteBinaryHive(slot.path, file, TodayText());
+  if (file.header().empty()) {
+    file.SetHeader(
+        HiveFile::NewFor(slot.source.wineHive, NewHiveArch(slot.source.wineHive)).header());
+  }
+  return WriteFileAtomic(slot.path, SerializeHive(file));
 }
 
 void Registry::Store::AbandonBatch() {
@@ -312,7 +393,7 @@ void Registry::Store::AbandonBatch() {
 std::string Registry::Store::NewHiveArch(Hive hive) {
   // The three hives must agree on the architecture; a new one follows the others.
   for (const Slot& slot : slots_) {
-    if (slot.hive == hive) continue;
+    if (slot.source.wineHive == hive) continue;
     std::optional<std::string> arch = slot.file ? slot.file->Arch() : std::nullopt;
     if (!arch) arch = ArchOfFile(slot.path);
     if (arch) return *arch;

@@ -1,19 +1,23 @@
 #pragma once
 
-// The registry's data on Linux: the prefix's three hive files, each loaded on first use
-// and again whenever another process replaced it, the lock that serialises writers, and
-// the way from a root key and path to a key in one of the hives (following links).
+// The registry's data on Linux: the environment's hive files (Wine's text hives or an
+// installation's binary ones, as its layout says), each loaded on first use and again
+// whenever another process replaced it, the lock that serialises writers, and the way
+// from a root key and path to a key in one of the hives (following links).
 
 #include <sys/types.h>
 
-#include <array>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
 #include "platform/registry_hive.h"
+#include "platform/registry_layout.h"
 
 namespace corvane::platform {
 
@@ -37,20 +41,28 @@ public:
   const Prefix& prefix() const { return prefix_; }
   const RegistryOptions& options() const { return options_; }
 
-  // Where a key path leads: a key of a hive (null when it does not exist), or the
-  // HKEY_USERS root, which lists the users but holds nothing itself.
+  // Where a key path leads: a key of a hive (null when it does not exist), or a key that
+  // holds nothing but hives (HKEY_USERS), which lists their names.
   struct Location {
-    Hive hive = Hive::kUser;
+    size_t hive = 0;
     HiveKey* key = nullptr;
-    bool usersRoot = false;
+    bool mountPoint = false;
+    std::vector<std::string> mountNames = {};
   };
 
   // Finds a key, following links; with `create`, makes the missing keys (only inside a
   // batch). `path` holds names separated by single backslashes.
   Result<Location> Find(RootKey root, std::string_view path, bool create);
+  // Every place that holds the key, in the order of their precedence: one for most
+  // keys, two for a key of HKEY_CLASSES_ROOT that both the user's and the machine's
+  // classes hold, whose subkeys Windows lists together.
+  Result<std::vector<Location>> FindAll(RootKey root, std::string_view path);
 
   // Marks a hive as changed in the open batch.
-  void MarkChanged(Hive hive) { slots_[Index(hive)].changed = true; }
+  void MarkChanged(size_t hive) { slots_[hive].changed = true; }
+
+  // The warnings of hives read since the last call (a hive not cleanly written).
+  std::vector<std::string> TakeWarnings() { return std::exchange(warnings_, {}); }
 
   bool InBatch() const { return batchDepth_ > 0; }
   Status BeginBatch(); // the outermost batch: lock, check Wine, bring data up to date
@@ -61,7 +73,7 @@ public:
 
 private:
   struct Slot {
-    Hive hive;
+    HiveSource source;
     std::filesystem::path path;
     std::optional<HiveFile> file;
     FileStamp stamp;
@@ -71,20 +83,25 @@ private:
     FileStamp failedStamp;
     bool changed = false;
     bool checkedInBatch = false;
+    // A binary hive whose header says it was not cleanly written: read, never written.
+    bool notClean = false;
   };
 
-  static size_t Index(Hive hive) { return static_cast<size_t>(hive); }
-
   // The hive's data, up to date with the file on disk.
-  Result<HiveFile*> Load(Hive hive);
-  Result<Location> Walk(Hive hive, std::vector<std::string> names, bool create, int linksFollowed);
+  Result<HiveFile*> Load(size_t hive);
+  Result<Location> Resolve(const RegistryRoute& route, bool create, std::string_view path,
+                           int& links);
+  Result<Location> Walk(const HiveRoute& route, bool create, std::string_view path, int& links);
+  Status WriteSlot(Slot& slot);
   std::string NewHiveArch(Hive hive);
   void ReleaseLock();
   Error WineRunningError() const;
 
   Prefix prefix_;
   RegistryOptions options_;
-  std::array<Slot, 3> slots_;
+  std::unique_ptr<RegistryLayout> layout_;
+  std::vector<Slot> slots_;
+  std::vector<std::string> warnings_;
   int lockFd_ = -1;
   int batchDepth_ = 0;
   // Whether the leftovers of killed hive writes have been removed, which the first

@@ -22,16 +22,6 @@ constexpr std::string_view kMachineEnvironmentKey =
 // not hang the program, so expansion stops at this depth as Windows' own does.
 constexpr int kMaxExpansionDepth = 8;
 
-// Wine's shell folders of a fresh prefix, relative to the user's profile folder.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDefaultFolders{{
-    {"AppData", "AppData\\Roaming"},
-    {"Local AppData", "AppData\\Local"},
-    {"Personal", "Documents"},
-    {"Favorites", "Favorites"},
-    {"Desktop", "Desktop"},
-    {"Cache", "AppData\\Local\\Microsoft\\Windows\\INetCache"},
-}};
-
 // The names under which the registry keeps the Start Menu and the folders below it.
 constexpr std::array<std::string_view, 3> kUserStartMenuNames{"Start Menu", "Programs", "Startup"};
 constexpr std::array<std::string_view, 3> kCommonStartMenuNames{
@@ -39,19 +29,32 @@ constexpr std::array<std::string_view, 3> kCommonStartMenuNames{
 
 } // namespace
 
-ShellFolders::ShellFolders(Registry& registry) : registry_(registry) {}
+ShellFolders::ShellFolders(Registry& registry)
+    : registry_(registry), layout_(ProfileLayoutOf(registry.prefix())) {}
 
 std::optional<std::string> ShellFolders::Folder(std::string_view name) const {
+  return FolderAt(name, 0);
+}
+
+std::optional<std::string> ShellFolders::FolderAt(std::string_view name, int depth) const {
+  if (layout_.userShellFoldersFirst && depth <= kMaxExpansionDepth) {
+    auto value = registry_.Key(RootKey::kCurrentUser, kUserShellFoldersKey).ReadValue(name);
+    // Windows expands these whatever their type says.
+    if (value.ok() && value->has_value() && (*value)->IsText()) {
+      std::string folder = ExpandAt((*value)->AsText(), depth + 1);
+      if (!folder.empty()) return folder;
+    }
+  }
   auto stored = registry_.Key(RootKey::kCurrentUser, kShellFoldersKey).ReadString(name);
   if (stored.ok() && stored->has_value() && !(*stored)->empty()) return **stored;
-  for (const auto& [folder, relative] : kDefaultFolders) {
-    if (EqualsNoCase(folder, name)) return UserProfile() + "\\" + std::string(relative);
+  for (const auto& [folder, relative] : layout_.defaultFolders) {
+    if (EqualsNoCase(folder, name)) return UserProfile() + "\\" + relative;
   }
   return std::nullopt;
 }
 
 std::string ShellFolders::UserProfile() const {
-  return "C:\\users\\" + registry_.prefix().UserName();
+  return layout_.userProfile;
 }
 
 std::string ShellFolders::DocumentsFolder() const {
@@ -59,7 +62,7 @@ std::string ShellFolders::DocumentsFolder() const {
 }
 
 std::string ShellFolders::WindowsFolder() const {
-  return "C:\\windows";
+  return layout_.windowsFolder;
 }
 
 std::vector<std::string> ShellFolders::StartMenuFolders() const {
@@ -91,7 +94,7 @@ std::vector<std::string> ShellFolders::StartMenuFolders() const {
 }
 
 std::string ShellFolders::TempPath() const {
-  std::string temp = Variable("TEMP").value_or(UserProfile() + "\\AppData\\Local\\Temp");
+  std::string temp = Variable("TEMP").value_or(UserProfile() + "\\" + layout_.tempFolder);
   if (temp.empty() || temp.back() != '\\') temp += '\\';
   return temp;
 }
@@ -126,8 +129,8 @@ std::optional<std::string> ShellFolders::VariableFromKey(RootKey root, std::stri
 std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name, int depth) const {
   if (EqualsNoCase(name, "USERPROFILE")) return UserProfile();
   if (EqualsNoCase(name, "USERNAME")) return registry_.prefix().UserName();
-  if (EqualsNoCase(name, "APPDATA")) return Folder("AppData");
-  if (EqualsNoCase(name, "LOCALAPPDATA")) return Folder("Local AppData");
+  if (EqualsNoCase(name, "APPDATA")) return FolderAt("AppData", depth);
+  if (EqualsNoCase(name, "LOCALAPPDATA")) return FolderAt("Local AppData", depth);
   if (EqualsNoCase(name, "SystemRoot") || EqualsNoCase(name, "windir")) {
     return WindowsFolder();
   }
@@ -135,14 +138,14 @@ std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name, 
   // Wine builds these from the machine's profile list, not from an "Environment" key.
   if (EqualsNoCase(name, "ProgramData") || EqualsNoCase(name, "ALLUSERSPROFILE")) {
     return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "ProgramData", depth)
-        .value_or("C:\\ProgramData");
+        .value_or(layout_.programData);
   }
   if (EqualsNoCase(name, "PUBLIC")) {
     return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "Public", depth)
-        .value_or("C:\\users\\Public");
+        .value_or(layout_.publicFolder);
   }
   if (EqualsNoCase(name, "TEMP") || EqualsNoCase(name, "TMP")) {
-    return UserProfile() + "\\AppData\\Local\\Temp";
+    return UserProfile() + "\\" + layout_.tempFolder;
   }
   return std::nullopt;
 }

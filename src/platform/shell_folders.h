@@ -4,7 +4,9 @@
 // in this environment. Wine keeps the folders under "Shell Folders" of the current user
 // and builds the environment from the "Environment" keys of the machine and the user;
 // the program reads the same places, so it finds what the e-mail clients running under
-// Wine see. When a value is missing the answer is Wine's default for a fresh prefix.
+// Wine see. When a value is missing the answer is Wine's default for a fresh prefix. In a
+// Windows installation on disk the user's own "User Shell Folders" come first, expanded
+// for that user, and the defaults are those of the installation's layout.
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/profile_layout.h"
 #include "platform/registry.h"
 
 namespace corvane::platform {
@@ -50,6 +53,7 @@ public:
   std::vector<std::string> StartMenuFolders() const;
 
 private:
+  std::optional<std::string> FolderAt(std::string_view name, int depth) const;
   std::optional<std::string> DefaultVariable(std::string_view name, int depth) const;
   std::optional<std::string> VariableFromKey(RootKey root, std::string_view path,
                                              std::string_view name, int depth) const;
@@ -57,6 +61,7 @@ private:
   std::string ExpandAt(std::string_view text, int depth) const;
 
   Registry& registry_;
+  ProfileLayout layout_;
 };
 
 } // namespace corvane::platform

@@ -26,7 +26,7 @@ ProgramHelp MakeMainProgramHelp() {
   ProgramHelp help;
   help.name = "corvane";
   help.summary = "back up and restore the data of desktop e-mail clients";
-  help.usage = "corvane [command]";
+  help.usage = "corvane [--windows <folder> [--user <name>] [--drive <D:=folder>]...] [command]";
   help.description =
       "Corvane backs up and restores the data of desktop e-mail clients that run in a "
       "Windows environment (a Wine prefix): identities, mail folders, address books, "
@@ -67,6 +67,20 @@ ProgramHelp MakeMainProgramHelp() {
        "Stops the backup scheduler and removes its start entries (and, outside an "
        "installed package, its program).",
        {"corvane /uninstall"}},
+      {{"--windows <folder> [--user <name>] [--drive <D:=folder>]... <command>"},
+       "Works on a Windows installation on disk instead of the Wine prefix: a mounted "
+       "Windows drive or a copy of it, given by the folder that is its C: (the one holding "
+       "Windows and Users or Documents and Settings). Its registry is read from its hives "
+       "and a restore writes into them, keeping a copy of each changed hive beside it "
+       "(NTUSER.DAT.corvane-<date>); a hive that Windows did not close cleanly (after "
+       "hibernation or with fast startup) is read with a warning and never written. "
+       "--user chooses one of its users; with several and none chosen, they are listed and "
+       "nothing runs. --drive gives a further drive, as often as needed. Backups, restores "
+       "and the window work there; scheduled backups do not.",
+       {"corvane --windows /mnt/windows backup --clients oexpress --to ~/backups",
+        "corvane restore --from \"backups/OutlookExpressBackup 31-12-2008.cvb\" --to restored",
+        "corvane --windows /mnt/windows --user bob --drive D:=/mnt/data /b /c:eudora "
+        "/p:/home/bob/backups"}},
       {{"--help", "/?"}, "Prints this help: the commands, paths, files and exit statuses.", {}},
       {{"--version"}, "Prints the program's name and version.", {}},
   };
@@ -97,7 +111,8 @@ ProgramHelp MakeMainProgramHelp() {
       {"Exit status",
        {"0 when every backup or restore asked for succeeded and a verified archive is whole, "
         "1 when one failed, was aborted or was refused or the archive is damaged, 2 for an "
-        "invalid command."}},
+        "invalid command, for options that are wrong and when a user of a Windows "
+        "installation has to be chosen with --user."}},
   };
   help.seeAlso = {"wendle(1)", "wine(1)"};
   return help;
@@ -303,12 +318,23 @@ std::string BashCompletion() {
          "    COMPREPLY=($(compgen -P \"$done\" -W \"$keywords\" -- \"$last\"))\n"
          "    compopt -o nospace\n"
          "  }\n"
-         "  if [[ $cword -eq 1 ]]; then\n"
+         // The options that choose the environment come before the command word.
+         "  local first=1\n"
+         "  while [[ $first -lt $cword ]]; do\n"
+         "    case ${words[first]} in\n"
+         "    --windows | --user | --drive) ((first += 2)) ;;\n"
+         "    --windows=* | --user=* | --drive=*) ((first += 1)) ;;\n"
+         "    *) break ;;\n"
+         "    esac\n"
+         "  done\n"
+         "  if [[ $cword -eq $first ]]; then\n"
          "    COMPREPLY=($(compgen -W \"backup restore verify /b /r /t /o /auto /uninstall "
-         "--help --version\" -- \"$cur\"))\n"
+         "--help --version --windows --user --drive\" -- \"$cur\"))\n"
          "    return\n"
          "  fi\n"
          "  case $prev in\n"
+         "  --windows) _filedir -d; return ;;\n"
+         "  --user | --drive) return ;;\n"
          "  --clients) _corvane_keywords \"$cur\"; return ;;\n"
          "  --from) _filedir cvb; return ;;\n"
          "  --to) _filedir -d; return ;;\n"
@@ -319,14 +345,17 @@ std::string BashCompletion() {
          "  /c:* | /C:*) _corvane_keywords \"${cur:3}\"\n"
          "    COMPREPLY=(\"${COMPREPLY[@]/#/${cur:0:3}}\"); return ;;\n"
          "  esac\n"
-         "  case ${words[1]} in\n"
+         "  case ${words[first]} in\n"
          "  backup) COMPREPLY=($(compgen -W \"--clients --to\" -- \"$cur\")) ;;\n"
          "  restore) COMPREPLY=($(compgen -W \"--from --to\" -- \"$cur\")) ;;\n"
-         "  /b | /B) [[ $cword -eq 2 ]] && COMPREPLY=(\"/c:\") || COMPREPLY=(\"/p:\")\n"
+         "  /b | /B) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/c:\") || "
+         "COMPREPLY=(\"/p:\")\n"
          "    compopt -o nospace ;;\n"
-         "  /r | /R) [[ $cword -eq 2 ]] && COMPREPLY=(\"/f:\") || COMPREPLY=(\"/p:\")\n"
+         "  /r | /R) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/f:\") || "
+         "COMPREPLY=(\"/p:\")\n"
          "    compopt -o nospace ;;\n"
-         "  /t | /T) [[ $cword -eq 2 ]] && COMPREPLY=(\"/f:\") && compopt -o nospace ;;\n"
+         "  /t | /T) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/f:\") && compopt -o nospace "
+         ";;\n"
          "  /o | /O | verify) _filedir cvb ;;\n"
          "  esac\n"
          "} &&\n"

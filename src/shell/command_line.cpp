@@ -222,6 +222,52 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
   return command;
 }
 
+EnvironmentOptions TakeEnvironmentOptions(std::vector<std::string>& parameters) {
+  EnvironmentOptions options;
+  const auto fail = [&](std::string_view key, std::string detail) {
+    options.problemKey = key;
+    options.problemDetail = std::move(detail);
+    return options;
+  };
+  size_t taken = 0;
+  while (taken < parameters.size()) {
+    const std::string& argument = parameters[taken];
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    if (name != "--windows" && name != "--user" && name != "--drive") break;
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (taken + 1 < parameters.size()) {
+      value = parameters[++taken];
+    } else {
+      return fail(kMessageOptionNeedsValue, name);
+    }
+    ++taken;
+    if (value.empty()) return fail(kMessageOptionEmpty, name);
+    if (name == "--drive") {
+      // "D:=FOLDER": C: is the installation itself, and the letter must be one.
+      const char letter = value.size() > 3 ? AsciiLower(value.substr(0, 1))[0] : '\0';
+      if (letter < 'd' || letter > 'z' || value[1] != ':' || value[2] != '=')
+        return fail(kMessageDriveOptionMalformed, value);
+      const char upper = static_cast<char>(letter - 'a' + 'A');
+      for (const auto& [given, folder] : options.drives) {
+        if (given == upper) return fail(kMessageOptionRepeated, name + " " + value.substr(0, 2));
+      }
+      options.drives.emplace_back(upper, value.substr(3));
+      continue;
+    }
+    std::optional<std::string>& slot = name == "--windows" ? options.windowsFolder : options.user;
+    if (slot) return fail(kMessageOptionRepeated, name);
+    slot = value;
+  }
+  parameters.erase(parameters.begin(), parameters.begin() + static_cast<ptrdiff_t>(taken));
+  if (!options.windowsFolder && options.user) return fail(kMessageOptionNeedsWindows, "--user");
+  if (!options.windowsFolder && !options.drives.empty())
+    return fail(kMessageOptionNeedsWindows, "--drive");
+  return options;
+}
+
 std::string WindowsPathOf(const platform::FileSystem& files, std::string_view path,
                           const std::filesystem::path& currentFolder) {
   const auto windowsPathOfHost =

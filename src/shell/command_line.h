@@ -15,9 +15,11 @@
 // "--name=value", once.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/backup_selection.h"
@@ -79,9 +81,32 @@ inline constexpr std::string_view kMessageOptionRepeated = "MessageOptionRepeate
 inline constexpr std::string_view kMessageOptionMissing = "MessageOptionMissing";
 inline constexpr std::string_view kMessageOptionEmpty = "MessageOptionEmpty";
 inline constexpr std::string_view kMessageParameterUnexpected = "MessageParameterUnexpected";
+// The same for the options that choose the environment.
+inline constexpr std::string_view kMessageOptionNeedsWindows = "MessageOptionNeedsWindows";
+inline constexpr std::string_view kMessageDriveOptionMalformed = "MessageDriveOptionMalformed";
 inline constexpr std::string_view kCommandLineMessageKeys[] = {
-    kMessageOptionUnknown, kMessageOptionNeedsValue, kMessageOptionRepeated,
-    kMessageOptionMissing, kMessageOptionEmpty,      kMessageParameterUnexpected};
+    kMessageOptionUnknown,      kMessageOptionNeedsValue,    kMessageOptionRepeated,
+    kMessageOptionMissing,      kMessageOptionEmpty,         kMessageParameterUnexpected,
+    kMessageOptionNeedsWindows, kMessageDriveOptionMalformed};
+
+// The options that choose the Windows environment, given before the command:
+// "--windows FOLDER" (a Windows installation on disk, by the folder that is its C:),
+// "--user NAME" (one of its users) and "--drive D:=FOLDER" (a further drive, as often as
+// needed), each as "--name value" or "--name=value". Without them the environment is
+// the Wine prefix, as always.
+struct EnvironmentOptions {
+  std::optional<std::string> windowsFolder;
+  std::optional<std::string> user;
+  // Upper-case drive letters with their host folders, in the order given.
+  std::vector<std::pair<char, std::string>> drives;
+  // What is wrong, as for a malformed long form; empty when nothing is.
+  std::string_view problemKey;
+  std::string problemDetail;
+};
+
+// Takes the environment options off the front of the parameters; the command and its
+// parameters remain.
+EnvironmentOptions TakeEnvironmentOptions(std::vector<std::string>& parameters);
 
 // The clients of a keyword list (the text after "/c:"), searched as substrings of its
 // lower-cased text, in keyword order.

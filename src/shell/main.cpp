@@ -3,12 +3,16 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/desktop_opener.h"
 #include "platform/program_files.h"
 #include "platform/terminal.h"
+#include "shell/command_line.h"
+#include "shell/language_files.h"
+#include "shell/program_context.h"
 #include "shell/start_sequence.h"
 #include "shell/ui/desktop_session.h"
 
@@ -37,6 +41,25 @@ int main(int argc, char** argv) {
   // A job of the command line draws its progress line only where a person watches.
   environment.diagnosticsColumns = platform::StandardErrorColumns;
   environment.wineWait = shell::WineWaitFromEnvironment();
+
+  // "--windows FOLDER" and its options choose the environment before anything else is
+  // made of it; what they get wrong is said in the language of the user's own settings.
+  const shell::EnvironmentOptions chosen = shell::TakeEnvironmentOptions(parameters);
+  if (!chosen.problemKey.empty() || chosen.windowsFolder) {
+    shell::LanguageFiles texts(environment.dataFolder.empty() ? environment.programFolder
+                                                              : environment.dataFolder,
+                               nullptr, environment.userDataFolder);
+    (void)texts.ChooseAtStart(shell::OwnSettingsLanguage(environment));
+    if (std::optional<int> ended = shell::OpenChosenEnvironment(environment, chosen, texts))
+      return *ended;
+    // A schedule runs in a Windows that is in use; an installation on disk has no logon
+    // to start the agent at and no programs to wait for.
+    if (!parameters.empty() &&
+        shell::ParseCommandLine(parameters).word == shell::CommandWord::kAuto) {
+      std::cerr << "Corvane: " << texts.Text("MessageScheduleNeedsLiveEnvironment") << "\n";
+      return shell::kExitInvalidCommand;
+    }
+  }
 
   shell::StartHooks hooks;
   hooks.output = &std::cout;

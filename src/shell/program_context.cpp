@@ -4,9 +4,12 @@
 
 #include "archive/archive_messages.h"
 #include "clients/detection.h"
+#include "platform/installation.h"
 #include "platform/prefix_setup.h"
+#include "platform/text.h"
 #include "settings/date_time.h"
 #include "shell/archive_naming.h"
+#include "shell/start_sequence.h"
 
 namespace corvane::shell {
 namespace {
@@ -18,17 +21,33 @@ platform::ProgramFiles OwnFilesOf(const ProgramEnvironment& environment) {
       environment.libraryFolder.empty() ? folder : environment.libraryFolder);
 }
 
+// The settings of a run on an installation: the user's own prefix's when it exists, so
+// that the options chosen there hold; otherwise a settings hive of their own beside the
+// key file in the user's configuration, since writing a hive into a prefix folder that
+// Wine has not made yet would keep Wine from making it.
+std::unique_ptr<platform::Registry> OwnSettingsRegistryOf(const ProgramEnvironment& environment) {
+  if (!environment.installation) return nullptr;
+  platform::Prefix own(environment.prefixRoot);
+  if (platform::PrefixNeedsSetup(own))
+    own = platform::Prefix(environment.secretKeyFile.parent_path() / "installation-settings");
+  return std::make_unique<platform::Registry>(std::move(own), environment.registryOptions);
+}
+
 } // namespace
 
 ProgramContext::ProgramContext(ProgramEnvironment environment)
     : environment_(std::move(environment)), ownFiles_(OwnFilesOf(environment_)),
-      prefix_(environment_.prefixRoot), registry_(prefix_, environment_.registryOptions),
-      files_(prefix_), shellFolders_(registry_),
-      prompts_(environment_.prompts ? std::move(environment_.prompts)
-                                    : platform::MakeUnattendedPrompts()),
+      prefix_(environment_.installation
+                  ? platform::Prefix::ForInstallation(*environment_.installation)
+                  : platform::Prefix(environment_.prefixRoot)),
+      registry_(prefix_, environment_.registryOptions),
+      ownSettingsRegistry_(OwnSettingsRegistryOf(environment_)), files_(prefix_),
+      shellFolders_(registry_), prompts_(environment_.prompts ? std::move(environment_.prompts)
+                                                              : platform::MakeUnattendedPrompts()),
       diagnostics_(environment_.diagnostics ? environment_.diagnostics : &std::cerr),
       languages_(ownFiles_.DataFolder(), &prompts_, environment_.userDataFolder),
-      settingsStore_(registry_, platform::SecretProtection(environment_.secretKeyFile),
+      settingsStore_(ownSettingsRegistry_ ? *ownSettingsRegistry_ : registry_,
+                     platform::SecretProtection(environment_.secretKeyFile),
                      settings::SettingsStore::DocumentsFolder(registry_)),
       volumes_(settings_), folderSearch_(files_), exporter_(registry_, files_, prompts_),
       windows_(environment_.windowSource), processes_(environment_.processSource),
@@ -46,6 +65,10 @@ bool ProgramContext::Create() {
     Diagnostics() << "Corvane: " << made.message() << "\n";
   }
 
+  // A hive of an installation that Windows did not close cleanly is read all the same;
+  // the user hears that its latest changes may be missing.
+  for (const std::string& warning : registry_.TakeWarnings())
+    Diagnostics() << "Corvane: " << warning << "\n";
   settings_ = settingsStore_.defaults();
   const settings::LoadReport report = settingsStore_.Load(settings_);
   for (const settings::SettingsProblem& problem : report.problems)
@@ -87,6 +110,85 @@ bool ProgramContext::Create() {
                              .windowsVersion = clients::WindowsVersionName(registry_, files_)});
   flags_.windowCreated = true;
   return true;
+}
+
+std::optional<int> OpenChosenEnvironment(ProgramEnvironment& environment,
+                                         const EnvironmentOptions& options,
+                                         const archive::MessageSource& texts) {
+  std::ostream& out = environment.diagnostics ? *environment.diagnostics : std::cerr;
+  const auto say = [&](std::string_view key, const std::string& detail) {
+    out << "Corvane: " << texts.Text(key) << (detail.empty() ? "" : " ") << detail << "\n";
+  };
+  if (!options.problemKey.empty()) {
+    say(options.problemKey, options.problemDetail);
+    return kExitInvalidCommand;
+  }
+  if (!options.windowsFolder) return std::nullopt;
+
+  std::error_code failed;
+  std::filesystem::path folder = std::filesystem::absolute(*options.windowsFolder, failed);
+  if (failed) folder = *options.windowsFolder;
+  platform::Result<std::vector<platform::InstallationUser>> users =
+      platform::ListInstallationUsers(folder);
+  if (!users) {
+    say("MessageInstallationUnreadable", users.message());
+    return kExitInvalidCommand;
+  }
+  if (users->empty()) {
+    say("MessageInstallationNoUsers", folder.string());
+    return kExitInvalidCommand;
+  }
+  const auto listUsers = [&] {
+    for (const platform::InstallationUser& user : *users)
+      out << "  " << user.name << "\t" << user.profileFolder.string() << "\n";
+  };
+  std::optional<platform::InstallationUser> chosen;
+  for (const platform::InstallationUser& user : *users) {
+    if (options.user && platform::EqualsNoCase(user.name, *options.user)) chosen = user;
+  }
+  if (options.user && !chosen) {
+    say("MessageInstallationUserUnknown", *options.user);
+    listUsers();
+    return kExitInvalidCommand;
+  }
+  if (!chosen && users->size() > 1) {
+    say("MessageInstallationUsers", "");
+    listUsers();
+    return kExitInvalidCommand;
+  }
+  if (!chosen) chosen = users->front();
+
+  std::vector<platform::InstallationDrive> drives;
+  for (const auto& [letter, driveFolder] : options.drives) {
+    if (!std::filesystem::is_directory(driveFolder, failed) ||
+        driveFolder.find('\n') != std::string::npos) {
+      say(kMessageDriveOptionMalformed, std::string{letter, ':', '='} + driveFolder);
+      return kExitInvalidCommand;
+    }
+    drives.push_back({letter, std::filesystem::absolute(driveFolder, failed)});
+  }
+  environment.installation = platform::OpenInstallation(folder, *chosen, std::move(drives));
+  // The archiver library maps the paths of its records through the process's
+  // environment, so it must know the installation too.
+  platform::Prefix::ForInstallation(*environment.installation).PublishToProcess();
+  environment.windowSource = [] {
+    return platform::Result<std::vector<platform::TopLevelWindow>>(
+        std::vector<platform::TopLevelWindow>());
+  };
+  environment.processSource = [] {
+    return platform::Result<std::vector<platform::ProcessEntry>>(
+        std::vector<platform::ProcessEntry>());
+  };
+  return std::nullopt;
+}
+
+std::string OwnSettingsLanguage(const ProgramEnvironment& environment) {
+  platform::Registry own(platform::Prefix(environment.prefixRoot), environment.registryOptions);
+  platform::Result<std::optional<std::string>> language =
+      own.Key(platform::RootKey::kCurrentUser, settings::SettingsStore::kKeyPath)
+          .ReadString("Language");
+  if (language && *language && !(*language)->empty()) return **language;
+  return settings::Settings{}.Language;
 }
 
 std::string ProgramContext::TextOrEnglish(std::string_view key) const {

@@ -33,6 +33,7 @@
 #include "platform/shell_folders.h"
 #include "settings/settings.h"
 #include "settings/settings_store.h"
+#include "shell/command_line.h"
 #include "shell/language_files.h"
 #include "shell/prompts_over_progress.h"
 #include "shell/running_client_guard.h"
@@ -75,6 +76,8 @@ struct ProgramEnvironment {
   // The user's own language files, listed beside the shipped ones; empty: none.
   std::filesystem::path userDataFolder = {};
   std::filesystem::path prefixRoot = platform::Prefix::DefaultRoot();
+  // A Windows installation on disk to work on instead of the Wine prefix.
+  std::optional<platform::Installation> installation = {};
   platform::RegistryOptions registryOptions = {};
   std::filesystem::path secretKeyFile = platform::SecretProtection::DefaultKeyFile();
   // How the user is asked; never null.
@@ -183,6 +186,10 @@ private:
   platform::ProgramFiles ownFiles_;
   platform::Prefix prefix_;
   platform::Registry registry_;
+  // Where the program's own settings are kept when they are not in registry_ (null: they
+  // are): a Windows installation on disk is the data worked on, not the user's, and
+  // reading the settings writes the missing ones.
+  std::unique_ptr<platform::Registry> ownSettingsRegistry_;
   platform::FileSystem files_;
   platform::ShellFolders shellFolders_;
   PromptsOverProgress prompts_;
@@ -202,5 +209,19 @@ private:
   TProcList processes_;
   RunningClientGuard guard_;
 };
+
+// Opens the environment the command line chose into `environment`: with "--windows", the
+// installation for its one user or the user named, with its further drives; no program
+// runs and no window is open in an installation on disk, so the lists of both are empty.
+// Returns the exit status when the program must end instead: options that are wrong, a
+// folder that is no installation, or a user to choose (the users are listed). What is
+// said goes to the environment's diagnostics, in `texts`.
+std::optional<int> OpenChosenEnvironment(ProgramEnvironment& environment,
+                                         const EnvironmentOptions& options,
+                                         const archive::MessageSource& texts);
+
+// The language of the user's own settings, in the Wine prefix: the texts of what is said
+// before the chosen environment is open.
+std::string OwnSettingsLanguage(const ProgramEnvironment& environment);
 
 } // namespace corvane::shell

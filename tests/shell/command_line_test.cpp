@@ -134,6 +134,52 @@ TEST(CommandLineTest, FullBackupSwitchInBothForms) {
   }
 }
 
+TEST(CommandLineTest, EnvironmentOptionsComeOffTheFrontOfTheCommand) {
+  struct Case {
+    std::vector<std::string> parameters;
+    std::vector<std::string> rest;
+    std::string_view problemKey;
+    std::string problemDetail;
+  };
+  const Case cases[] = {
+      {{"/b", "/c:eudora", "/p:x"}, {"/b", "/c:eudora", "/p:x"}, {}, {}},
+      {{"--windows", "/mnt/c", "--user=bob", "--drive", "d:=/mnt/d", "backup", "--to", "x"},
+       {"backup", "--to", "x"},
+       {},
+       {}},
+      // Only options before the command choose the environment.
+      {{"backup", "--windows", "/mnt/c"}, {"backup", "--windows", "/mnt/c"}, {}, {}},
+      {{"--windows"}, {}, kMessageOptionNeedsValue, "--windows"},
+      {{"--windows=", "/b"}, {}, kMessageOptionEmpty, "--windows"},
+      {{"--windows", "a", "--windows", "b", "/b"}, {}, kMessageOptionRepeated, "--windows"},
+      {{"--user", "bob", "/b"}, {}, kMessageOptionNeedsWindows, "--user"},
+      {{"--drive", "D:=/x", "/b"}, {}, kMessageOptionNeedsWindows, "--drive"},
+      {{"--windows", "a", "--drive", "C:=/x"}, {}, kMessageDriveOptionMalformed, "C:=/x"},
+      {{"--windows", "a", "--drive", "D=/x"}, {}, kMessageDriveOptionMalformed, "D=/x"},
+      {{"--windows", "a", "--drive", "D:="}, {}, kMessageDriveOptionMalformed, "D:="},
+      {{"--windows", "a", "--drive", "D:=/x", "--drive", "d:=/y"},
+       {},
+       kMessageOptionRepeated,
+       "--drive d:"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> parameters = c.parameters;
+    const EnvironmentOptions options = TakeEnvironmentOptions(parameters);
+    EXPECT_EQ(options.problemKey, c.problemKey) << ::testing::PrintToString(c.parameters);
+    EXPECT_EQ(options.problemDetail, c.problemDetail) << ::testing::PrintToString(c.parameters);
+    if (c.problemKey.empty()) {
+      EXPECT_EQ(parameters, c.rest);
+    }
+  }
+  std::vector<std::string> parameters = {"--drive=e:=/mnt/e f", "--windows=/mnt/c", "--drive",
+                                         "D:=/mnt/d", "/b"};
+  const EnvironmentOptions options = TakeEnvironmentOptions(parameters);
+  EXPECT_EQ(options.windowsFolder, "/mnt/c");
+  EXPECT_FALSE(options.user);
+  EXPECT_EQ(options.drives,
+            (std::vector<std::pair<char, std::string>>{{'E', "/mnt/e f"}, {'D', "/mnt/d"}}));
+}
+
 TEST(CommandLineTest, EveryClientHasAKeywordAndTheHelpShowsThem) {
   const std::string help = HelpText();
   for (const ClientKeyword& keyword : ClientKeywords())
