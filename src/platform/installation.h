@@ -40,6 +40,9 @@ struct Installation {
   // The control set that Windows makes HKEY_LOCAL_MACHINE\System\CurrentControlSet when
   // it starts: the SYSTEM hive's Select\Current.
   std::string controlSet = "ControlSet001";
+  // Opened to be read only, as a backup opens the disk it rescues mail from: every write
+  // to its hives is refused, so that the source is never changed.
+  bool readOnly = false;
 };
 
 // The host path of `relative` (names separated by backslashes or slashes) below `base`:

@@ -337,6 +337,11 @@ Status Registry::Store::CommitBatch() {
     AbandonBatch();
     return WineRunningError();
   }
+  if (anyChanged && prefix_.installation() != nullptr && prefix_.installation()->readOnly) {
+    AbandonBatch();
+    return MakeError("This Windows installation is open for reading only, as for a backup: "
+                     "Corvane never changes the disk it backs up from, and nothing was written.");
+  }
   // A hive that must not be written stops the whole batch before anything is written,
   // so that a restore never leaves half of its changes behind.
   for (const Slot& slot : slots_) {

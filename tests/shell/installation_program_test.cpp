@@ -145,20 +145,15 @@ protected:
                     "--to", backups_.string()},
                    Environment(temp_.path() / "unused-prefix"));
     EXPECT_EQ(backup.exitStatus, 0) << backup.standardError;
-    // A backup reads the installation and changes nothing in it, not even a lock file;
-    // only the backup of Windows Mail creates its empty key when it is missing (as it
-    // does in a prefix), which reaches the user's hive, whose original is kept beside it.
+    // A backup reads the installation and changes nothing in it, not even a lock file.
     const std::map<std::string, std::string> after = testing::FilesBelow(installation_);
     std::vector<std::string> changed;
     for (const auto& [path, content] : after) {
       const auto at = before.find(path);
       if (at == before.end() || at->second != content) changed.push_back(path);
     }
-    if (GetParam() == WindowsLayout::kWindows10) {
-      std::erase_if(changed, [](const std::string& path) {
-        return path.starts_with("users/bob/NTUSER.DAT");
-      });
-    }
+    // Not even the key an export makes when it is missing: the source of a rescue stays
+    // byte for byte as it was, and no copy of a hive is left beside it.
     EXPECT_EQ(changed, std::vector<std::string>{});
     // Nothing of a Wine prefix is made for a run on an installation.
     EXPECT_FALSE(fs::exists(temp_.path() / "unused-prefix"));
