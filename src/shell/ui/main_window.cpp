@@ -222,7 +222,7 @@ void TForm1::SwitchMode(bool wizard) {
   // tree; never larger than the screen while it can be smaller. From there the user may
   // make it larger or smaller, down to the size at which every control still shows whole.
   const QSize least = FitToCaptions();
-  QSize wanted(std::max(kWindowWidth, least.width()),
+  QSize wanted(std::max(wizard ? kWindowWidth : kStandardWindowWidth, least.width()),
                std::max(kBannerHeight + kPageAreaHeight + kBottomPanelHeight + 4, least.height()));
   if (!wizard)
     wanted.rheight() = std::max(wanted.height(), least.height() + backup_->TreeShortfall());

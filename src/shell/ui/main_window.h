@@ -29,6 +29,9 @@ class WizardPages;
 // The window's design sizes: the banner, the page area and the bottom panel. The window
 // opens at least that large and grows where the language's captions need more room.
 inline constexpr int kWindowWidth = 550;
+// The standard mode opens wider: its Restore tab shows the drives and folders and the
+// backups found beside the archive's lists, and their names need the room.
+inline constexpr int kStandardWindowWidth = 760;
 inline constexpr int kBannerHeight = 70;
 inline constexpr int kPageAreaHeight = 323;
 inline constexpr int kBottomPanelHeight = 41;

@@ -92,7 +92,7 @@ RestoreTab::RestoreTab(ProgramContext& context, QWidget* parent)
 
   // The heading spans both columns: a language's longer words then widen neither.
   auto* columns = new QHBoxLayout;
-  columns->addLayout(finding, 3);
+  columns->addLayout(finding, 5);
   columns->addLayout(restoring, 4);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Named(new QLabel, "Label18"));
