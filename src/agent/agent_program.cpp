@@ -22,6 +22,7 @@ namespace corvane::agent {
 namespace {
 
 constexpr const char* kTickVariable = "CORVANE_AGENT_TICK_MS";
+constexpr std::string_view kMessageAgentNeedsLiveEnvironment = "MessageAgentNeedsLiveEnvironment";
 
 std::chrono::milliseconds TickLength() {
   const char* text = std::getenv(kTickVariable);
@@ -73,6 +74,24 @@ AgentOptions AgentOptionsFor(std::string_view commandPath) {
 }
 
 int RunAgent(const AgentOptions& options) {
+  // The main program makes a Windows installation on disk known to the programs it starts;
+  // an agent started from it would take the schedule of that disk, which no logon ever
+  // runs. It says so in the language of the user's own settings and starts nothing.
+  if (platform::Prefix::InstallationPublished()) {
+    platform::Registry own(platform::Prefix(platform::Prefix::DefaultRoot()));
+    shell::LanguageFiles texts(options.dataFolder.empty() ? options.programFolder
+                                                          : options.dataFolder,
+                               nullptr, options.userDataFolder);
+    texts.ChangeLanguage(StoredLanguage(own));
+    std::string text = texts.Text(kMessageAgentNeedsLiveEnvironment);
+    // Without its language files the agent must still say why it ends.
+    if (text == "ERROR")
+      text = "started for a Windows installation on disk (CORVANE_WINDOWS is set), which "
+             "has no schedule.";
+    std::cerr << "Wendle: " << text << "\n";
+    return kAgentExitOnInstallation;
+  }
+
   platform::Result<platform::NamedMutex> mutex = platform::NamedMutex::Acquire(kAgentMutex);
   if (!mutex) return 0;
 

@@ -27,8 +27,13 @@ struct AgentOptions {
 // another (tests run the agent faster).
 AgentOptions AgentOptionsFor(std::string_view commandPath);
 
+// The exit code of an agent started for a Windows installation on disk.
+inline constexpr int kAgentExitOnInstallation = 2;
+
 // Runs the agent until a schedule value is missing; returns the process's exit code.
-// Another copy already running, or a mutex that cannot be had, ends it at once.
+// Another copy already running, or a mutex that cannot be had, ends it at once; an
+// installation on disk in the environment (Prefix::InstallationPublished) ends it with
+// kAgentExitOnInstallation and a line on standard error.
 int RunAgent(const AgentOptions& options);
 
 } // namespace corvane::agent

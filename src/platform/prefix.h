@@ -29,6 +29,9 @@ public:
   // Makes this environment the one FromEnvironment gives in this process and in the
   // programs it starts, through environment variables as $WINEPREFIX does for a prefix.
   void PublishToProcess() const;
+  // Whether this process was given an installation on disk by PublishToProcess (here or
+  // in the program that started it).
+  static bool InstallationPublished();
   // A Windows installation on disk; Root() is then its C: folder.
   static Prefix ForInstallation(Installation installation);
 

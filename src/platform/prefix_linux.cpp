@@ -82,6 +82,10 @@ Prefix Prefix::FromEnvironment() {
   return ForInstallation(OpenInstallation(systemDrive, std::move(user), std::move(drives)));
 }
 
+bool Prefix::InstallationPublished() {
+  return !VariableOr(kWindowsVariable, "").empty() && !VariableOr(kProfileVariable, "").empty();
+}
+
 void Prefix::PublishToProcess() const {
   if (installation_ == nullptr) {
     ::setenv("WINEPREFIX", root_.c_str(), 1);

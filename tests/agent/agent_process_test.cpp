@@ -61,6 +61,28 @@ protected:
     std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
   }
 
+  // A daily schedule whose last run was two and a half days ago: a backup is due.
+  void WriteDueSchedule() {
+    testing::WriteHive(prefix_, platform::Hive::kUser,
+                       {{"Software\\Corvane",
+                         {{"LastBackupDate", RegistryValue::Binary(settings::DateTimeToBytes(
+                                                 settings::NowDateTime() - 2.5))},
+                          {"BackupTime", RegistryValue::Binary(settings::DateTimeToBytes(0.25))},
+                          {"BackupPeriod", RegistryValue::Dword(1)},
+                          {"BackupInterval", RegistryValue::Dword(1)}}}});
+  }
+
+  // Runs a shell command to its end: its wait status and what it printed.
+  static std::pair<int, std::string> RunToEnd(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, ""};
+    std::string output;
+    char buffer[512];
+    while (std::size_t read = fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, read);
+    return {pclose(pipe), output};
+  }
+
   platform::RegistryKey SettingsKey() {
     return registry_.Key(platform::RootKey::kCurrentUser, "Software\\Corvane");
   }
@@ -116,28 +138,35 @@ TEST_F(AgentProcessTest, StartsTheMainProgramWhenDueAndEndsWhenTheScheduleGoes) 
 
 TEST_F(AgentProcessTest, HelpAndVersionPrintAndStartNothing) {
   // A backup is due: an agent that ran would start the main program at once.
-  testing::WriteHive(prefix_, platform::Hive::kUser,
-                     {{"Software\\Corvane",
-                       {{"LastBackupDate", RegistryValue::Binary(settings::DateTimeToBytes(
-                                               settings::NowDateTime() - 2.5))},
-                        {"BackupTime", RegistryValue::Binary(settings::DateTimeToBytes(0.25))},
-                        {"BackupPeriod", RegistryValue::Dword(1)},
-                        {"BackupInterval", RegistryValue::Dword(1)}}}});
+  WriteDueSchedule();
   for (const char* option : {"--help", "--version"}) {
     // "timeout" ends an agent that runs after all, so that no test leaves one behind.
     const std::string command = "timeout 10 '" + agent_.string() + "' " + option;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::size_t read = fread(buffer, 1, sizeof buffer, pipe))
-      output.append(buffer, read);
-    const int status = pclose(pipe);
+    const auto [status, output] = RunToEnd(command);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option;
     EXPECT_NE(output.find(option == std::string("--help") ? "corvane /auto" : "wendle "),
               std::string::npos)
         << output;
   }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ReadText(arguments_), "");
+}
+
+TEST_F(AgentProcessTest, RefusesAWindowsInstallationOnDiskAndStartsNothing) {
+  // A backup is due in the user's own prefix, and the main program has made an
+  // installation on disk known, as it does for the archiver it loads.
+  WriteDueSchedule();
+  // The agent says it in the language files that lie beside the built one.
+  std::filesystem::copy_file(std::filesystem::path(WENDLE_PATH).parent_path() / "English.lng",
+                             programFolder_ / "English.lng");
+  testing::ScopedEnvironment windows("CORVANE_WINDOWS", (temp_.path() / "win").string());
+  testing::ScopedEnvironment profile("CORVANE_WINDOWS_PROFILE",
+                                     (temp_.path() / "win" / "Users" / "bob").string());
+  const std::string command = "timeout 10 '" + agent_.string() + "' 2>&1";
+  const auto [status, output] = RunToEnd(command);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kAgentExitOnInstallation) << output;
+  EXPECT_NE(output.find("was started for a Windows installation on disk"), std::string::npos)
+      << output;
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ReadText(arguments_), "");
 }

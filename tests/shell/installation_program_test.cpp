@@ -18,6 +18,7 @@
 #include "support/hive_builder.h"
 #include "support/host_files.h"
 #include "support/installation_fixture.h"
+#include "support/mail_installation.h"
 #include "support/outlook_express_fixture.h"
 #include "support/prefix_files.h"
 #include "support/temp_folder.h"
@@ -29,10 +30,9 @@ namespace fs = std::filesystem;
 using testing::WindowsLayout;
 
 constexpr std::string_view kUser = "bob";
-constexpr std::string_view kProfile = "C:\\users\\bob";
 
 std::string EudoraFolder() {
-  return std::string(kProfile) + "\\AppData\\Roaming\\Qualcomm\\Eudora";
+  return testing::MailInstallationEudoraFolder(kUser);
 }
 
 // The keys and values of fixture keys that the registry lacks or holds otherwise.
@@ -102,29 +102,19 @@ protected:
   }
   static std::string CommandLine() { return testing::EudoraCommandLine(EudoraFolder()); }
 
-  // An installation whose user has Eudora and, on XP, Outlook Express, written by the
-  // clients' fixtures through a drive C: that is the installation's folder. The profile
-  // lies below "users", as the clients' fixtures spell it; the system's folders are the
-  // layout's own.
+  // An installation whose user has Eudora and, on XP, Outlook Express; or one with the
+  // user's profile only.
   void BuildMailInstallation(const fs::path& drive, bool withMail) {
+    if (withMail) {
+      testing::BuildMailInstallation(
+          drive, GetParam(), kUser, temp_.path() / ("fixture-drives-" + drive.filename().string()));
+      return;
+    }
     testing::InstallationFixture fixture;
     fixture.layout = GetParam();
     fixture.profilesFolder = "users";
-    testing::InstallationUserFixture user{std::string(kUser)};
-    if (withMail) {
-      user.userKeys = testing::BinaryKeysOf(UserKeys());
-      std::vector<testing::HiveKeyFixture> machineKeys = testing::EudoraMachineKeys(CommandLine());
-      for (testing::HiveKeyFixture& key : testing::OutlookExpressMachineKeys())
-        machineKeys.push_back(std::move(key));
-      fixture.softwareKeys = testing::BinaryKeysOf(machineKeys, "Software");
-    }
-    fixture.users.push_back(std::move(user));
+    fixture.users.push_back({std::string(kUser)});
     testing::BuildInstallation(drive, fixture);
-    if (!withMail) return;
-    testing::PrefixFiles files(temp_.path() / ("fixture-drives-" + drive.filename().string()));
-    files.MapDrive('c', drive);
-    if (GetParam() == WindowsLayout::kXp) testing::WriteOutlookExpress(files, kUser);
-    testing::WriteEudora(files, EudoraFolder());
   }
 
   std::map<std::string, std::string> Environment(const fs::path& prefix) const {

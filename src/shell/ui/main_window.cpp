@@ -32,6 +32,8 @@ namespace {
 
 // The help lies beside the program as a page any browser shows.
 constexpr const char* kHelpFileName = "Corvane.html";
+// The title of a window on a Windows installation on disk.
+constexpr std::string_view kMessageTitleOnInstallation = "MessageTitleOnInstallation";
 
 QPushButton* NamedButton(const char* name) {
   auto* button = new QPushButton;
@@ -88,6 +90,7 @@ TForm1::TForm1(ProgramContext& context, QWidget* parent)
   setObjectName("Form1");
   setWindowTitle(QString::fromUtf8(kApplicationTitle.data(),
                                    static_cast<qsizetype>(kApplicationTitle.size())));
+  ShowEnvironmentInTitle();
   setWindowIcon(ProgramIcon(context_.OwnFiles().DataFolder()));
 
   auto* banner = new Banner(kBannerHeight);
@@ -250,9 +253,22 @@ bool TForm1::InWizardMode() const {
   return !wizard_->isHidden();
 }
 
+void TForm1::ShowEnvironmentInTitle() {
+  const platform::Installation* installation = context_.Prefix().installation();
+  if (installation == nullptr) return;
+  // A window on a Windows disk looks like one on the user's own prefix; the title says
+  // whose data it works on, so that nobody restores into the wrong one.
+  const QString base =
+      QString::fromUtf8(kApplicationTitle.data(), static_cast<qsizetype>(kApplicationTitle.size()));
+  setWindowTitle(QString::fromStdString(context_.Text(kMessageTitleOnInstallation))
+                     .arg(base, QString::fromStdString(installation->systemDrive.string()),
+                          QString::fromStdString(installation->user.name)));
+}
+
 void TForm1::ApplyLanguage() {
   if (std::optional<CaptionSource> captions = context_.Languages().Captions())
     ApplyCaptions(*this, *captions);
+  ShowEnvironmentInTitle();
   backup_->ShowBackupFolder();
   settings::Settings& settings = context_.Settings();
   if (!context_.Files().FolderExists(settings.RestoreDir))
@@ -264,6 +280,7 @@ void TForm1::ApplyLanguage() {
 void TForm1::LanguageChanged() {
   if (std::optional<CaptionSource> captions = context_.Languages().Captions())
     ApplyCaptionsToAllWindows(*captions);
+  ShowEnvironmentInTitle();
   backup_->ShowRootText();
   FitToCaptions();
 }

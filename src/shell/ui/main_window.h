@@ -52,6 +52,8 @@ public:
 
   // The language step: captions applied, the path field and the schedule fields filled.
   void ApplyLanguage();
+  // On a Windows installation on disk, the title names it and its user.
+  void ShowEnvironmentInTitle();
   // A language chosen in the options: every open window takes its captions.
   void LanguageChanged();
 

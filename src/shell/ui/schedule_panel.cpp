@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -42,6 +43,8 @@ constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kRootImage = 2;
 // Shown when the agent's start entry cannot be written; the reason follows it.
 constexpr std::string_view kMessageAgentNotRegistered = "MessageAgentNotRegistered";
+// The note beside the switch, on a Windows installation on disk.
+constexpr std::string_view kMessageScheduleOnInstallation = "MessageScheduleOnInstallation";
 
 void SetTicked(QTreeWidgetItem& node, bool ticked) {
   node.setData(0, kTickRole, ticked);
@@ -127,8 +130,18 @@ SchedulePanel::SchedulePanel(ProgramContext& context, Place place, QWidget* pare
 
   ui_->CheckListBox6->setEnabled(false);
   ui_->CheckListBox7->setEnabled(false);
+  if (OnInstallation()) {
+    installationNote_ = new QLabel(this);
+    installationNote_->setObjectName("InstallationNote");
+    installationNote_->setWordWrap(true);
+    ui_->mainLayout->insertWidget(ui_->mainLayout->indexOf(ui_->CheckBox3) + 1, installationNote_);
+  }
   FillFields();
   ShowSchedule();
+}
+
+bool SchedulePanel::OnInstallation() const {
+  return context_.Prefix().installation() != nullptr;
 }
 
 SchedulePanel::~SchedulePanel() = default;
@@ -156,7 +169,14 @@ void SchedulePanel::FillFields() {
   ui_->Time1->setLocale(locale);
   ui_->Time1->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
   ui_->Edit4->setText(QString::fromStdString(settings.AutoBackupDir));
-  ui_->CheckBox3->setChecked(settings.AutoBackup);
+  // A schedule runs at the logon of a Windows in use. On an installation on disk the
+  // switch stays off, whatever the user's own settings say, and nothing registers the
+  // agent; the note says why.
+  ui_->CheckBox3->setChecked(settings.AutoBackup && !OnInstallation());
+  ui_->CheckBox3->setEnabled(!OnInstallation());
+  if (installationNote_ != nullptr)
+    installationNote_->setText(
+        QString::fromStdString(context_.Text(kMessageScheduleOnInstallation)));
   ui_->Edit3->setText(QString::number(settings.BackupInterval));
   ui_->DateTime1->setDate(DateOf(settings.BackupDate));
   ui_->Time1->setTime(TimeOf(settings.BackupTime));
@@ -196,8 +216,11 @@ void SchedulePanel::ShowSchedule() {
   FillUnitList();
   settings::Schedule schedule(context_.Registry());
   // The missing "Selected" values are written in one go; without a batch (Wine holds the
-  // registry) the nodes still show what can be read.
-  platform::Result<platform::RegistryBatch> batch = context_.Registry().BeginBatch();
+  // registry) the nodes still show what can be read. The schedule's ticks are kept in the
+  // environment's registry: on an installation on disk, which has no schedule, the tree
+  // shows none and writes none.
+  std::optional<platform::Result<platform::RegistryBatch>> batch;
+  if (!OnInstallation()) batch.emplace(context_.Registry().BeginBatch());
   for (QTreeWidgetItem* node : AllNodes(tree)) {
     const archive::ClientCode code = CodeOf(*node);
     if (code == 0) {
@@ -206,10 +229,10 @@ void SchedulePanel::ShowSchedule() {
       continue;
     }
     // A client key that cannot be read leaves its node unticked.
-    SetTicked(*node, schedule.ShowNode(code).value_or(false));
+    SetTicked(*node, !OnInstallation() && schedule.ShowNode(code).value_or(false));
   }
-  if (batch) {
-    if (platform::Status committed = batch->Commit(); !committed) {
+  if (batch && *batch) {
+    if (platform::Status committed = (*batch)->Commit(); !committed) {
       context_.Diagnostics() << "Corvane: " << committed.message() << "\n";
     }
   }
@@ -256,7 +279,7 @@ settings::ScheduleSelection SchedulePanel::SelectionShown() const {
 }
 
 void SchedulePanel::SaveScheduleSelection() {
-  if (currentClient_ <= 0) return;
+  if (currentClient_ <= 0 || OnInstallation()) return;
   // This runs at every move of the focus: a failure is logged, and the schedule's save
   // reports it to the user.
   if (platform::Status saved = settings::Schedule(context_.Registry())
@@ -271,6 +294,7 @@ void SchedulePanel::LeaveIntervalField() {
 }
 
 void SchedulePanel::ScheduleMyBackup() {
+  if (OnInstallation()) return;
   LeaveIntervalField();
   std::vector<settings::ScheduleNode> nodes;
   for (const QTreeWidgetItem* node : AllNodes(*ui_->TreeView2)) {
@@ -286,6 +310,7 @@ void SchedulePanel::ScheduleMyBackup() {
 }
 
 void SchedulePanel::Switch(bool on) {
+  if (OnInstallation()) return;
   settings::AgentRegistration registration(context_.Registry(), context_.OwnFiles(),
                                            context_.Prompts(), context_.Languages(),
                                            context_.Environment().processSource);

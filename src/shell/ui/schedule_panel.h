@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QWidget>
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -65,6 +66,8 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // Whether the window works on a Windows installation on disk, where no schedule runs.
+  bool OnInstallation() const;
   void FillUnitList();
   // Greys every field while scheduled backups are off.
   void UpdateEnabled();
@@ -87,6 +90,8 @@ private:
   bool itemsEnabled_ = true;
   // On the tab: shown, and not yet left (and saved) since.
   bool showingOnTab_ = false;
+  // Says, on an installation on disk, why scheduled backups are off; null otherwise.
+  QLabel* installationNote_ = nullptr;
 };
 
 // Where a node of a schedule tree shows its tick image: a click there toggles the tick.
