@@ -4,7 +4,10 @@
 //
 //   corvane-sample-environment make <prefix folder>
 //       makes the environment and prints one line "client <keyword> <name>" per client
-//   corvane-sample-environment compare <sample prefix> <restored prefix>
+//   corvane-sample-environment make-installation <folder>
+//       makes a Windows XP installation on disk whose user "bob" has Outlook Express and
+//       Eudora, and prints the same lines for those two clients
+//   corvane-sample-environment compare <sample prefix or installation> <restored prefix>
 //       compares each client's folders and registry keys; exit status 1 on a difference
 //
 // A client joins the sample with one row in kClients.
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/installation.h"
 #include "platform/prefix.h"
 #include "platform/prefix_setup.h"
 #include "platform/registry.h"
@@ -27,6 +31,8 @@
 #include "support/favorites_fixture.h"
 #include "support/hive_builder.h"
 #include "support/host_files.h"
+#include "support/installation_fixture.h"
+#include "support/mail_installation.h"
 #include "support/outlook_express_fixture.h"
 #include "support/prefix_files.h"
 #include "support/the_bat_fixture.h"
@@ -195,6 +201,39 @@ int Make(const fs::path& root) {
   return 0;
 }
 
+// The user of the sample installation.
+constexpr std::string_view kInstallationUser = "bob";
+
+int MakeInstallation(const fs::path& folder) {
+  if (fs::exists(folder) && !fs::is_empty(folder)) {
+    std::cerr << "The folder " << folder << " is not empty; the sample needs a new one.\n";
+    return 1;
+  }
+  // The fixture writers reach the installation's C: through the drive links of a
+  // prefix-like folder of their own, which is gone afterwards.
+  const fs::path drives = folder.parent_path() / (folder.filename().string() + ".drives");
+  testing::BuildMailInstallation(folder, testing::WindowsLayout::kXp, kInstallationUser, drives);
+  fs::remove_all(drives);
+  std::cout << "user " << kInstallationUser << "\n";
+  for (const SampleClient& client : Clients()) {
+    if (client.keyword == "oexpress" || client.keyword == "eudora")
+      std::cout << "client " << client.keyword << " " << client.name << "\n";
+  }
+  return 0;
+}
+
+// The sample to compare with: a Windows installation on disk, opened for reading only
+// for its first user, or a Wine prefix.
+platform::Prefix SampleOf(const fs::path& root) {
+  if (!platform::IsInstallationFolder(root)) return platform::Prefix(root);
+  platform::Result<std::vector<platform::InstallationUser>> users =
+      platform::ListInstallationUsers(root);
+  if (!users || users->empty()) return platform::Prefix(root);
+  platform::Installation installation = platform::OpenInstallation(root, users->front(), {});
+  installation.readOnly = true;
+  return platform::Prefix::ForInstallation(std::move(installation));
+}
+
 using testing::FilesBelow;
 
 // Every value below a key, by "subkey\value" path.
@@ -211,7 +250,7 @@ void ValuesBelow(const platform::RegistryKey& key, const std::string& path,
 }
 
 int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
-  const platform::Prefix sample(sampleRoot);
+  const platform::Prefix sample = SampleOf(sampleRoot);
   const platform::Prefix restored(restoredRoot);
   const platform::FileSystem sampleFiles(sample);
   const platform::FileSystem restoredFiles(restored);
@@ -240,6 +279,8 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
           ++same;
         }
       }
+      // A client the sample does not hold (an installation has only some) says nothing.
+      if (expected.empty()) continue;
       std::cout << client.name << ": " << same << " of " << covered << " files came back in "
                 << (to ? to->string() : folder) << "\n";
     }
@@ -261,6 +302,7 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
           ++same;
         }
       }
+      if (expected.empty()) continue;
       std::cout << client.name << ": " << same << " of " << covered
                 << " registry values came back below HKEY_CURRENT_USER\\" << keyPath << "\n";
     }
@@ -273,9 +315,13 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 2 && arguments[0] == "make") return Make(arguments[1]);
+  if (arguments.size() == 2 && arguments[0] == "make-installation")
+    return MakeInstallation(fs::absolute(arguments[1]));
   if (arguments.size() == 3 && arguments[0] == "compare")
-    return Compare(arguments[1], arguments[2]);
+    return Compare(fs::absolute(arguments[1]), fs::absolute(arguments[2]));
   std::cerr << "usage: corvane-sample-environment make <prefix folder>\n"
-               "       corvane-sample-environment compare <sample prefix> <restored prefix>\n";
+               "       corvane-sample-environment make-installation <folder>\n"
+               "       corvane-sample-environment compare <sample prefix or installation> "
+               "<restored prefix>\n";
   return 2;
 }
