@@ -289,6 +289,8 @@ private:
   // failed, in order, with the result code and the library's detail.
   using FailedEntry = DamagedEntry;
   std::set<std::string, std::less<>> announcedEntries_;
+  // The destination folders the running extraction has made (or found) already.
+  std::set<std::string, std::less<>> madeDestinations_;
   std::vector<FailedEntry> failedEntries_;
   // The volume the running call last asked for, which is the missing one when the call
   // ends for want of a volume.
