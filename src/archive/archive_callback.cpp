@@ -197,7 +197,8 @@ int ArchiveSession::Progress(const SqxCallbackInfo& info) {
     progress_->SetWizardOverallBar(overall);
     progress_->SetWizardGroupBar(group);
     progress_->SetRestoreBar(restore);
-    progress_->SetWizardGroupCaption(services_.messages.Text(kMessageProgressPrefix) +
+    if (!progressPrefix_) progressPrefix_ = services_.messages.Text(kMessageProgressPrefix);
+    progress_->SetWizardGroupCaption(*progressPrefix_ +
                                      Group(currentGroup_).label);
   } catch (...) {
   }
