@@ -146,8 +146,14 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
     return SQX_ANSWER_CONTINUE;
   }
   // A folder that cannot be made shows up as the library's failure to write into it.
-  // What a killed restore left in the folder the library removes itself.
-  (void)services_.files.CreateFolder(row->destination);
+  // What a killed restore left in the folder the library removes itself. Thousands of
+  // entries share one destination, and making it walks every folder from the drive's root
+  // down (a look and a make for each), so a destination made once is not made again in
+  // the same extraction; one that failed is tried again for the next entry.
+  if (madeDestinations_.find(row->destination) == madeDestinations_.end() &&
+      services_.files.CreateFolder(row->destination).ok()) {
+    madeDestinations_.insert(row->destination);
+  }
   ReportFigures(entryName.empty() ? row->name : entryName, 0);
   return SQX_ANSWER_CONTINUE;
 }
@@ -191,7 +197,8 @@ int ArchiveSession::Progress(const SqxCallbackInfo& info) {
     progress_->SetWizardOverallBar(overall);
     progress_->SetWizardGroupBar(group);
     progress_->SetRestoreBar(restore);
-    progress_->SetWizardGroupCaption(services_.messages.Text(kMessageProgressPrefix) +
+    if (!progressPrefix_) progressPrefix_ = services_.messages.Text(kMessageProgressPrefix);
+    progress_->SetWizardGroupCaption(*progressPrefix_ +
                                      Group(currentGroup_).label);
   } catch (...) {
   }

@@ -274,6 +274,9 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
 void ArchiveSession::ExtractSelected(std::string_view archivePath) {
   abortedByUser_ = false;
   announcedEntries_.clear();
+  // Each extraction makes its destinations anew: a folder removed since the last one
+  // must come back.
+  madeDestinations_.clear();
   const std::string path(archivePath);
   const std::optional<int> code = RunOverRows(extractFailureKey_, [&](SqxFileList* list) {
     return calls_.ExtractFiles(path.c_str(), list, &extractOptions_, &ArchiveCallback, this);

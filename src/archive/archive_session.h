@@ -229,6 +229,7 @@ private:
     callbackFailureKey_ = {};
     requestedVolume_.clear();
     failedEntries_.clear();
+    progressPrefix_.reset();
   }
   // The callback stops the library call for a reason of the program's own.
   int FailFromCallback(std::string_view messageKey);
@@ -289,6 +290,12 @@ private:
   // failed, in order, with the result code and the library's detail.
   using FailedEntry = DamagedEntry;
   std::set<std::string, std::less<>> announcedEntries_;
+  // The destination folders the running extraction has made (or found) already.
+  std::set<std::string, std::less<>> madeDestinations_;
+  // The caption's opening words, read from the language once per library call: the
+  // progress callback comes at least once for every file, and each read of a message
+  // looks at the language file again.
+  std::optional<std::string> progressPrefix_;
   std::vector<FailedEntry> failedEntries_;
   // The volume the running call last asked for, which is the missing one when the call
   // ends for want of a volume.

@@ -116,6 +116,28 @@ TEST_F(SessionRoundTripTest, OddNamesComeBackByNameAndByPrefixWithAndWithoutFold
   EXPECT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
 }
 
+TEST_F(SessionRoundTripTest, ADestinationRemovedBetweenTwoRestoresIsMadeAgain) {
+  WriteFile("C:\\src\\Inbox", "From a\n");
+  WriteFile("C:\\src\\Sent", "From b\n");
+  WriteFile("C:\\src\\Drafts", "From c\n");
+  Backup("C:\\backup\\Mail.cvb", {{"C:\\src\\Inbox", "Mail", "C:\\src\\"},
+                                   {"C:\\src\\Sent", "Mail", "C:\\src\\"},
+                                   {"C:\\src\\Drafts", "Mail", "C:\\src\\"}});
+  ExtractFiles(*session_, "C:\\backup\\Mail.cvb", {"INFOBAK.INI"}, "C:\\restore\\", true);
+  // Every entry of the tree shares one destination, which the first restore makes.
+  ExtractTree(*session_, "C:\\backup\\Mail.cvb", "Mail", "C:\\deep\\store\\");
+  EXPECT_EQ(FilesBelow(Host("C:\\deep\\store")),
+            (std::vector<std::string>{"Drafts", "Inbox", "Sent"}));
+  // The same session restores again after the destination went: it must not count on
+  // the folders the earlier restore made.
+  std::filesystem::remove_all(Host("C:\\deep"));
+  ExtractTree(*session_, "C:\\backup\\Mail.cvb", "Mail", "C:\\deep\\store\\");
+  EXPECT_EQ(FilesBelow(Host("C:\\deep\\store")),
+            (std::vector<std::string>{"Drafts", "Inbox", "Sent"}));
+  EXPECT_EQ(ReadFile("C:\\deep\\store\\Sent"), "From b\n");
+  EXPECT_FALSE(session_->ErrorOccurred()) << session_->LastErrorText();
+}
+
 TEST_F(SessionRoundTripTest, AWrongPasswordIsAnErrorWithItsTextNeverASuccess) {
   WriteFile("C:\\src\\secret.txt", "top secret");
   session_->SetBackupPassword("right one");

@@ -3,10 +3,11 @@
 // message store: a folder per mail folder with "cur" and "tmp" below it) or one mailbox
 // file of several gigabytes.
 //
-//   corvane-scale-environment many <prefix folder> <message count>
+//   corvane-scale-environment many <prefix folder> <message count> [<mailbox bytes> ...]
 //   corvane-scale-environment large <prefix folder> <mailbox bytes>
 //       make the environment and print "folder <host path of the Thunderbird data folder>"
-//       and "made <files> files, <bytes> bytes"
+//       and "made <files> files, <bytes> bytes"; the mailbox sizes of "many" add that many
+//       mailbox files in Local Folders beside the messages
 //
 // The mail is generated, not copied: headers that change from message to message, lines of
 // words drawn from a vocabulary, and now and then an attachment of random bytes in base64,
@@ -212,9 +213,30 @@ void Report(const fs::path& dataFolder) {
             << " bytes\n";
 }
 
+// One mailbox of the given size at host path mailbox, written as it is generated, with
+// its summary file beside it.
+void WriteMailbox(const fs::path& mailbox, uint64_t bytes, uint64_t seed) {
+  std::ofstream out(mailbox, std::ios::binary | std::ios::trunc);
+  MailMaker mail(seed);
+  std::string chunk;
+  uint64_t written = 0;
+  for (uint64_t number = 0; written < bytes; ++number) {
+    mail.Append(chunk, number, true);
+    if (chunk.size() >= (4u << 20) || written + chunk.size() >= bytes) {
+      const uint64_t take = std::min<uint64_t>(chunk.size(), bytes - written);
+      out.write(chunk.data(), static_cast<std::streamsize>(take));
+      written += take;
+      chunk.clear();
+    }
+  }
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + mailbox.string());
+  WriteHostFile(mailbox.string() + ".msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+}
+
 // Mail folders of unlike sizes, some nested, each with its summary file beside it, and the
 // messages spread over them by weight.
-void MakeMany(const fs::path& root, uint64_t count) {
+void MakeMany(const fs::path& root, uint64_t count, const std::vector<uint64_t>& mailboxes) {
   struct MailFolder {
     std::string_view path;
     uint64_t weight;
@@ -256,30 +278,24 @@ void MakeMany(const fs::path& root, uint64_t count) {
                     message);
     }
   }
+  // Mailboxes of their own beside the messages, as an account that keeps both has.
+  static constexpr std::string_view kMailboxNames[] = {"Inbox", "Archive", "Sent", "Lists"};
+  for (size_t i = 0; i < mailboxes.size(); ++i) {
+    const std::string name = i < std::size(kMailboxNames) ? std::string(kMailboxNames[i])
+                                                          : "Mailbox " + std::to_string(i + 1);
+    WriteMailbox(made.files.HostPath(made.appData + "\\Thunderbird\\" +
+                                     std::string(kMailFolder) + "\\" + name),
+                 mailboxes[i], 20240303 + i);
+  }
   Report(made.dataFolder);
 }
 
-// One mailbox of the given size in Local Folders, written as it is generated.
+// One mailbox of the given size in Local Folders.
 void MakeLarge(const fs::path& root, uint64_t bytes) {
   const Made made = MakeEnvironment(root);
-  const fs::path mailbox = made.files.HostPath(made.appData + "\\Thunderbird\\" +
-                                               std::string(kMailFolder) + "\\All Mail");
-  std::ofstream out(mailbox, std::ios::binary | std::ios::trunc);
-  MailMaker mail(20240202);
-  std::string chunk;
-  uint64_t written = 0;
-  for (uint64_t number = 0; written < bytes; ++number) {
-    mail.Append(chunk, number, true);
-    if (chunk.size() >= (4u << 20) || written + chunk.size() >= bytes) {
-      const uint64_t take = std::min<uint64_t>(chunk.size(), bytes - written);
-      out.write(chunk.data(), static_cast<std::streamsize>(take));
-      written += take;
-      chunk.clear();
-    }
-  }
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + mailbox.string());
-  WriteHostFile(mailbox.string() + ".msf", "// <!-- <mdb:mork:z v=\"1.4\"/> -->\n");
+  WriteMailbox(made.files.HostPath(made.appData + "\\Thunderbird\\" + std::string(kMailFolder) +
+                                   "\\All Mail"),
+               bytes, 20240202);
   Report(made.dataFolder);
 }
 
@@ -288,8 +304,11 @@ void MakeLarge(const fs::path& root, uint64_t bytes) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
-    if (arguments.size() == 3 && arguments[0] == "many") {
-      MakeMany(arguments[1], std::stoull(arguments[2]));
+    if (arguments.size() >= 3 && arguments[0] == "many") {
+      std::vector<uint64_t> mailboxes;
+      for (size_t i = 3; i < arguments.size(); ++i)
+        mailboxes.push_back(std::stoull(arguments[i]));
+      MakeMany(arguments[1], std::stoull(arguments[2]), mailboxes);
       return 0;
     }
     if (arguments.size() == 3 && arguments[0] == "large") {
@@ -300,7 +319,8 @@ int main(int argc, char** argv) {
     std::cerr << "corvane-scale-environment: " << error.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: corvane-scale-environment many <prefix folder> <message count>\n"
+  std::cerr << "usage: corvane-scale-environment many <prefix folder> <message count> "
+               "[<mailbox bytes> ...]\n"
                "       corvane-scale-environment large <prefix folder> <mailbox bytes>\n";
   return 2;
 }

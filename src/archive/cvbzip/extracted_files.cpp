@@ -173,7 +173,7 @@ bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {
 }
 
 ExtractedFileWriter::ExtractedFileWriter(int threads) {
-  if (threads <= 0) threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
   for (int i = 0; i < threads; ++i)
     lanes_.emplace_back();
   threads_.reserve(lanes_.size());

@@ -95,7 +95,11 @@ private:
 // order they were queued, so that the later entry wins as it would in one thread.
 class ExtractedFileWriter {
 public:
-  // threads 0 uses every core, and at least two.
+  // threads 0 uses every core, at least two and at most eight: the files of one folder
+  // all take the folder's lock to be created and renamed, and beyond a few threads the
+  // extra ones only spin on that lock and cost the thread that hands them work a wake-up
+  // each (a restore of 10,000 messages took 7% longer with fifteen threads than with
+  // eight).
   explicit ExtractedFileWriter(int threads = 0);
   ExtractedFileWriter(const ExtractedFileWriter&) = delete;
   ExtractedFileWriter& operator=(const ExtractedFileWriter&) = delete;
