@@ -9,8 +9,8 @@
 #include "clients/detection.h"
 #include "clients/dispatch.h"
 #include "platform/text.h"
-#include "shell/command_line.h"
 #include "shell/client_names.h"
+#include "shell/command_line.h"
 #include "shell/job_terminal_progress.h"
 #include "shell/program_context.h"
 #include "shell/restore_job.h"
@@ -211,13 +211,7 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
   // "oexpress"): backing up nothing and ending as if it had worked would let a script
   // believe the mail is safe.
   if (codes.empty()) {
-    out << "Corvane: " << context.Text("MessageNoClientNamed");
-    const char* separator = " ";
-    for (const ClientKeyword& keyword : ClientKeywords()) {
-      out << separator << keyword.keyword;
-      separator = ", ";
-    }
-    out << "\n";
+    out << "Corvane: " << context.Text("MessageNoClientNamed") << " " << KeywordList() << "\n";
     return false;
   }
   // A command-line backup keeps the promise of the option "Protect backup file with

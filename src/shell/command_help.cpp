@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::size_t kWidth = 80;
 
-std::string KeywordList() {
-  std::string list;
-  for (const ClientKeyword& keyword : ClientKeywords()) {
-    if (!list.empty()) list += ", ";
-    list += keyword.keyword;
-  }
-  return list;
-}
-
 ProgramHelp MakeMainProgramHelp() {
   ProgramHelp help;
   help.name = "corvane";

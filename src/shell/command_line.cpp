@@ -175,6 +175,15 @@ std::span<const ClientKeyword> ClientKeywords() {
   return kKeywords;
 }
 
+std::string KeywordList() {
+  std::string list;
+  for (const ClientKeyword& keyword : kKeywords) {
+    if (!list.empty()) list += ", ";
+    list += keyword.keyword;
+  }
+  return list;
+}
+
 std::vector<archive::ClientCode> ClientsOfKeywordList(std::string_view list) {
   const std::string lowered = AsciiLower(list);
   std::vector<archive::ClientCode> codes;

@@ -50,6 +50,9 @@ struct ClientKeyword {
 // last, so that every client the program serves can be reached from the command line.
 std::span<const ClientKeyword> ClientKeywords();
 
+// The keywords in that order, separated by ", ", as the help and the messages list them.
+std::string KeywordList();
+
 struct ParsedCommand {
   CommandWord word = CommandWord::kNone;
   // A malformed "/b" or "/r" (or "backup" or "restore"): "Invalid command!", and nothing

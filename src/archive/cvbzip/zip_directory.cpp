@@ -1,5 +1,7 @@
 #include "archive/cvbzip/zip_directory.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -97,16 +99,6 @@ struct ExtraFields {
   std::optional<std::pair<uint32_t, std::string>> unicodePath;
   std::optional<std::time_t> modified;
 };
-
-uint32_t Crc32(std::string_view data) {
-  uint32_t crc = 0xffffffffu;
-  for (const char c : data) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 bool IsUtf8(std::string_view text) {
   for (size_t at = 0; at < text.size();) {
@@ -285,7 +277,9 @@ Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used,
   // The writer's Unicode name counts only for the very name it was made for: a tool that
   // renamed the entry later may have left it behind.
   if ((flags & kFlagUtf8) == 0 && extras.unicodePath &&
-      extras.unicodePath->first == Crc32(entry.rawName) && IsUtf8(extras.unicodePath->second)) {
+      extras.unicodePath->first ==
+          libdeflate_crc32(0, entry.rawName.data(), entry.rawName.size()) &&
+      IsUtf8(extras.unicodePath->second)) {
     entry.storedName = extras.unicodePath->second;
   }
   if ((flags & kFlagEncrypted) != 0 && method == kMethodAes && !extras.aes) {
