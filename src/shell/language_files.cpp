@@ -98,6 +98,15 @@ void LanguageFiles::Reset() {
 }
 
 std::vector<std::string> LanguageFiles::LanguageList() const {
+  std::vector<std::string> languages;
+  for (const std::filesystem::path& path : LanguageFilePaths()) {
+    const platform::IniFile file(path);
+    languages.push_back(file.ReadString("Language", "Language", kError));
+  }
+  return languages;
+}
+
+std::vector<std::filesystem::path> LanguageFiles::LanguageFilePaths() const {
   // The shipped files in their listing order, then the user's own; one of theirs with the
   // name of a shipped file takes that file's place, as FindFile takes it.
   std::vector<std::filesystem::path> files = FilesIn(programFolder_);
@@ -110,24 +119,15 @@ std::vector<std::string> LanguageFiles::LanguageList() const {
     else
       files.push_back(std::move(own));
   }
-  std::vector<std::string> languages;
-  for (const std::filesystem::path& path : files) {
-    const platform::IniFile file(path);
-    languages.push_back(file.ReadString("Language", "Language", kError));
-  }
-  return languages;
+  return files;
 }
 
 std::vector<std::string> LanguageFiles::TextsInEveryLanguage(std::string_view key) const {
   std::vector<std::string> texts;
   if (!file_.empty()) texts.push_back(Text(key));
-  const auto entries =
-      platform::ListHostFolder(programFolder_, programFolder_.parent_path(), "*.lng");
-  if (!entries) return texts;
-  for (const platform::FileInfo& entry : *entries) {
-    if (entry.IsFolder()) continue;
-    std::string text = SplitMessageLines(
-        platform::IniFile(programFolder_ / entry.name).ReadString("Messages", key, kError));
+  for (const std::filesystem::path& path : LanguageFilePaths()) {
+    std::string text =
+        SplitMessageLines(platform::IniFile(path).ReadString("Messages", key, kError));
     if (text != kError) texts.push_back(std::move(text));
   }
   return texts;

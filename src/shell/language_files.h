@@ -57,6 +57,10 @@ public:
   // the user's own; a file that names no language lists as "ERROR".
   std::vector<std::string> LanguageList() const;
 
+  // The language files themselves, in that order: the shipped ones, and the user's own,
+  // one of which with a shipped file's name stands in its place.
+  std::vector<std::filesystem::path> LanguageFilePaths() const;
+
   // The captions of the file in force, read now. Nothing when no language is chosen (the
   // caller then applies no captions, after an error message); an unreadable file gives a
   // warning and "ERROR" for every caption.
@@ -69,8 +73,8 @@ public:
   // SplitMessageLines).
   std::string Text(std::string_view key) const override;
 
-  // The text of a key in the language in force and in every language file of the folder
-  // (each file read now); keys a file lacks are left out.
+  // The text of a key in the language in force and in every language file, shipped or
+  // the user's own (each file read now); keys a file lacks are left out.
   std::vector<std::string> TextsInEveryLanguage(std::string_view key) const override;
 
   // The locale whose numbers and dates go with the language in force, as a name such as

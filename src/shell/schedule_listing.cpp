@@ -7,7 +7,6 @@
 
 #include "archive/message_source.h"
 #include "clients/catalogue.h"
-#include "platform/directory_listing.h"
 #include "platform/ini_document.h"
 #include "platform/ini_file.h"
 #include "shell/builtin_english.h"
@@ -92,14 +91,10 @@ ScheduleListing InEveryLanguage(ProgramContext& context, archive::ClientCode cod
   std::vector<Lists> languages;
   languages.push_back(
       ListWith(live, LanguageMessages(platform::IniDocument(BuiltInEnglishText())), code));
-  const std::filesystem::path& folder = context.ProgramFolder();
-  if (const auto files = platform::ListHostFolder(folder, folder.parent_path(), "*.lng")) {
-    for (const platform::FileInfo& file : *files) {
-      if (file.IsFolder()) continue;
-      languages.push_back(
-          ListWith(live, LanguageMessages(platform::IniFile(folder / file.name)), code));
-    }
-  }
+  // Every language file the program offers: the installed data folder's and the user's
+  // own, not the folder the program runs from.
+  for (const std::filesystem::path& file : context.Languages().LanguageFilePaths())
+    languages.push_back(ListWith(live, LanguageMessages(platform::IniFile(file)), code));
   std::vector<std::vector<std::string>> identities;
   std::vector<std::vector<std::string>> items;
   for (Lists& language : languages) {

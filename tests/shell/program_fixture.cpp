@@ -65,6 +65,8 @@ ProgramTest::ProgramTest()
 ProgramEnvironment ProgramTest::Environment() {
   ProgramEnvironment environment;
   environment.programFolder = programFolder_;
+  environment.dataFolder = dataFolder_;
+  environment.libraryFolder = libraryFolder_;
   environment.prefixRoot = prefixRoot_;
   environment.registryOptions = registryOptions_;
   environment.secretKeyFile = temp_.path() / "config" / "secret.key";

@@ -69,6 +69,9 @@ protected:
   std::vector<platform::ProcessId> terminated_;
   bool terminateFails_ = false;
   std::filesystem::path programFolder_ = kProgramFolder;
+  // Set apart from the program folder, as in an installed layout; empty: the program folder.
+  std::filesystem::path dataFolder_;
+  std::filesystem::path libraryFolder_;
   std::ostringstream diagnostics_;
   std::string dateText_ = "31-12-2008";
   std::unique_ptr<ProgramContext> context_;

@@ -253,6 +253,20 @@ TEST_P(ScheduledLanguageTest, BacksUpTheTickedItemWhateverTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(Languages, ScheduledLanguageTest, ::testing::ValuesIn(kLanguageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Installed, the language files lie in the data folder, not beside the program: a schedule
+// of the older form saved in German still finds its item when the run is in English.
+TEST_F(ScheduledEudoraTest, AnInstalledProgramMatchesCaptionsInItsDataFoldersLanguages) {
+  programFolder_ = temp_.path() / "bin";
+  fs::create_directories(programFolder_);
+  dataFolder_ = kProgramFolder;
+  libraryFolder_ = kProgramFolder;
+  ProgramContext& context = Context();
+  context.Languages().ChangeLanguage("Deutsch");
+  StoreCaptionsOnly("Deutsch", context.Text("Message62"));
+  EXPECT_EQ(RunIn("English"), kAddressBook) << diagnostics_.str();
+  EXPECT_TRUE(succeeded_) << diagnostics_.str();
+}
+
 // A stored id finds its item even where no language words its caption any more.
 TEST_F(ScheduledEudoraTest, IdFindsTheItemOfALanguageNoLongerShipped) {
   settings::ScheduleSelection selection;
