@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::string_view kArchiveExtension = ".cvb";
 
-bool IsArchiveName(std::string_view name) {
-  return name.size() > kArchiveExtension.size() &&
-         platform::EqualsNoCase(name.substr(name.size() - kArchiveExtension.size()),
-                                kArchiveExtension);
-}
-
 std::string WithBackslash(std::string_view folder) {
   std::string text(folder);
   if (!text.empty() && text.back() != '\\') text += '\\';
@@ -87,6 +81,12 @@ std::vector<FoundBackup> FindBackups(const platform::FileSystem& files, std::str
     return a.written > b.written;
   });
   return backups;
+}
+
+bool IsArchiveName(std::string_view name) {
+  return name.size() > kArchiveExtension.size() &&
+         platform::EqualsNoCase(name.substr(name.size() - kArchiveExtension.size()),
+                                kArchiveExtension);
 }
 
 std::string ClientOfArchiveName(std::string_view fileName) {

@@ -53,4 +53,7 @@ std::vector<FoundBackup> FindBackups(const platform::FileSystem& files, std::str
 // Outlook Express from Windows Mail, whatever Windows this environment plays.
 std::string ClientOfArchiveName(std::string_view fileName);
 
+// Whether a file name or path ends in ".cvb", in any case: the name of an archive.
+bool IsArchiveName(std::string_view name);
+
 } // namespace corvane::shell

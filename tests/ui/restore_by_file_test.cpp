@@ -127,6 +127,8 @@ TEST_F(RestoreByFileTest, OpenBackupTakesANameOrAPathAndRefusesWhatIsNoArchive) 
       {archiveHostPath, kThunderbirdArchive, false, "C:\\Backups\\"},
       {"notes.txt", std::nullopt, true, "C:\\Backups\\"},
       {"C:\\Backups\\Missing.cvb", std::nullopt, true, "C:\\Backups\\"},
+      // A path on none of the environment's drives is no archive the restore can open.
+      {"\\\\server\\share\\x.cvb", std::nullopt, true, "C:\\Backups\\"},
       // A folder is opened in the tree, as a Windows file dialog does.
       {"C:\\", std::nullopt, false, "C:\\"},
   };

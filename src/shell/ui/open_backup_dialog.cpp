@@ -10,6 +10,7 @@
 
 #include "archive/archive_messages.h"
 #include "platform/text.h"
+#include "shell/backup_browsing.h"
 #include "shell/program_context.h"
 #include "shell/ui/backup_list.h"
 #include "shell/ui/drive_tree.h"
@@ -18,16 +19,8 @@
 namespace corvane::shell::ui {
 namespace {
 
-constexpr std::string_view kArchiveExtension = ".cvb";
-
 QString ToQt(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-bool IsArchivePath(std::string_view path) {
-  return path.size() > kArchiveExtension.size() &&
-         platform::EqualsNoCase(path.substr(path.size() - kArchiveExtension.size()),
-                                kArchiveExtension);
 }
 
 // A path of its own, as opposed to a name in the folder shown: a drive ("D:\x"), a
@@ -112,8 +105,14 @@ void OpenBackupDialog::Open() {
   if (text.empty()) return;
   std::string path = text;
   if (IsWholePath(text)) {
+    // Only a path that lies on one of the environment's drives is taken: the restore works
+    // with Windows paths, and a host path on no drive has none.
     platform::Result<platform::WindowsPath> windows = context_.Files().Paths().FromUserPath(text);
-    if (windows) path = windows->ToString();
+    if (!windows) {
+      context_.ShowError(context_.Text(archive::kMessageArchiveNotFound) + " " + text);
+      return;
+    }
+    path = windows->ToString();
   } else {
     path = backups_->Folder() + text;
   }
@@ -122,7 +121,7 @@ void OpenBackupDialog::Open() {
     fileName_->clear();
     return;
   }
-  if (!IsArchivePath(path) || !context_.Files().FileExists(path)) {
+  if (!IsArchiveName(path) || !context_.Files().FileExists(path)) {
     context_.ShowError(context_.Text(archive::kMessageArchiveNotFound) + " " + path);
     return;
   }

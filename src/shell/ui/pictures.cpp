@@ -32,9 +32,9 @@ void DrawEnvelope(QPainter& painter, const QRectF& area) {
   painter.drawPath(flap);
 }
 
-// A tile drawn with `ratio` device pixels per logical pixel, so that it stays sharp on a
-// screen that scales the windows.
-QPixmap Tile(QRgb colour, int number, int ratio) {
+// A rounded tile drawn with `ratio` device pixels per logical pixel, so that it stays
+// sharp on a screen that scales the windows; `inside` draws what it shows.
+template <class Inside> QPixmap RoundedTile(QRgb colour, int ratio, Inside inside) {
   QPixmap pixmap(kTileSize * ratio, kTileSize * ratio);
   pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
@@ -43,15 +43,21 @@ QPixmap Tile(QRgb colour, int number, int ratio) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(colour));
   painter.drawRoundedRect(QRectF(1, 1, kTileSize - 2, kTileSize - 2), 6, 6);
-  DrawEnvelope(painter, QRectF(6, 8, 20, 13));
-  if (number != 0) {
+  inside(painter);
+  return pixmap;
+}
+
+// A client's tile: an envelope, and the family's number below it.
+QPixmap Tile(QRgb colour, int number, int ratio) {
+  return RoundedTile(colour, ratio, [number](QPainter& painter) {
+    DrawEnvelope(painter, QRectF(6, 8, 20, 13));
+    if (number == 0) return;
     QFont font = painter.font();
     font.setPixelSize(9);
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(QRectF(0, 21, kTileSize, 10), Qt::AlignCenter, QString::number(number));
-  }
-  return pixmap;
+  });
 }
 
 QPixmap TickBox(bool ticked, int ratio) {
@@ -190,16 +196,7 @@ QIcon WelcomePicture(WelcomeSign sign) {
       qRgb(0x55, 0x60, 0x6b), qRgb(0x6b, 0x4c, 0x9a)};
   const QRgb colour = kSignColours[static_cast<std::size_t>(sign)];
   return IconAtEveryRatio([&](int ratio) {
-    QPixmap pixmap(kTileSize * ratio, kTileSize * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(colour));
-    painter.drawRoundedRect(QRectF(1, 1, kTileSize - 2, kTileSize - 2), 6, 6);
-    DrawSign(painter, sign);
-    return pixmap;
+    return RoundedTile(colour, ratio, [sign](QPainter& painter) { DrawSign(painter, sign); });
   });
 }
 
