@@ -47,7 +47,8 @@ struct Installation {
 
 // The host path of `relative` (names separated by backslashes or slashes) below `base`:
 // each name as it is on disk when the folder holds it with another case; names that do
-// not exist keep their spelling, and so do the names after them.
+// not exist keep their spelling, and so do the names after them. "." and ".." are left out,
+// so that the path never leaves `base`.
 std::filesystem::path FindNoCase(const std::filesystem::path& base, std::string_view relative);
 
 // Whether the folder looks like the C: drive of a Windows installation: it holds a

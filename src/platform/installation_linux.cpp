@@ -100,6 +100,9 @@ std::filesystem::path FindNoCase(const std::filesystem::path& base, std::string_
   std::filesystem::path path = base;
   bool found = true;
   for (const std::string& name : SplitNames(relative)) {
+    // A path read from the disk's own registry ("C:\Users\..\..\home") must not lead
+    // off the disk, where a restore would then write the user's hives.
+    if (name == "." || name == "..") continue;
     std::error_code error;
     if (found && !std::filesystem::exists(path / name, error)) {
       found = false;

@@ -55,6 +55,8 @@ constexpr const char* kWindowsVariable = "CORVANE_WINDOWS";
 constexpr const char* kProfileVariable = "CORVANE_WINDOWS_PROFILE";
 constexpr const char* kSidVariable = "CORVANE_WINDOWS_SID";
 constexpr const char* kDrivesVariable = "CORVANE_WINDOWS_DRIVES";
+// Set for an installation opened to be read only, so that no process of the job writes it.
+constexpr const char* kReadOnlyVariable = "CORVANE_WINDOWS_READONLY";
 
 std::string VariableOr(const char* name, std::string fallback) {
   const char* value = std::getenv(name);
@@ -79,7 +81,9 @@ Prefix Prefix::FromEnvironment() {
     if (line.size() > 2 && line[1] == '=') drives.push_back({line[0], std::string(line.substr(2))});
     start = end + 1;
   }
-  return ForInstallation(OpenInstallation(systemDrive, std::move(user), std::move(drives)));
+  Installation installation = OpenInstallation(systemDrive, std::move(user), std::move(drives));
+  installation.readOnly = !VariableOr(kReadOnlyVariable, "").empty();
+  return ForInstallation(std::move(installation));
 }
 
 bool Prefix::InstallationPublished() {
@@ -89,7 +93,8 @@ bool Prefix::InstallationPublished() {
 void Prefix::PublishToProcess() const {
   if (installation_ == nullptr) {
     ::setenv("WINEPREFIX", root_.c_str(), 1);
-    for (const char* name : {kWindowsVariable, kProfileVariable, kSidVariable, kDrivesVariable})
+    for (const char* name :
+         {kWindowsVariable, kProfileVariable, kSidVariable, kDrivesVariable, kReadOnlyVariable})
       ::unsetenv(name);
     return;
   }
@@ -100,6 +105,10 @@ void Prefix::PublishToProcess() const {
   for (const InstallationDrive& drive : installation_->otherDrives)
     drives += std::string{drive.letter, '='} + drive.folder.string() + "\n";
   ::setenv(kDrivesVariable, drives.c_str(), 1);
+  if (installation_->readOnly)
+    ::setenv(kReadOnlyVariable, "1", 1);
+  else
+    ::unsetenv(kReadOnlyVariable);
 }
 
 std::filesystem::path Prefix::DefaultRoot() {
@@ -133,12 +142,14 @@ std::filesystem::path Prefix::RegistryLockPath() const {
   std::error_code failed;
   std::filesystem::path folder = std::filesystem::weakly_canonical(root_, failed);
   if (failed) folder = root_;
-  Result<std::filesystem::path> runtime = NamedMutex::RuntimeFolder();
-  if (!runtime) return root_ / ".corvane-registry.lock";
   char name[64];
   std::snprintf(name, sizeof name, "corvane-registry-%016zx.lock",
                 std::hash<std::string>{}(folder.string()));
-  return *runtime / name;
+  // Without a runtime folder the system's temporary folder holds it: never the disk.
+  Result<std::filesystem::path> runtime = NamedMutex::RuntimeFolder();
+  if (runtime) return *runtime / name;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(failed);
+  return (failed ? std::filesystem::path("/tmp") : temporary) / name;
 }
 
 } // namespace corvane::platform

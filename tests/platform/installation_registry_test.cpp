@@ -188,6 +188,23 @@ INSTANTIATE_TEST_SUITE_P(Layouts, InstallationRegistryTest,
                            return info.param == WindowsLayout::kXp ? "Xp" : "Windows10";
                          });
 
+// Paths read from a disk's registry are found below the disk and never lead off it.
+TEST(InstallationUsersTest, NamesAreFoundWithoutCaseAndNeverLeaveTheDisk) {
+  testing::TempFolder temp;
+  const std::filesystem::path disk = temp.path() / "disk";
+  std::filesystem::create_directories(disk / "Users" / "Bob");
+  const struct {
+    const char* relative;
+    std::filesystem::path expected;
+  } cases[] = {
+      {"users\\bob", disk / "Users" / "Bob"},
+      {"Users\\..\\..\\outside", disk / "Users" / "outside"},
+      {"..\\..\\etc/./passwd", disk / "etc" / "passwd"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindNoCase(disk, c.relative), c.expected) << c.relative;
+}
+
 TEST(InstallationUsersTest, ProfilesComeFromProfileListOrTheFoldersHoldingAUserHive) {
   testing::TempFolder temp;
   InstallationFixture listed;

@@ -133,21 +133,25 @@ int EarlierArchive::ProveLarge(const DirectoryEntry& entry, const std::string& p
   // A slice of the file that differs ends the stream with a code of its own.
   constexpr int kDiffers = -1;
   int abortCode = SQX_OK;
-  const int code = inflater.Stream(entry, password, [&](const char* data, size_t part) -> int {
-    if (compared + part > size) return kDiffers;
-    current.resize(part);
-    if (std::fread(current.data(), 1, part, file.get()) != part ||
-        std::memcmp(current.data(), data, part) != 0) {
-      return kDiffers;
-    }
-    fileCrc = libdeflate_crc32(fileCrc, current.data(), part);
-    compared += part;
-    if (const int answer = progress(compared); answer != SQX_OK) {
-      abortCode = answer;
-      return answer;
-    }
-    return SQX_OK;
-  });
+  // Exact: the copy takes every stored byte, so none may lie past the end of the stream.
+  const int code = inflater.Stream(
+      entry, password,
+      [&](const char* data, size_t part) -> int {
+        if (compared + part > size) return kDiffers;
+        current.resize(part);
+        if (std::fread(current.data(), 1, part, file.get()) != part ||
+            std::memcmp(current.data(), data, part) != 0) {
+          return kDiffers;
+        }
+        fileCrc = libdeflate_crc32(fileCrc, current.data(), part);
+        compared += part;
+        if (const int answer = progress(compared); answer != SQX_OK) {
+          abortCode = answer;
+          return answer;
+        }
+        return SQX_OK;
+      },
+      true);
   if (abortCode != SQX_OK) return abortCode;
   proven = code == SQX_OK && compared == size;
   return SQX_OK;

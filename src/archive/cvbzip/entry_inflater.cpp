@@ -135,7 +135,7 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
 }
 
 int EntryInflater::Stream(const DirectoryEntry& entry, const std::string& password,
-                          const Sink& sink) {
+                          const Sink& sink, bool exact) {
   if (file_ == nullptr) return CodeFromErrno(openError_, SQX_ERROR_IO);
   const auto offset = EntryDataOffset(file_, stream_.base, directory_, entry);
   if (!offset) return SQX_ERROR_ARCHIVE_DAMAGED;
@@ -164,6 +164,7 @@ int EntryInflater::Stream(const DirectoryEntry& entry, const std::string& passwo
   uint32_t crc = 0;
   uint64_t produced = 0;
   bool ended = !deflated;
+  bool trailing = false;
 
   auto deliver = [&](const unsigned char* data, size_t size) {
     produced += size;
@@ -183,7 +184,10 @@ int EntryInflater::Stream(const DirectoryEntry& entry, const std::string& passwo
       continue;
     }
     // Bytes after the end of the deflate stream are ignored, but still authenticated.
-    if (ended) continue;
+    if (ended) {
+      trailing = true;
+      continue;
+    }
     z.next_in = input_.data();
     z.avail_in = static_cast<uInt>(slice);
     do {
@@ -201,6 +205,7 @@ int EntryInflater::Stream(const DirectoryEntry& entry, const std::string& passwo
       }
       if (status == Z_BUF_ERROR && made == 0) break;
     } while (!ended && (z.avail_out == 0 || z.avail_in > 0));
+    if (ended && z.avail_in > 0) trailing = true;
   }
 
   if (decryptor) {
@@ -210,7 +215,7 @@ int EntryInflater::Stream(const DirectoryEntry& entry, const std::string& passwo
     }
     if (!decryptor->Authentic(code)) return SQX_ERROR_CRC_MISMATCH;
   }
-  if (!ended || produced != entry.size) return SQX_ERROR_ARCHIVE_DAMAGED;
+  if (!ended || produced != entry.size || (exact && trailing)) return SQX_ERROR_ARCHIVE_DAMAGED;
   if (entry.checkCrc && crc != entry.crc) return SQX_ERROR_CRC_MISMATCH;
   return SQX_OK;
 }

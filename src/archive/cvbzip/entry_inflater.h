@@ -52,9 +52,12 @@ public:
   int ReadWhole(const DirectoryEntry& entry, const std::string& password, FileBytes& bytes);
   // The entry's data in slices, in order, to sink; a code other than SQX_OK from the sink
   // ends the read with that code. The data is only known to be whole once the call
-  // returns SQX_OK.
+  // returns SQX_OK. A restore reads past bytes that follow the end of a deflate stream, as
+  // other readers do; with `exact`, such bytes make the entry damaged, for a caller that
+  // copies the stored bytes and must know that every one of them was read.
   using Sink = std::function<int(const char* data, size_t size)>;
-  int Stream(const DirectoryEntry& entry, const std::string& password, const Sink& sink);
+  int Stream(const DirectoryEntry& entry, const std::string& password, const Sink& sink,
+             bool exact = false);
 
 private:
   int ReadStored(uint64_t offset, size_t size, unsigned char* into);
