@@ -19,6 +19,7 @@
 #include "archive/folder_search.h"
 #include "archive/message_source.h"
 #include "archive/registry_io.h"
+#include "clients/archived_folders.h"
 #include "clients/client_codes.h"
 #include "clients/client_state.h"
 #include "platform/file_system.h"
@@ -75,6 +76,9 @@ struct ClientContext {
   std::string windowsVersion = {};
   // Filled by restores; the job shows it and empties it.
   std::vector<RestoreNote> notes = {};
+  // The user's folders of the environment the archive being restored was made in, read
+  // with its manifest (FetchManifestAndList); none for archives that do not record them.
+  ArchivedFolders archivedFolders = {};
   // What clients remember between operations of this run (a listing for the backup).
   ClientState clientState = {};
 };

@@ -62,16 +62,7 @@ void AddWorkFile(ClientContext& context, std::string_view fileName) {
 }
 
 bool FinishBackup(ClientContext& context, archive::BackupSelection& selection) {
-  const platform::Status written =
-      archive::WriteClientManifest(context.files, context.session.WorkFolder(), selection);
-  if (written) {
-    AddWorkFile(context, archive::kClientManifestName);
-    context.session.CommitAdd(selection.ArchivePath);
-  } else {
-    RecordFailure(context, archive::kMessageWorkFolderFailed, written.message());
-  }
-  context.session.EndAdd();
-  return context.session.ErrorOccurred();
+  return FinishBackup(context, selection, [](platform::IniFile&) { return platform::Status(); });
 }
 
 void ExportRegistryKey(ClientContext& context, std::string_view rootName, std::string_view keyPath,
@@ -99,6 +90,10 @@ void FetchManifestAndList(ClientContext& context, std::string_view archivePath) 
   DeleteWorkFile(context, archive::kClientManifestName);
   archive::ExtractFiles(context.session, archivePath, {std::string(archive::kClientManifestName)},
                         WorkFolderRoot(context), true);
+  platform::Result<platform::IniFile> manifest = archive::OpenManifest(
+      context.files, archive::WorkFolderFile(context.session.WorkFolder(),
+                                             archive::kClientManifestName));
+  context.archivedFolders = manifest ? ArchivedFolders::Read(*manifest) : ArchivedFolders();
   context.session.SetRestoreFileCount(
       static_cast<int64_t>(context.session.ArchiveListing().size()));
 }
@@ -304,6 +299,21 @@ DestinationVerdict JudgeDestination(const ClientContext& context, std::string_vi
 
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback) {
+  // A folder of the user's own folders where the backup was made goes to the same place
+  // among this user's folders, and is then judged like any other.
+  if (const std::optional<std::string> moved =
+          context.archivedFolders.Rebased(folder, context.shellFolders)) {
+    if (JudgeDestination(context, *moved) == DestinationVerdict::kTrusted) {
+      context.notes.push_back({std::string(kMessageFolderMoved),
+                               std::string(folder) + " \u2192 " + *moved});
+      return *moved;
+    }
+  }
+  return TrustedDestinationHere(context, folder, fallback);
+}
+
+std::string TrustedDestinationHere(ClientContext& context, std::string_view folder,
+                                   std::string_view fallback) {
   const DestinationVerdict verdict = JudgeDestination(context, folder);
   if (verdict == DestinationVerdict::kTrusted) return std::string(folder);
   const std::string_view messageKey = verdict == DestinationVerdict::kOtherUsersFolder
@@ -329,8 +339,13 @@ bool AddWorkManifest(ClientContext& context, std::string_view fileName,
 
 bool FinishBackupWithManifest(ClientContext& context, archive::BackupSelection& selection,
                               const ManifestWriter& writeManifest) {
-  // An archive without its manifest could not be restored, so none is written.
-  if (AddWorkManifest(context, archive::kClientManifestName, writeManifest))
+  // An archive without its manifest could not be restored, so none is written. The
+  // user's folders go last, so that a restore elsewhere can place what the archive names.
+  const auto withFolders = [&](platform::IniFile& manifest) {
+    platform::Status written = writeManifest(manifest);
+    return written ? ArchivedFolders::Of(context.shellFolders).Write(manifest) : written;
+  };
+  if (AddWorkManifest(context, archive::kClientManifestName, withFolders))
     context.session.CommitAdd(selection.ArchivePath);
   context.session.EndAdd();
   return context.session.ErrorOccurred();

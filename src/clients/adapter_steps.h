@@ -115,9 +115,15 @@ DestinationVerdict JudgeDestination(const ClientContext& context, std::string_vi
 
 // The folder when JudgeDestination trusts it. Otherwise the fallback, the client's
 // current folder, and the report names the refused folder: as another user's folder, or
-// as a folder the restore may not write to.
+// as a folder the restore may not write to. A folder among the user's own folders where
+// the archive was made (ArchivedFolders) is first moved to the same place among this
+// user's, and the report says so.
 std::string TrustedDestination(ClientContext& context, std::string_view folder,
                                std::string_view fallback);
+// The same for a folder already spelt for this environment (one whose variable the
+// restore expanded for this user): it is judged as it stands, never moved.
+std::string TrustedDestinationHere(ClientContext& context, std::string_view folder,
+                                   std::string_view fallback);
 
 // ---- Manifests of a client's own ----
 

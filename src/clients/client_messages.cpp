@@ -22,6 +22,8 @@ std::span<const archive::MessageText> ClientMessageTexts() {
       {kMessageOtherUsersFolder,
        "A folder named in the backup belongs to another user; the e-mail client's own folder "
        "was used instead of:"},
+      {kMessageFolderMoved,
+       "A folder named in the backup lies among the folders of another user or another Windows environment; it was restored to the same place among this user's folders:"},
   };
   return kTexts;
 }

@@ -38,6 +38,9 @@ inline constexpr std::string_view kMessageClientFolderNotFound = "MessageClientF
 // A store folder of the archive that lies in another user's profile; the client's own
 // folder is used.
 inline constexpr std::string_view kMessageOtherUsersFolder = "MessageOtherUsersFolder";
+// A folder of the user's own folders where the backup was made (another user's, or
+// those of another Windows environment), restored to the same place among this user's.
+inline constexpr std::string_view kMessageFolderMoved = "MessageFolderMoved";
 
 // The English wording of the keys above that are this layer's own.
 std::span<const archive::MessageText> ClientMessageTexts();

@@ -1,5 +1,6 @@
 #include "clients/eudora.h"
 
+#include <algorithm>
 #include <array>
 
 #include "archive/folder_tree.h"
@@ -23,6 +24,7 @@ constexpr std::string_view kUserCommandLineValue = "Current";
 constexpr std::string_view kSettingsKey = "Software\\Qualcomm";
 constexpr std::string_view kSettingsExport = "EudorakSettings.reg";
 constexpr std::string_view kWizardSubfolder = "Eudora";
+constexpr std::string_view kDefaultDataBelowAppData = "Qualcomm\\Eudora";
 constexpr std::string_view kMailPrefix = "Mail";
 constexpr std::array<std::string_view, 3> kMailboxExtensions{"mbx", "toc", "pce"};
 
@@ -220,6 +222,41 @@ void ExtractItems(ClientContext& context, const archive::BackupSelection& select
   }
 }
 
+// Whether an archive holds files of the data folder, not just its manifests and settings.
+bool HoldsDataFiles(const std::vector<std::string>& listing) {
+  return std::any_of(listing.begin(), listing.end(), [](const std::string& entry) {
+    return !platform::EqualsNoCase(entry, archive::kClientManifestName) &&
+           !platform::EqualsNoCase(entry, archive::kDirectoryManifestName) &&
+           !platform::EqualsNoCase(entry, kSettingsExport);
+  });
+}
+
+// Where the client keeps its data when nothing says otherwise.
+std::string DefaultDataFolder(ClientContext& context) {
+  const std::optional<std::string> appData = context.shellFolders.Folder("AppData");
+  return appData ? JoinFolder(*appData, kDefaultDataBelowAppData) : std::string();
+}
+
+// The user's command line with every mention of the folder `from` (the data folder and
+// the settings file in it) made to name `to`.
+void PointCommandLineAt(ClientContext& context, std::string_view from, std::string_view to) {
+  const std::string commandLine = UserCommandLine(context);
+  std::string pointed;
+  std::size_t at = 0;
+  while (at < commandLine.size()) {
+    if (platform::EqualsNoCase(std::string_view(commandLine).substr(at, from.size()), from)) {
+      pointed += to;
+      at += from.size();
+    } else {
+      pointed += commandLine[at++];
+    }
+  }
+  const platform::Status written =
+      context.registry.Key(platform::RootKey::kCurrentUser, kUserCommandLineKey)
+          .SetString(kUserCommandLineValue, pointed);
+  if (!written) RecordFailure(context, kMessageRegistryImportFailed, written.message());
+}
+
 } // namespace
 
 std::string DataFolderFromCommandLine(const platform::FileSystem& files,
@@ -308,10 +345,21 @@ bool Restore(ClientContext& context, archive::BackupSelection& selection) {
     // The wizard names a folder, not a command line: it is taken as it stands.
     dataFolder = RestoreFolder(context, "", kWizardSubfolder);
   } else {
-    dataFolder = DataFolderFromCommandLine(context.files, UserCommandLine(context));
-    if (!dataFolder.empty()) dataFolder = TrustedDestination(context, dataFolder, currentFolder);
+    const std::string archived = DataFolderFromCommandLine(context.files, UserCommandLine(context));
+    dataFolder = archived.empty()
+                     ? currentFolder
+                     : TrustedDestination(context, archived,
+                                          currentFolder.empty() ? DefaultDataFolder(context)
+                                                                : currentFolder);
+    // The restored command line must name the folder the data went to, or the client
+    // would open a folder that holds none of it.
+    if (!archived.empty() && !dataFolder.empty() && !platform::EqualsNoCase(archived, dataFolder))
+      PointCommandLineAt(context, archived, dataFolder);
   }
   selection.ClientFolder = dataFolder;
+  // With no folder to put them in, the archive's files would stay behind unsaid.
+  if (dataFolder.empty() && HoldsDataFiles(context.session.ArchiveListing()))
+    RecordFailure(context, kMessageClientFolderMissing, selection.ArchivePath);
 
   context.wizard.SetRestoreBar(30);
   if (!dataFolder.empty()) {

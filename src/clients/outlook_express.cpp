@@ -11,6 +11,7 @@
 #include "clients/outlook_express_paths.h"
 #include "clients/windows_mail.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace corvane::clients::outlook_express {
 namespace {
@@ -354,15 +355,19 @@ private:
     const std::string fallback = variables_.userProfile + std::string(kStoreParent) + keyName;
     const std::string expanded = variables_.Expand(storeRoot);
     if (expanded.empty()) return ApplyDriveRule(context_.files, fallback);
-    return Trusted(expanded, fallback);
+    // A store root written with a variable already names its place in this user's
+    // folders once expanded; only a plain folder is the source environment's own.
+    return Trusted(expanded, fallback, expanded != storeRoot);
   }
 
   // A folder the archive names, when the restore may write there, moved to a drive of
   // this machine by the drive rule; the fallback otherwise.
-  std::string Trusted(const std::string& folder, const std::string& fallback) {
-    const std::string trusted = TrustedDestination(context_, folder, fallback);
+  std::string Trusted(const std::string& folder, const std::string& fallback,
+                      bool speltHere = false) {
+    const std::string trusted = speltHere ? TrustedDestinationHere(context_, folder, fallback)
+                                          : TrustedDestination(context_, folder, fallback);
     const std::string moved = ApplyDriveRule(context_.files, trusted);
-    return moved == trusted ? moved : TrustedDestination(context_, moved, fallback);
+    return moved == trusted ? moved : TrustedDestinationHere(context_, moved, fallback);
   }
 
   // Extracts the identity's exports for an item into the work folder and imports each
@@ -399,10 +404,19 @@ private:
           {{RootKey::kCurrentUser, std::string(kAddressBookKey)}});
     }
     // The address book goes where its settings, as just restored, say it lies.
-    const std::string folder = FolderOf(ReadUserString(context_, kAddressBookFileKey, ""));
+    const std::string file = ReadUserString(context_, kAddressBookFileKey, "");
+    const std::string folder = FolderOf(file);
     if (folder.empty()) return;
     const std::string destination = TrustedDestination(
         context_, folder, selection_.ClientFolder + "\\Microsoft\\Address Book\\");
+    // Restored elsewhere, the address book must be named where it now lies, or the
+    // client would open an empty one.
+    if (!platform::EqualsNoCase(destination, folder)) {
+      const platform::Status written =
+          context_.registry.Key(RootKey::kCurrentUser, kAddressBookFileKey)
+              .SetString("", destination + file.substr(folder.size()));
+      if (!written) RecordAdapterFailure(context_, kMessageRegistryImportFailed, written.message());
+    }
     archive::ExtractTree(context_.session, selection_.ArchivePath, kAddressBookPrefix, destination);
   }
 

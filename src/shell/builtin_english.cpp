@@ -84,6 +84,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageRegistryWriteFailed="Eroare la scriere in registry")",
     R"(MessageClientFolderNotFound="The e-mail client's folder was not found; the backup was restored into this folder:")",
     R"(MessageOtherUsersFolder="A folder named in the backup belongs to another user; the e-mail client's own folder was used instead of:")",
+    R"(MessageFolderMoved="A folder named in the backup lies among the folders of another user or another Windows environment; it was restored to the same place among this user's folders:")",
     R"(MessageAgentNotRecorded="Auto Backup: the last backup's time cannot be recorded, so no further backup is started until it is: ")",
     R"(MessageAgentDueNotStarted="Auto Backup: a backup is due but is not started, since the time of the next one cannot be recorded now: ")",
     R"(MessageAgentStartedNotRecorded="Auto Backup: the backup was started, but the time of the next one cannot be recorded: ")",

@@ -194,7 +194,14 @@ protected:
         contents += kHostileKeys;
         ++exports;
       } else if (folded.ends_with(".ini") && std::regex_search(contents, kAbsoluteFolder)) {
-        contents = std::regex_replace(contents, kAbsoluteFolder, "=" + HostileFolder() + "\\$1\\");
+        // The source's own user folders, which the manifest ends with, stay as they
+        // were: a folder below them is placed among this user's folders instead, which
+        // is the restore's to write, and this copy is about the folders it must refuse.
+        const std::size_t own = contents.find("[SourceFolders]");
+        const std::string tail = own == std::string::npos ? "" : contents.substr(own);
+        contents = std::regex_replace(contents.substr(0, own), kAbsoluteFolder,
+                                      "=" + HostileFolder() + "\\$1\\") +
+                   tail;
         ++folders;
       }
     }

@@ -412,7 +412,7 @@ TEST_F(MozillaTest, RestoreOfAnotherUsersProfilesStaysWithTheCurrentUser) {
 
   // Whether the old user's folder still exists or not, the profiles go below the
   // current user's application data: another user's profile is not this restore's to
-  // write, and the report says where they would have gone.
+  // write, and the report says where they were and where they went.
   ASSERT_TRUE(files_.RemoveTree(oldAppData + "\\Mozilla").ok());
   for (const bool oldUserExists : {true, false}) {
     SCOPED_TRACE(oldUserExists);
@@ -428,8 +428,8 @@ TEST_F(MozillaTest, RestoreOfAnotherUsersProfilesStaysWithTheCurrentUser) {
     EXPECT_FALSE(std::filesystem::exists(Host(oldAppData + "\\Mozilla")));
     EXPECT_EQ(std::filesystem::exists(Host("C:\\users\\olduser")), oldUserExists);
     ASSERT_FALSE(context_->notes.empty());
-    EXPECT_EQ(context_->notes[0].messageKey, kMessageOtherUsersFolder);
-    EXPECT_EQ(context_->notes[0].detail, oldAppData);
+    EXPECT_EQ(context_->notes[0].messageKey, kMessageFolderMoved);
+    EXPECT_EQ(context_->notes[0].detail, oldAppData + " \u2192 " + AppData());
   }
 }
 

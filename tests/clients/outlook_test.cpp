@@ -272,16 +272,17 @@ TEST_F(OutlookTest, AnotherUsersArchiveMovesEveryStoreToThisUser) {
   EXPECT_EQ(FilesBelow(Roaming()), Without(testing::OutlookRoamingFiles(), "outlook.FAV"));
   // The other user's folder gets no second copy.
   EXPECT_FALSE(files_.FileExists(alice.appData + "\\Microsoft\\Outlook\\Outlook.xml"));
-  // Stores of the missing drive and of the other user's documents join the local stores.
+  // Stores of the missing drive join the local stores; those of the other user's
+  // documents go to the same folder of this user's documents, and the report says so.
   std::map<std::string, std::string> local = testing::OutlookLocalFiles();
   for (const auto& [name, contents] : Without(testing::OutlookDriveDFiles(), "Old.pst"))
     local[name] = contents;
-  for (const auto& [name, contents] : testing::OutlookDocumentsFiles())
-    local[name] = contents;
   EXPECT_EQ(FilesBelow(Local()), local);
+  EXPECT_EQ(FilesBelow(DocumentsStores()), testing::OutlookDocumentsFiles());
   ASSERT_EQ(context_->notes.size(), 1u);
-  EXPECT_EQ(context_->notes[0].messageKey, kMessageOtherUsersFolder);
-  EXPECT_EQ(context_->notes[0].detail, alice.documents + "\\Outlook-Dateien\\");
+  EXPECT_EQ(context_->notes[0].messageKey, kMessageFolderMoved);
+  EXPECT_EQ(context_->notes[0].detail, alice.documents + "\\Outlook-Dateien\\ \u2192 " +
+                                           DocumentsStores() + "\\");
 
   const std::string here = Local() + "\\";
   struct StoreValue {
@@ -298,7 +299,7 @@ TEST_F(OutlookTest, AnotherUsersArchiveMovesEveryStoreToThisUser) {
        here + "Archive.pst"},
       {"Work\\8503020000000000c000000000000046", outlook::kStorePathValue, here + "Private.pst"},
       {"Work\\a2c7b0e4d1f34e2c9b8a7f6e5d4c3b2a", outlook::kUnicodeStorePathValue,
-       here + "Persönlich.pst"},
+       DocumentsStores() + "\\Persönlich.pst"},
   };
   for (const std::string_view form : {outlook::kProfilesKey, outlook::kOlderProfilesKey}) {
     for (const StoreValue& expected : kExpected) {
@@ -311,7 +312,7 @@ TEST_F(OutlookTest, AnotherUsersArchiveMovesEveryStoreToThisUser) {
                         .Subkey("Work\\a2c7b0e4d1f34e2c9b8a7f6e5d4c3b2a")
                         .ReadBinary(outlook::kUnicodeStorePathValue);
   ASSERT_TRUE(wide.ok() && *wide);
-  EXPECT_EQ(**wide, outlook::EncodeUnicodeStorePath(here + "Persönlich.pst"));
+  EXPECT_EQ(**wide, outlook::EncodeUnicodeStorePath(DocumentsStores() + "\\Persönlich.pst"));
 }
 
 // An archive made where the profiles lie in the older form, as on the older Windows.

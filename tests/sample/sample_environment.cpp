@@ -4,11 +4,16 @@
 //
 //   corvane-sample-environment make <prefix folder>
 //       makes the environment and prints one line "client <keyword> <name>" per client
-//   corvane-sample-environment make-installation <folder>
-//       makes a Windows XP installation on disk whose user "bob" has Outlook Express and
-//       Eudora, and prints the same lines for those two clients
-//   corvane-sample-environment compare <sample prefix or installation> <restored prefix>
-//       compares each client's folders and registry keys; exit status 1 on a difference
+//   corvane-sample-environment make-installation <folder> [xp|10]
+//       makes a Windows installation on disk (Windows XP unless "10" is given) whose user
+//       "Bob" has the same clients in the layout's own folders ("Documents and
+//       Settings\Bob\Application Data" on XP, "Users\Bob\AppData\Roaming" on 10;
+//       Outlook Express on XP only), and prints "user Bob" and the same client lines
+//   corvane-sample-environment compare <sample prefix or installation> <restored one>
+//       compares each client's folders and registry keys; exit status 1 on a difference.
+//       Folders are compared by what they are to their user (the application data, the
+//       favorites, a place in the profile), so a sample restored for another user or
+//       into another layout compares with its own folders
 //
 // A client joins the sample with one row in kClients.
 
@@ -27,12 +32,12 @@
 #include "platform/prefix.h"
 #include "platform/prefix_setup.h"
 #include "platform/registry.h"
+#include "platform/shell_folders.h"
 #include "support/eudora_fixture.h"
 #include "support/favorites_fixture.h"
 #include "support/hive_builder.h"
 #include "support/host_files.h"
 #include "support/installation_fixture.h"
-#include "support/mail_installation.h"
 #include "support/outlook_express_fixture.h"
 #include "support/prefix_files.h"
 #include "support/the_bat_fixture.h"
@@ -44,12 +49,27 @@ namespace fs = std::filesystem;
 using namespace corvane;
 
 // What a client's writer gets: the environment's files and registry, and the user's
-// application data folder.
+// folders.
 struct SampleEnvironment {
   const testing::PrefixFiles& files;
   platform::Registry& registry;
-  std::string appData;
   std::string userName;
+  std::string profile;
+  std::string appData;
+  std::string favorites;
+  bool windowsDisk = false; // a Windows installation on disk, not a prefix
+
+  testing::OutlookExpressPlace OutlookExpress() const {
+    if (!windowsDisk) return {};
+    return {profile, appData};
+  }
+};
+
+// A folder of the user's, by what it is to the user ("Profile", or a shell folder's
+// name such as "AppData") and the path below it.
+struct SampleFolder {
+  std::string kind;
+  std::string below;
 };
 
 struct SampleClient {
@@ -57,9 +77,9 @@ struct SampleClient {
   std::string keyword;
   std::string name;
   std::function<void(SampleEnvironment&)> write;
-  // What a restore must bring back: folders below the user's profile, and registry keys
-  // of the current user.
-  std::vector<std::string> profileFolders;
+  // What a restore must bring back: the user's folders, and registry keys of the
+  // current user.
+  std::vector<SampleFolder> folders;
   std::vector<std::string> userKeys;
   // Files of those folders ("/" separators) and values of those keys ("key\\value") that a
   // restore is not meant to bring back as they were.
@@ -76,10 +96,11 @@ using testing::ApplyKeys;
 
 // The identities' mail stores below the user's profile, for the sample's user name (the
 // stores' places do not depend on it).
-std::vector<std::string> OutlookExpressStores() {
-  std::vector<std::string> folders;
+std::vector<SampleFolder> OutlookExpressFolders() {
+  std::vector<SampleFolder> folders;
   for (const testing::OutlookExpressIdentity& identity : testing::OutlookExpressIdentities("user"))
-    folders.push_back(identity.storeBelowProfile);
+    folders.push_back({"Profile", identity.storeBelowProfile});
+  folders.push_back({"AppData", "Microsoft\\Address Book"});
   return folders;
 }
 
@@ -112,7 +133,7 @@ const std::vector<SampleClient>& Clients() {
              .Key(platform::RootKey::kLocalMachine, "Software\\Mozilla\\Mozilla Thunderbird")
              .Create();
        },
-       {"AppData\\Roaming\\Thunderbird"},
+       {{"AppData", "Thunderbird"}},
        {}},
       {"thebat",
        "The Bat!",
@@ -121,7 +142,7 @@ const std::vector<SampleClient>& Clients() {
          ApplyKeys(sample.registry, platform::RootKey::kCurrentUser, testing::TheBatUserKeys());
          RegisterMailClient(sample.registry, "The Bat!");
        },
-       {"AppData\\Roaming\\The Bat!"},
+       {{"AppData", "The Bat!"}},
        {"Software\\RIT"},
        {std::string(testing::kTheBatStrayFile)}},
       {"eudora",
@@ -136,46 +157,48 @@ const std::vector<SampleClient>& Clients() {
                    testing::EudoraMachineKeys(commandLine));
          RegisterMailClient(sample.registry, "Eudora");
        },
-       {"AppData\\Roaming\\Qualcomm\\Eudora"},
+       {{"AppData", "Qualcomm\\Eudora"}},
        {},
        testing::EudoraUncoveredFiles()},
       {"favorites",
        "Internet Explorer favorites",
        [](SampleEnvironment& sample) {
-         // The favorites lie in the user's profile, two levels above the application data.
-         const std::string profile =
-             sample.appData.substr(0, sample.appData.rfind("\\AppData\\Roaming"));
-         testing::WriteFavorites(sample.files, profile + "\\Favorites");
+         testing::WriteFavorites(sample.files, sample.favorites);
          ApplyKeys(sample.registry, platform::RootKey::kCurrentUser,
                    testing::InternetExplorerUserKeys());
        },
-       {"Favorites"},
+       {{"Favorites", ""}},
        {"Software\\Microsoft\\Internet Explorer\\TypedURLs"},
        // Only the shortcuts belong to the favorites.
        KeysOf(testing::FavoritesOtherFiles())},
       {"oexpress",
        "Outlook Express",
        [](SampleEnvironment& sample) {
-         testing::WriteOutlookExpress(sample.files, sample.userName);
+         testing::WriteOutlookExpress(sample.files, sample.userName, sample.OutlookExpress());
          ApplyKeys(sample.registry, platform::RootKey::kCurrentUser,
-                   testing::OutlookExpressUserKeys(sample.userName));
+                   testing::OutlookExpressUserKeys(sample.userName, sample.OutlookExpress()));
          ApplyKeys(sample.registry, platform::RootKey::kLocalMachine,
                    testing::OutlookExpressMachineKeys());
          RegisterMailClient(sample.registry, "Outlook Express");
        },
-       OutlookExpressStores(),
+       OutlookExpressFolders(),
        {"Identities"},
        OutlookExpressValuesNotCovered()},
   };
   return kClients;
 }
 
-std::string ProfileOf(const platform::Prefix& prefix) {
-  return "C:\\users\\" + prefix.UserName();
-}
-
-std::string AppDataOf(const platform::Prefix& prefix) {
-  return ProfileOf(prefix) + "\\AppData\\Roaming";
+// The sample's folders as the environment's own shell folders name them.
+SampleEnvironment SampleIn(const testing::PrefixFiles& files, platform::Registry& registry,
+                           std::string userName, bool windowsDisk) {
+  const platform::ShellFolders folders(registry);
+  return {files,
+          registry,
+          std::move(userName),
+          folders.UserProfile(),
+          folders.Folder("AppData").value_or(folders.UserProfile() + "\\AppData\\Roaming"),
+          folders.Folder("Favorites").value_or(folders.UserProfile() + "\\Favorites"),
+          windowsDisk};
 }
 
 int Make(const fs::path& root) {
@@ -193,7 +216,7 @@ int Make(const fs::path& root) {
   fs::remove(root / "dosdevices" / "c:");
   fs::remove(root / "dosdevices" / "z:");
   const testing::PrefixFiles files(root);
-  SampleEnvironment sample{files, registry, AppDataOf(prefix), prefix.UserName()};
+  SampleEnvironment sample = SampleIn(files, registry, prefix.UserName(), false);
   for (const SampleClient& client : Clients()) {
     client.write(sample);
     std::cout << "client " << client.keyword << " " << client.name << "\n";
@@ -201,29 +224,46 @@ int Make(const fs::path& root) {
   return 0;
 }
 
-// The user of the sample installation.
-constexpr std::string_view kInstallationUser = "bob";
+// The user of the sample installation, spelt as Windows shows a user who gave his name.
+constexpr std::string_view kInstallationUser = "Bob";
 
-int MakeInstallation(const fs::path& folder) {
+int MakeInstallation(const fs::path& folder, testing::WindowsLayout layout) {
   if (fs::exists(folder) && !fs::is_empty(folder)) {
     std::cerr << "The folder " << folder << " is not empty; the sample needs a new one.\n";
     return 1;
   }
-  // The fixture writers reach the installation's C: through the drive links of a
-  // prefix-like folder of their own, which is gone afterwards.
-  const fs::path drives = folder.parent_path() / (folder.filename().string() + ".drives");
-  testing::BuildMailInstallation(folder, testing::WindowsLayout::kXp, kInstallationUser, drives);
-  fs::remove_all(drives);
-  std::cout << "user " << kInstallationUser << "\n";
-  for (const SampleClient& client : Clients()) {
-    if (client.keyword == "oexpress" || client.keyword == "eudora")
+  testing::InstallationFixture fixture;
+  fixture.layout = layout;
+  fixture.users.push_back({std::string(kInstallationUser)});
+  testing::BuildInstallation(folder, fixture);
+  {
+    // The clients' writers fill the installation through its own registry and a drive C:
+    // that is its folder, made in a prefix-like folder of their own that is gone after.
+    const fs::path drives = folder.parent_path() / (folder.filename().string() + ".drives");
+    const testing::PrefixFiles files(drives);
+    files.MapDrive('c', folder);
+    platform::Registry registry(platform::Prefix::ForInstallation(
+        testing::OpenFixtureInstallation(folder, std::string(kInstallationUser))));
+    SampleEnvironment sample = SampleIn(files, registry, std::string(kInstallationUser), true);
+    std::cout << "user " << kInstallationUser << "\n";
+    for (const SampleClient& client : Clients()) {
+      // Outlook Express came with Windows up to XP only.
+      if (client.keyword == "oexpress" && layout != testing::WindowsLayout::kXp) continue;
+      client.write(sample);
       std::cout << "client " << client.keyword << " " << client.name << "\n";
+    }
+    fs::remove_all(drives);
+  }
+  // Writing a hive keeps the hive before it beside it; the sample is a fresh disk.
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().find(".corvane-") != std::string::npos)
+      fs::remove(entry.path());
   }
   return 0;
 }
 
-// The sample to compare with: a Windows installation on disk, opened for reading only
-// for its first user, or a Wine prefix.
+// A side of a comparison: a Windows installation on disk, opened for reading only for
+// its first user, or a Wine prefix.
 platform::Prefix SampleOf(const fs::path& root) {
   if (!platform::IsInstallationFolder(root)) return platform::Prefix(root);
   platform::Result<std::vector<platform::InstallationUser>> users =
@@ -251,16 +291,24 @@ void ValuesBelow(const platform::RegistryKey& key, const std::string& path,
 
 int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
   const platform::Prefix sample = SampleOf(sampleRoot);
-  const platform::Prefix restored(restoredRoot);
+  const platform::Prefix restored = SampleOf(restoredRoot);
   const platform::FileSystem sampleFiles(sample);
   const platform::FileSystem restoredFiles(restored);
   platform::Registry sampleRegistry(sample);
   platform::Registry restoredRegistry(restored);
   int differences = 0;
+  const platform::ShellFolders sampleFolders(sampleRegistry);
+  const platform::ShellFolders restoredFolders(restoredRegistry);
+  const auto place = [](const platform::ShellFolders& folders, const SampleFolder& folder) {
+    std::string base = folder.kind == "Profile" ? folders.UserProfile()
+                                                : folders.Folder(folder.kind).value_or("");
+    return folder.below.empty() ? base : base + "\\" + folder.below;
+  };
   for (const SampleClient& client : Clients()) {
-    for (const std::string& folder : client.profileFolders) {
-      const auto from = sampleFiles.Paths().ToHostPath(ProfileOf(sample) + "\\" + folder);
-      const auto to = restoredFiles.Paths().ToHostPath(ProfileOf(restored) + "\\" + folder);
+    for (const SampleFolder& sampleFolder : client.folders) {
+      const std::string folder = place(sampleFolders, sampleFolder);
+      const auto from = sampleFiles.Paths().ToHostPath(folder);
+      const auto to = restoredFiles.Paths().ToHostPath(place(restoredFolders, sampleFolder));
       const auto expected = from ? FilesBelow(*from) : std::map<std::string, std::string>{};
       const auto actual = to ? FilesBelow(*to) : std::map<std::string, std::string>{};
       int same = 0;
@@ -315,13 +363,18 @@ int Compare(const fs::path& sampleRoot, const fs::path& restoredRoot) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 2 && arguments[0] == "make") return Make(arguments[1]);
-  if (arguments.size() == 2 && arguments[0] == "make-installation")
-    return MakeInstallation(fs::absolute(arguments[1]));
+  if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == "make-installation" &&
+      (arguments.size() == 2 || arguments[2] == "xp" || arguments[2] == "10")) {
+    return MakeInstallation(fs::absolute(arguments[1]),
+                            arguments.size() == 3 && arguments[2] == "10"
+                                ? testing::WindowsLayout::kWindows10
+                                : testing::WindowsLayout::kXp);
+  }
   if (arguments.size() == 3 && arguments[0] == "compare")
     return Compare(fs::absolute(arguments[1]), fs::absolute(arguments[2]));
   std::cerr << "usage: corvane-sample-environment make <prefix folder>\n"
-               "       corvane-sample-environment make-installation <folder>\n"
+               "       corvane-sample-environment make-installation <folder> [xp|10]\n"
                "       corvane-sample-environment compare <sample prefix or installation> "
-               "<restored prefix>\n";
+               "<restored prefix or installation>\n";
   return 2;
 }

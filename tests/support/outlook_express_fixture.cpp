@@ -8,8 +8,12 @@ using platform::RegistryValue;
 // The first bytes of a mail store file, so that the stores look like what they are.
 const std::string kDbxHeader("\xCF\xAD\x12\xFE\xC5\xFD\x74\x6F\x66\xE3\xD1\x11", 12);
 
-std::string Profile(std::string_view userName) {
-  return "C:\\users\\" + std::string(userName);
+std::string Profile(std::string_view userName, const OutlookExpressPlace& place = {}) {
+  return place.profile.empty() ? "C:\\users\\" + std::string(userName) : place.profile;
+}
+
+std::string AppData(std::string_view userName, const OutlookExpressPlace& place) {
+  return place.appData.empty() ? Profile(userName, place) + "\\AppData\\Roaming" : place.appData;
 }
 
 std::string ToWindows(std::string_view relative) {
@@ -82,7 +86,8 @@ void AddIdentityKeys(std::vector<HiveKeyFixture>& keys, const OutlookExpressIden
 
 } // namespace
 
-std::vector<OutlookExpressIdentity> OutlookExpressIdentities(std::string_view userName) {
+std::vector<OutlookExpressIdentity> OutlookExpressIdentities(std::string_view userName,
+                                                             const OutlookExpressPlace& place) {
   const std::string localData = "Local Settings\\Application Data\\Identities\\";
   const std::string main = "{1C2A7F30-0D4B-4E6A-9B1E-5D3C8A000001}";
   const std::string work = "{1C2A7F30-0D4B-4E6A-9B1E-5D3C8A000002}";
@@ -90,7 +95,7 @@ std::vector<OutlookExpressIdentity> OutlookExpressIdentities(std::string_view us
   return {
       {main, "Main Identity", "%UserProfile%\\" + localData + main + "\\Microsoft\\Outlook Express",
        localData + main + "\\Microsoft\\Outlook Express"},
-      {work, "Work", Profile(userName) + "\\Mail\\Work\\", "Mail\\Work"},
+      {work, "Work", Profile(userName, place) + "\\Mail\\Work\\", "Mail\\Work"},
       {family, "Family", "%userprofile%\\" + localData + family + "\\Microsoft\\Outlook Express",
        localData + family + "\\Microsoft\\Outlook Express"},
   };
@@ -145,8 +150,9 @@ const std::map<std::string, std::string>& WindowsMailFiles() {
   return kFiles;
 }
 
-std::string OutlookExpressAddressBookFolder(std::string_view userName) {
-  return Profile(userName) + "\\AppData\\Roaming\\Microsoft\\Address Book";
+std::string OutlookExpressAddressBookFolder(std::string_view userName,
+                                            const OutlookExpressPlace& place) {
+  return AppData(userName, place) + "\\Microsoft\\Address Book";
 }
 
 std::string OutlookExpressStationeryFolder() {
@@ -157,9 +163,10 @@ std::string WindowsMailFolder(std::string_view userName) {
   return Profile(userName) + "\\AppData\\Local\\Microsoft\\Windows Mail";
 }
 
-std::vector<HiveKeyFixture> OutlookExpressUserKeys(std::string_view userName) {
+std::vector<HiveKeyFixture> OutlookExpressUserKeys(std::string_view userName,
+                                                   const OutlookExpressPlace& place) {
   std::vector<HiveKeyFixture> keys;
-  const std::vector<OutlookExpressIdentity> identities = OutlookExpressIdentities(userName);
+  const std::vector<OutlookExpressIdentity> identities = OutlookExpressIdentities(userName, place);
   keys.push_back({"identities",
                   {{"Default User ID", RegistryValue::String(identities[0].keyName)},
                    {"Last User ID", RegistryValue::String(identities[1].keyName)},
@@ -176,7 +183,7 @@ std::vector<HiveKeyFixture> OutlookExpressUserKeys(std::string_view userName) {
       {"Software\\Microsoft\\WAB\\WAB4",
        {{"FirstRun", RegistryValue::Dword(1)}, {"ShowAllContacts", RegistryValue::Dword(0)}}});
   keys.push_back({"Software\\Microsoft\\WAB\\WAB4\\Wab File Name",
-                  {{"", RegistryValue::String(OutlookExpressAddressBookFolder(userName) + "\\" +
+                  {{"", RegistryValue::String(OutlookExpressAddressBookFolder(userName, place) + "\\" +
                                               "bob.wab")}}});
   keys.push_back({"Software\\Microsoft\\WAB\\WAB Sort State",
                   {{"State", RegistryValue::Binary(std::string_view("\x01\x00\x00\x00", 4))}}});
@@ -200,13 +207,18 @@ std::vector<HiveKeyFixture> OutlookExpressMachineKeys() {
   };
 }
 
-void WriteOutlookExpress(const PrefixFiles& prefix, std::string_view userName) {
-  for (const OutlookExpressIdentity& identity : OutlookExpressIdentities(userName)) {
-    WriteFiles(prefix, Profile(userName) + "\\" + identity.storeBelowProfile,
+void WriteOutlookExpress(const PrefixFiles& prefix, std::string_view userName,
+                         const OutlookExpressPlace& place) {
+  for (const OutlookExpressIdentity& identity : OutlookExpressIdentities(userName, place)) {
+    WriteFiles(prefix, Profile(userName, place) + "\\" + identity.storeBelowProfile,
                OutlookExpressStoreFiles(identity));
   }
-  WriteFiles(prefix, OutlookExpressAddressBookFolder(userName), OutlookExpressAddressBookFiles());
+  WriteFiles(prefix, OutlookExpressAddressBookFolder(userName, place),
+             OutlookExpressAddressBookFiles());
   WriteFiles(prefix, OutlookExpressStationeryFolder(), OutlookExpressStationeryFiles());
+  // Windows Mail came with Vista alone; only the prefix, which plays every version,
+  // keeps a store of it beside Outlook Express's.
+  if (!place.profile.empty()) return;
   WriteFiles(prefix, WindowsMailFolder(userName), WindowsMailFiles());
   prefix.MakeFolder(WindowsMailFolder(userName) + "\\" + ToWindows(kWindowsMailEmptyFolder));
 }

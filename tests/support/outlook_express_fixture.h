@@ -26,8 +26,17 @@ struct OutlookExpressIdentity {
   std::string storeBelowProfile;
 };
 
+// Where the user's folders lie. Left empty, the profile is C:\users\<user> and the
+// application data its AppData\Roaming, as in a Wine prefix; a Windows installation on
+// disk names its own ("C:\Documents and Settings\Bob", "...\Application Data").
+struct OutlookExpressPlace {
+  std::string profile = {};
+  std::string appData = {};
+};
+
 // The identities in the registry's order of their key names.
-std::vector<OutlookExpressIdentity> OutlookExpressIdentities(std::string_view userName);
+std::vector<OutlookExpressIdentity> OutlookExpressIdentities(std::string_view userName,
+                                                             const OutlookExpressPlace& place = {});
 
 // The files of one identity's mail store: file name -> contents.
 std::map<std::string, std::string> OutlookExpressStoreFiles(const OutlookExpressIdentity& identity);
@@ -40,16 +49,19 @@ const std::map<std::string, std::string>& WindowsMailFiles();
 inline constexpr std::string_view kWindowsMailEmptyFolder = "Local Folders/Deleted Items";
 
 // Folders, for a user of that name (C:\users\<user>\...).
-std::string OutlookExpressAddressBookFolder(std::string_view userName);
+std::string OutlookExpressAddressBookFolder(std::string_view userName,
+                                            const OutlookExpressPlace& place = {});
 std::string OutlookExpressStationeryFolder();
 std::string WindowsMailFolder(std::string_view userName);
 
 // The user's and the machine's keys of both clients.
-std::vector<HiveKeyFixture> OutlookExpressUserKeys(std::string_view userName);
+std::vector<HiveKeyFixture> OutlookExpressUserKeys(std::string_view userName,
+                                                   const OutlookExpressPlace& place = {});
 std::vector<HiveKeyFixture> OutlookExpressMachineKeys();
 
 // Writes the files of both clients; the keys are written by the caller with the rest
 // of the hive.
-void WriteOutlookExpress(const PrefixFiles& prefix, std::string_view userName);
+void WriteOutlookExpress(const PrefixFiles& prefix, std::string_view userName,
+                         const OutlookExpressPlace& place = {});
 
 } // namespace corvane::testing
