@@ -3,8 +3,9 @@
 # e-mail clients and their data, backs up every client in it with "/b", restores each
 # archive with "/r" into a second, empty environment, and compares what came back. Its
 # second part does the same for a Windows installation on disk (a Windows XP "C:" folder
-# whose user bob has Outlook Express and Eudora): backed up with --windows, restored into
-# a fresh Wine prefix, compared, and the disk checked to be as it was.
+# whose user Bob keeps five clients in "Documents and Settings"): backed up with
+# --windows, restored into a fresh Wine prefix of this machine's user, compared folder by
+# folder with where each belongs there, and the disk checked to be as it was.
 # Everything it makes lies in build/main-job/; ~/.wine and ~/.config are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,8 +67,8 @@ else
 fi
 
 # The second part: a Windows disk moved into a Wine prefix. The prefix's Windows user is
-# the installation's (Wine takes it from $USER), so that the folders the archives name
-# belong to the same user there.
+# this machine's, not the disk's, and its folders are laid out as Wine lays them out: the
+# restore puts each folder the archives name at the same place among that user's folders.
 windows="$work/windows"
 rescue="$work/rescue"
 moved="$work/moved-prefix"
@@ -86,12 +87,12 @@ echo "   The installation is unchanged."
 echo "== Restoring each archive into the fresh Wine prefix $moved"
 for archive in "$rescue"/*.cvb; do
   echo "   corvane restore --from $(basename "$archive") --to $work/moved-extracted"
-  USER="$user" WINEPREFIX="$moved" "$bin/corvane" restore --from "$archive" \
+  WINEPREFIX="$moved" "$bin/corvane" restore --from "$archive" \
     --to "$work/moved-extracted" </dev/null
 done
 
 echo "== Comparing the prefix with the installation"
-if USER="$user" "$bin/corvane-sample-environment" compare "$windows" "$moved"; then
+if "$bin/corvane-sample-environment" compare "$windows" "$moved"; then
   echo "== Done: everything came back. Installation: $windows; archives: $rescue; prefix: $moved"
 else
   echo "== Differences found (listed above)."

@@ -277,6 +277,62 @@ TEST_F(AdapterStepsTest, ArchiveFoldersNeverNameAPlaceThatRunsFilesOrIsAnotherUs
   }
 }
 
+// A manifest's record of the user's folders where the archive was made: a Windows XP
+// disk's user Bob here.
+TEST_F(AdapterStepsTest, FoldersOfTheArchivesUserMoveToTheSamePlaceAmongThisUsersFolders) {
+  const std::string source = "C:\\Documents and Settings\\Bob";
+  prefix_.WriteFile("C:\\craft\\infobak.ini",
+                    "[Backup]\r\nEmailClient=Eudora\r\n[SourceFolders]\r\nProfile=" + source +
+                        "\r\nAppData=" + source + "\\Application Data\r\nLocal AppData=" + source +
+                        "\\Local Settings\\Application Data\r\nPersonal=" + source +
+                        "\\My Documents\r\nDesktop=not a folder\r\n");
+  platform::IniFile manifest(Host("C:\\craft\\infobak.ini"));
+  context_->archivedFolders = ArchivedFolders::Read(manifest);
+  const std::string profile = shellFolders_.UserProfile();
+  const std::string fallback = AppData() + "\\Client";
+
+  const struct {
+    std::string folder;
+    std::string placed; // empty: judged as it stands
+  } kCases[] = {
+      // The deepest of the archived folders decides, letter case and trailing dots aside.
+      {source + "\\Application Data\\Qualcomm\\Eudora", AppData() + "\\Qualcomm\\Eudora"},
+      {"c:\\DOCUMENTS AND SETTINGS\\bob\\local settings\\application data.\\Identities\\",
+       *shellFolders_.Folder("Local AppData") + "\\Identities\\"},
+      {source + "\\My Documents\\Outlook", shellFolders_.DocumentsFolder() + "\\Outlook"},
+      {source + "\\Mail\\Work\\", profile + "\\Mail\\Work\\"},
+      {source, profile},
+      // Beside the archived folders, and where a value is no folder: as it stands.
+      {"C:\\Documents and Settings\\Bobby\\Mail", ""},
+      {"C:\\Mail\\Bob", ""},
+      {"D:\\Documents and Settings\\Bob\\Mail", ""},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.folder);
+    context_->notes.clear();
+    const std::string chosen = TrustedDestination(*context_, testCase.folder, fallback);
+    if (testCase.placed.empty()) {
+      EXPECT_EQ(chosen, TrustedDestinationHere(*context_, testCase.folder, fallback));
+      EXPECT_EQ(NoteDetails(kMessageFolderMoved), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(chosen, testCase.placed);
+      EXPECT_EQ(NoteDetails(kMessageFolderMoved),
+                std::vector<std::string>{testCase.folder + " \u2192 " + testCase.placed});
+    }
+  }
+
+  // A folder that is this user's already, and any folder of an archive that records
+  // none, are judged as they stand.
+  context_->archivedFolders = ArchivedFolders::Of(shellFolders_);
+  EXPECT_EQ(context_->archivedFolders.Rebased(AppData() + "\\Eudora", shellFolders_),
+            std::nullopt);
+  context_->archivedFolders = ArchivedFolders();
+  context_->notes.clear();
+  EXPECT_EQ(TrustedDestination(*context_, "C:\\users\\other\\Mail", fallback), fallback);
+  EXPECT_EQ(NoteDetails(kMessageOtherUsersFolder),
+            std::vector<std::string>{"C:\\users\\other\\Mail"});
+}
+
 TEST_F(AdapterStepsTest, TheWizardsChoiceReplacesTheClientFolder) {
   EXPECT_EQ(RestoreFolder(*context_, "C:\\Client", "Thunderbird"), "C:\\Client");
   wizard_.otherDirectory = true;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,78 @@ TEST_P(InstallationProgramTest, BackupRestoresBackIntoAnInstallationAsHivexReads
   EXPECT_EQ(MissingFiles(target / "users" / std::string(kUser) / "AppData/Roaming/Qualcomm/Eudora",
                          CoveredEudoraFiles()),
             std::vector<std::string>{});
+}
+
+// The sample tool's disk, in the layout's own folders (Bob's "Application Data" below
+// "Documents and Settings" on XP, "AppData\Roaming" below "Users" on 10) with every client
+// it has there, moved into the Wine prefix of a user of another name, and back: each
+// client's folders arrive among that user's own folders, and nothing is left in a copy
+// of the other layout.
+TEST_P(InstallationProgramTest, EveryClientOfARealLayoutMovesToAnotherUserAndBack) {
+  const bool xp = GetParam() == WindowsLayout::kXp;
+  const CorvaneLaunch sampleTool{CORVANE_SAMPLE_ENVIRONMENT_PATH, {}};
+  std::map<std::string, std::string> environment = Environment(temp_.path() / "prefix");
+  environment["USER"] = "carol";
+  const auto clientsOf = [](const std::string& lines) {
+    std::string list;
+    std::istringstream in(lines);
+    for (std::string kind, keyword, rest; in >> kind >> keyword && std::getline(in, rest);) {
+      if (kind == "client") list += (list.empty() ? "" : ",") + keyword;
+    }
+    return list;
+  };
+
+  const CorvaneRun made =
+      RunCorvane(sampleTool, {"make-installation", installation_.string(), xp ? "xp" : "10"},
+                 environment);
+  ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+  const std::string clients = clientsOf(made.standardOutput);
+  EXPECT_EQ(clients, xp ? "thunderbird,thebat,eudora,favorites,oexpress"
+                        : "thunderbird,thebat,eudora,favorites");
+  const CorvaneRun backup = RunCorvane({"--windows", installation_.string(), "backup",
+                                        "--clients", clients, "--to", backups_.string()},
+                                       environment);
+  ASSERT_EQ(backup.exitStatus, 0) << backup.standardError;
+  const fs::path prefix = temp_.path() / "prefix";
+  std::string notes;
+  for (const std::string& archive : testing::NamesIn(backups_)) {
+    const CorvaneRun restore = RunCorvane({"restore", "--from", (backups_ / archive).string(),
+                                           "--to", (temp_.path() / "restored").string()},
+                                          environment);
+    EXPECT_EQ(restore.exitStatus, 0) << archive << ": " << restore.standardError;
+    notes += restore.standardOutput + restore.standardError;
+  }
+  const CorvaneRun compared =
+      RunCorvane(sampleTool, {"compare", installation_.string(), prefix.string()}, environment);
+  EXPECT_EQ(compared.exitStatus, 0) << compared.standardOutput;
+  EXPECT_FALSE(fs::exists(prefix / "drive_c" / "Documents and Settings"));
+  EXPECT_FALSE(fs::exists(prefix / "drive_c" / "users" / "Bob"));
+  EXPECT_NE(notes.find("C:\\users\\carol\\AppData\\Roaming\\Qualcomm\\Eudora"), std::string::npos)
+      << notes;
+  if (!xp) return;
+
+  // Back: the prefix's backups restored into an installation of Bob with no mail yet.
+  const fs::path back = temp_.path() / "back";
+  testing::InstallationFixture fixture;
+  fixture.layout = GetParam();
+  fixture.users.push_back({"Bob"});
+  testing::BuildInstallation(back, fixture);
+  const fs::path again = temp_.path() / "again";
+  const CorvaneRun backupHere = RunCorvane(
+      {"backup", "--clients", clients, "--to", again.string()}, environment);
+  ASSERT_EQ(backupHere.exitStatus, 0) << backupHere.standardError;
+  for (const std::string& archive : testing::NamesIn(again)) {
+    const CorvaneRun restore =
+        RunCorvane({"--windows", back.string(), "restore", "--from", (again / archive).string(),
+                    "--to", (temp_.path() / "restored").string()},
+                   environment);
+    EXPECT_EQ(restore.exitStatus, 0) << archive << ": " << restore.standardError;
+  }
+  const CorvaneRun comparedBack =
+      RunCorvane(sampleTool, {"compare", installation_.string(), back.string()}, environment);
+  EXPECT_EQ(comparedBack.exitStatus, 0) << comparedBack.standardOutput;
+  EXPECT_TRUE(fs::exists(back / "Documents and Settings" / "Bob" / "Application Data" /
+                         "Qualcomm" / "Eudora" / "eudora.ini"));
 }
 
 TEST_P(InstallationProgramTest, ChoosingTheUserOrAWrongOptionEndsBeforeAnyJob) {
