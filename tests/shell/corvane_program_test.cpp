@@ -397,12 +397,16 @@ TEST_F(CorvaneProgramTest, PasswordIsAskedOnTheTerminalOnce) {
                                                "/p:" + out.string()};
   const std::map<std::string, std::string> environment = Environment(prefixRoot_);
   testing::ChildSession session(testing::ChildSession::Terminal::kPseudoTerminal, [&] {
-    const CorvaneRun run = RunCorvane(parameters, environment, CorvaneTerminal::kInherited);
+    const CorvaneRun run = RunCorvane(parameters, environment, CorvaneTerminal::kInherited,
+                                      std::chrono::seconds(120));
     return std::to_string(run.exitStatus) + "\n" + run.standardError;
   });
-  ASSERT_TRUE(session.WaitForOutput("Backup password:")) << session.Output();
+  // A loaded machine running the sanitizer build takes well beyond the usual patience
+  // to derive the key and restore; the test is about what is asked, not how fast.
+  constexpr std::chrono::seconds kPatience{120};
+  ASSERT_TRUE(session.WaitForOutput("Backup password:", kPatience)) << session.Output();
   session.Type("secret\r");
-  const std::optional<std::string> result = session.Result();
+  const std::optional<std::string> result = session.Result(kPatience);
   ASSERT_TRUE(result.has_value()) << session.Output();
   EXPECT_TRUE(result->starts_with("0\n")) << *result;
   const std::string shown = session.Output();
