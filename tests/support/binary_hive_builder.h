@@ -19,6 +19,10 @@ namespace corvane::testing {
 struct BinaryHiveKey {
   std::string path; // below the hive's root, "Software\\Vendor\\Key"
   std::vector<std::pair<std::string, platform::RegistryValue>> values = {};
+  // Makes the key a symbolic link, as Windows keeps one: the link flag in its record and
+  // the target ("\\Registry\\Machine\\System\\ControlSet001") as its REG_LINK value
+  // "SymbolicLinkValue", in UTF-16 without a terminator.
+  std::optional<std::string> linkTarget = {};
 };
 
 // The smallest hive Windows and hivex accept: a root key without subkeys or values.
