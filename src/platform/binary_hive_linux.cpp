@@ -333,8 +333,7 @@ Status WriteBinaryHive(const std::filesystem::path& file, const HiveFile& tree,
   if (!hive->clean()) return MakeError(NotCleanHiveRefusal(file));
   const hive_node_h root = hivex_root(hive->handle.get());
   if (root == 0) return Damaged(file, "no root key");
-  if (Status synced = SyncNode(hive->handle.get(), root, tree.root(), file); !synced)
-    return synced;
+  if (Status synced = SyncNode(hive->handle.get(), root, tree.root(), file); !synced) return synced;
 
   std::filesystem::path temporary = file;
   temporary += ".corvane-new";

@@ -189,9 +189,9 @@ void AddBinaryHiveKeys(const std::filesystem::path& file, const std::vector<Bina
     }
     std::vector<std::pair<std::string, platform::RegistryValue>> values = key.values;
     if (key.linkTarget) {
-      values.emplace_back("SymbolicLinkValue",
-                          platform::RegistryValue::Raw(platform::ValueType::kLink,
-                                                       platform::TextToUtf16Bytes(*key.linkTarget)));
+      values.emplace_back("SymbolicLinkValue", platform::RegistryValue::Raw(
+                                                   platform::ValueType::kLink,
+                                                   platform::TextToUtf16Bytes(*key.linkTarget)));
     }
     for (const auto& [name, value] : values) {
       hive_set_value set{};
@@ -222,6 +222,32 @@ void MarkBinaryHiveNotClean(const std::filesystem::path& file) {
   SetChecksum(block);
   io.seekp(0);
   io.write(block.data(), std::streamsize(block.size()));
+}
+
+void DamageBinaryHiveValue(const std::filesystem::path& file, const std::string& keyPath,
+                           const std::string& valueName) {
+  hive_value_h value = 0;
+  {
+    auto hive = Open(file, 0);
+    hive_node_h node = hivex_root(hive.get());
+    for (const std::string& name : SplitPath(keyPath))
+      node = hivex_node_get_child(hive.get(), node, name.c_str());
+    if (node != 0) value = hivex_node_get_value(hive.get(), node, valueName.c_str());
+  }
+  if (value == 0) throw std::runtime_error("no value " + keyPath + " " + valueName);
+  // A value's handle is the file offset of its cell: its size, "vk", the name's length,
+  // the data's length and then the data's offset.
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  char record[16] = {};
+  io.seekg(std::streamoff(value));
+  io.read(record, sizeof record);
+  if (!io || std::memcmp(record + 4, "vk", 2) != 0)
+    throw std::runtime_error("no value record in " + file.string());
+  std::string offset(4, '\0');
+  Put32(offset, 0, 0x7ffffff0);
+  io.seekp(std::streamoff(value) + 12);
+  io.write(offset.data(), 4);
+  if (!io) throw std::runtime_error("cannot damage " + file.string());
 }
 
 std::optional<platform::RegistryValue> ReadBinaryHiveValue(const std::filesystem::path& file,

@@ -38,6 +38,12 @@ void WriteBinaryHive(const std::filesystem::path& file, const std::vector<Binary
 // hive whose changes are still in its logs.
 void MarkBinaryHiveNotClean(const std::filesystem::path& file);
 
+// Points the data of a value (one stored outside its record, longer than four bytes)
+// past the end of the hive, as a damaged disk leaves it: the value's record is intact
+// and its data cannot be read.
+void DamageBinaryHiveValue(const std::filesystem::path& file, const std::string& keyPath,
+                           const std::string& valueName);
+
 // A value as hivex reads it (nullopt when the key or value is missing): the reader the
 // program does not go through, to check what a write left.
 std::optional<platform::RegistryValue> ReadBinaryHiveValue(const std::filesystem::path& file,
