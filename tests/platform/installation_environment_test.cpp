@@ -1,5 +1,6 @@
 // A Windows installation on disk seen through the platform's other interfaces: its drives,
-// its user's shell folders and variables in the XP and Vista layouts, its Windows version
+// its user's shell folders and variables in the XP and Vista layouts and where they lead
+// on its disks, its Windows version
 // and its current control set, and that it is never "completed" like a fresh prefix.
 
 #include <gtest/gtest.h>
@@ -93,8 +94,9 @@ TEST(InstallationEnvironmentTest, ShellFoldersFollowTheUsersHiveAndTheLayoutsDef
                       testing::IsolatedRegistryOptions(temp.path()));
     // A profile whose "User Shell Folders" lacks a folder: Windows puts it at its default
     // place, whatever the stale mirror says.
-    ASSERT_TRUE(
-        registry.Key(RootKey::kCurrentUser, kUserShellFolders).DeleteValue("Personal").ok());
+    const Result<bool> deleted =
+        registry.Key(RootKey::kCurrentUser, kUserShellFolders).DeleteValue("Personal");
+    ASSERT_TRUE(deleted.ok() && *deleted) << deleted.message();
     const ShellFolders folders(registry);
     const std::string profile = c.profile;
     EXPECT_EQ(folders.UserProfile(), profile);
