@@ -1,6 +1,7 @@
 // The binary hives of an installation on disk: what is read is what hivex and the readers
-// the program does not use (hivexget, hivexregedit) see, a write replaces the hive only when
-// complete and keeps the original beside it, and hives that must not be written are left untouched.
+// the program does not use (hivexget, hivexregedit) see, a write replaces the hive only
+// when complete and keeps the original beside it, and hives that must not be written are
+// left untouched.
 
 #include "platform/binary_hive.h"
 

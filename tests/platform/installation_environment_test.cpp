@@ -1,7 +1,7 @@
 // A Windows installation on disk seen through the platform's other interfaces: its drives,
 // its user's shell folders and variables in the XP and Vista layouts and where they lead
-// on its disks, its Windows version
-// and its current control set, and that it is never "completed" like a fresh prefix.
+// on its disks, its Windows version and its current control set, and that it is never
+// "completed" like a fresh prefix.
 
 #include <gtest/gtest.h>
 
