@@ -13,7 +13,7 @@ packages=(
   nettle-dev libdeflate-dev zlib1g-dev
   qt6-base-dev
   wine wine64
-  libhivex-dev libhivex-bin
+  libhivex-dev libhivex-bin libwin-hivex-perl
   librsvg2-bin
   dpkg-dev file desktop-file-utils man-db libxml2-utils shared-mime-info bash-completion
 )

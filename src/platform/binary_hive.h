@@ -31,15 +31,16 @@ struct BinaryHive {
 // that names it.
 Result<BinaryHive> ReadBinaryHive(const std::filesystem::path& file);
 
+// The key at `keyPath` (below the hive's root) with everything below it, without reading
+// the rest of the hive: the tree's root is that key. nullopt when the hive lacks it.
+Result<std::optional<BinaryHive>> ReadBinaryHiveKey(const std::filesystem::path& file,
+                                                    std::string_view keyPath);
+
 // One value of the hive, found without reading the whole hive (nullopt when the key or
 // the value is missing); `keyPath` is below the hive's root.
 Result<std::optional<RegistryValue>> ReadBinaryHiveValue(const std::filesystem::path& file,
                                                          std::string_view keyPath,
                                                          std::string_view valueName);
-
-// Whether the header says the hive was written completely; an error when the file is no
-// hive at all.
-Result<bool> BinaryHiveIsClean(const std::filesystem::path& file);
 
 // Makes the hive file hold `tree`: keys missing from it are added, keys it holds and the
 // tree does not are deleted, and a key's values are replaced where they differ. The new

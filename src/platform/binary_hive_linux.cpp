@@ -89,17 +89,82 @@ Result<Header> ReadHeader(const std::filesystem::path& file) {
                 ReadLittle32(block + kSecondarySequenceAt)};
 }
 
-Result<HiveHandle> OpenHive(const std::filesystem::path& file, int flags) {
+// An open hive with the header it was checked by, so that the header is read once.
+struct OpenHive {
+  HiveHandle handle;
+  Header header;
+
+  bool clean() const { return header.primarySequence == header.secondarySequence; }
+};
+
+Result<OpenHive> Open(const std::filesystem::path& file, int flags) {
   Result<Header> header = ReadHeader(file);
   if (!header) return header.error();
   hive_h* hive = hivex_open(file.c_str(), flags);
   if (hive == nullptr) return Damaged(file, std::strerror(errno));
-  return HiveHandle(hive);
+  return OpenHive{HiveHandle(hive), *header};
 }
 
-std::string TakeString(char* text) {
+// A name that hivex hands out, or nothing when it could not read it: an empty name is
+// the key's default value, so a name that failed must not pass for one.
+std::optional<std::string> TakeName(char* text) {
   Allocated<char> owned(text);
-  return owned ? std::string(owned.get()) : std::string();
+  if (!owned) return std::nullopt;
+  return std::string(owned.get());
+}
+
+struct StoredValue {
+  std::string name;
+  RegistryValue value;
+};
+
+// The data of one value. hivex gives no data for an empty value on some paths, so only
+// an error number or a length without data says that the value could not be read.
+Result<RegistryValue> ValueOf(hive_h* hive, hive_value_h value, std::string_view name,
+                              const std::filesystem::path& file) {
+  hive_type type{};
+  size_t length = 0;
+  errno = 0;
+  Allocated<char> data(hivex_value_value(hive, value, &type, &length));
+  if (!data && (length != 0 || errno != 0))
+    return Damaged(file, "the value \"" + std::string(name) + "\" cannot be read");
+  return RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
+                            std::string(data ? data.get() : "", data ? length : 0));
+}
+
+// The values of a key, in the hive's order. A value whose name or data cannot be read
+// makes the whole key an error that names it: a backup that went on without it would
+// keep a key that lacks one of its values, and a write would delete the value.
+Result<std::vector<StoredValue>> ValuesOf(hive_h* hive, hive_node_h node,
+                                          const std::filesystem::path& file) {
+  Allocated<hive_value_h> values(hivex_node_values(hive, node));
+  if (!values) return Damaged(file, "a key's values cannot be read");
+  std::vector<StoredValue> stored;
+  for (const hive_value_h* value = values.get(); *value != 0; ++value) {
+    std::optional<std::string> name = TakeName(hivex_value_key(hive, *value));
+    if (!name) return Damaged(file, "the name of a value cannot be read");
+    Result<RegistryValue> data = ValueOf(hive, *value, *name, file);
+    if (!data) return data.error();
+    stored.push_back({std::move(*name), std::move(data).value()});
+  }
+  return stored;
+}
+
+// The key at `keyPath` (names separated by backslashes) below `node`, or 0 when there is
+// none. hivex compares names without regard to case, as Windows does, for ASCII names;
+// the keys looked up this way are the system's own, which are.
+hive_node_h FindNode(hive_h* hive, hive_node_h node, std::string_view keyPath) {
+  size_t start = 0;
+  while (node != 0 && start < keyPath.size()) {
+    size_t end = keyPath.find('\\', start);
+    if (end == std::string_view::npos) end = keyPath.size();
+    if (end > start) {
+      const std::string name(keyPath.substr(start, end - start));
+      node = hivex_node_get_child(hive, node, name.c_str());
+    }
+    start = end + 1;
+  }
+  return node;
 }
 
 Status ReadNode(hive_h* hive, hive_node_h node, HiveKey& key, const std::filesystem::path& file,
@@ -110,48 +175,25 @@ Status ReadNode(hive_h* hive, hive_node_h node, HiveKey& key, const std::filesys
   const int64_t stamp = hivex_node_timestamp(hive, node);
   if (stamp > 0) key.SetModified(static_cast<uint64_t>(stamp));
 
-  errno = 0;
-  Allocated<hive_value_h> values(hivex_node_values(hive, node));
-  if (!values) return Damaged(file, "a key's values cannot be read");
-  for (const hive_value_h* value = values.get(); *value != 0; ++value) {
-    std::string name = TakeString(hivex_value_key(hive, *value));
-    hive_type type{};
-    size_t length = 0;
-    Allocated<char> data(hivex_value_value(hive, *value, &type, &length));
-    if (!data && length != 0) return Damaged(file, "the value \"" + name + "\" cannot be read");
-    key.SetValue(name, RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
-                                          std::string(data ? data.get() : "", length)));
+  Result<std::vector<StoredValue>> values = ValuesOf(hive, node, file);
+  if (!values) return values.error();
+  for (StoredValue& value : *values) {
+    // hivex does not show a key's flags, so a link key is told by its target: only link
+    // keys hold a "SymbolicLinkValue" of type REG_LINK.
+    if (value.value.type == ValueType::kLink && EqualsNoCase(value.name, "SymbolicLinkValue"))
+      key.SetLink(true);
+    key.SetValue(value.name, std::move(value.value));
   }
 
   Allocated<hive_node_h> children(hivex_node_children(hive, node));
   if (!children) return Damaged(file, "a key's subkeys cannot be read");
   for (const hive_node_h* child = children.get(); *child != 0; ++child) {
-    const std::string name = TakeString(hivex_node_name(hive, *child));
-    if (Status read = ReadNode(hive, *child, key.AddSubkey(name), file, depth + 1); !read)
+    const std::optional<std::string> name = TakeName(hivex_node_name(hive, *child));
+    if (!name) return Damaged(file, "the name of a key cannot be read");
+    if (Status read = ReadNode(hive, *child, key.AddSubkey(*name), file, depth + 1); !read)
       return read;
   }
   return Status::Ok();
-}
-
-struct StoredValue {
-  std::string name;
-  RegistryValue value;
-};
-
-std::vector<StoredValue> ValuesOf(hive_h* hive, hive_node_h node) {
-  std::vector<StoredValue> stored;
-  Allocated<hive_value_h> values(hivex_node_values(hive, node));
-  if (!values) return stored;
-  for (const hive_value_h* value = values.get(); *value != 0; ++value) {
-    hive_type type{};
-    size_t length = 0;
-    std::string name = TakeString(hivex_value_key(hive, *value));
-    Allocated<char> data(hivex_value_value(hive, *value, &type, &length));
-    stored.push_back({std::move(name),
-                      RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
-                                         std::string(data ? data.get() : "", data ? length : 0))});
-  }
-  return stored;
 }
 
 bool SameValues(const std::vector<StoredValue>& stored, const std::vector<HiveValue>& wanted) {
@@ -178,7 +220,9 @@ Error WriteFailed(const std::filesystem::path& file, std::string_view what) {
 // hive lacks are added, the hive's subkeys the tree lacks are deleted.
 Status SyncNode(hive_h* hive, hive_node_h node, const HiveKey& key,
                 const std::filesystem::path& file) {
-  if (!SameValues(ValuesOf(hive, node), key.values())) {
+  Result<std::vector<StoredValue>> stored = ValuesOf(hive, node, file);
+  if (!stored) return stored.error();
+  if (!SameValues(*stored, key.values())) {
     std::vector<hive_set_value> values;
     values.reserve(key.values().size());
     for (const HiveValue& value : key.values()) {
@@ -196,8 +240,11 @@ Status SyncNode(hive_h* hive, hive_node_h node, const HiveKey& key,
   Allocated<hive_node_h> children(hivex_node_children(hive, node));
   if (!children) return WriteFailed(file, "a key's subkeys cannot be read");
   std::vector<std::pair<std::string, hive_node_h>> existing;
-  for (const hive_node_h* child = children.get(); *child != 0; ++child)
-    existing.emplace_back(TakeString(hivex_node_name(hive, *child)), *child);
+  for (const hive_node_h* child = children.get(); *child != 0; ++child) {
+    std::optional<std::string> name = TakeName(hivex_node_name(hive, *child));
+    if (!name) return Damaged(file, "the name of a key cannot be read");
+    existing.emplace_back(std::move(*name), *child);
+  }
   for (const auto& [name, child] : existing) {
     if (key.FindSubkey(name) == nullptr && hivex_node_delete_child(hive, child) != 0) {
       return WriteFailed(file,
@@ -239,74 +286,58 @@ std::string NotCleanHiveRefusal(const std::filesystem::path& file) {
          "once and shut it down fully (with fast startup turned off), then try again.";
 }
 
-Result<bool> BinaryHiveIsClean(const std::filesystem::path& file) {
-  Result<Header> header = ReadHeader(file);
-  if (!header) return header.error();
-  return header->primarySequence == header->secondarySequence;
-}
-
-Result<BinaryHive> ReadBinaryHive(const std::filesystem::path& file) {
-  Result<bool> clean = BinaryHiveIsClean(file);
-  if (!clean) return clean.error();
-  Result<HiveHandle> hive = OpenHive(file, 0);
+Result<std::optional<BinaryHive>> ReadBinaryHiveKey(const std::filesystem::path& file,
+                                                    std::string_view keyPath) {
+  Result<OpenHive> hive = Open(file, 0);
   if (!hive) return hive.error();
-  BinaryHive read;
-  const hive_node_h root = hivex_root(hive->get());
+  const hive_node_h root = hivex_root(hive->handle.get());
   if (root == 0) return Damaged(file, "no root key");
-  if (Status status = ReadNode(hive->get(), root, read.tree.root(), file, 0); !status)
+  const hive_node_h node = FindNode(hive->handle.get(), root, keyPath);
+  if (node == 0) return std::optional<BinaryHive>();
+  BinaryHive read;
+  if (Status status = ReadNode(hive->handle.get(), node, read.tree.root(), file, 0); !status)
     return status.error();
-  if (!*clean) {
+  if (!hive->clean()) {
     read.notCleanWarning = "The registry file \"" + file.string() +
                            "\" was not closed cleanly by Windows (after hibernation or with "
                            "fast startup); its most recent changes may be missing.";
   }
-  return read;
+  return std::optional<BinaryHive>(std::move(read));
+}
+
+Result<BinaryHive> ReadBinaryHive(const std::filesystem::path& file) {
+  Result<std::optional<BinaryHive>> read = ReadBinaryHiveKey(file, "");
+  if (!read) return read.error();
+  return std::move(**read);
 }
 
 Result<std::optional<RegistryValue>> ReadBinaryHiveValue(const std::filesystem::path& file,
                                                          std::string_view keyPath,
                                                          std::string_view valueName) {
-  Result<HiveHandle> hive = OpenHive(file, 0);
+  Result<OpenHive> hive = Open(file, 0);
   if (!hive) return hive.error();
-  hive_node_h node = hivex_root(hive->get());
-  size_t start = 0;
-  while (node != 0 && start < keyPath.size()) {
-    size_t end = keyPath.find('\\', start);
-    if (end == std::string_view::npos) end = keyPath.size();
-    if (end > start) {
-      // hivex compares names without regard to case, as Windows does, for ASCII names;
-      // the keys looked up this way are the system's own, which are.
-      const std::string name(keyPath.substr(start, end - start));
-      node = hivex_node_get_child(hive->get(), node, name.c_str());
-    }
-    start = end + 1;
-  }
+  const hive_node_h node = FindNode(hive->handle.get(), hivex_root(hive->handle.get()), keyPath);
   if (node == 0) return std::optional<RegistryValue>();
   const hive_value_h value =
-      hivex_node_get_value(hive->get(), node, std::string(valueName).c_str());
+      hivex_node_get_value(hive->handle.get(), node, std::string(valueName).c_str());
   if (value == 0) return std::optional<RegistryValue>();
-  hive_type type{};
-  size_t length = 0;
-  Allocated<char> data(hivex_value_value(hive->get(), value, &type, &length));
-  return std::optional<RegistryValue>(
-      RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
-                         std::string(data ? data.get() : "", data ? length : 0)));
+  Result<RegistryValue> data = ValueOf(hive->handle.get(), value, valueName, file);
+  if (!data) return data.error();
+  return std::optional<RegistryValue>(std::move(data).value());
 }
 
 Status WriteBinaryHive(const std::filesystem::path& file, const HiveFile& tree,
                        std::string_view backupDate) {
-  Result<bool> clean = BinaryHiveIsClean(file);
-  if (!clean) return clean.error();
-  if (!*clean) return MakeError(NotCleanHiveRefusal(file));
-  Result<HiveHandle> hive = OpenHive(file, HIVEX_OPEN_WRITE);
+  Result<OpenHive> hive = Open(file, HIVEX_OPEN_WRITE);
   if (!hive) return hive.error();
-  const hive_node_h root = hivex_root(hive->get());
+  if (!hive->clean()) return MakeError(NotCleanHiveRefusal(file));
+  const hive_node_h root = hivex_root(hive->handle.get());
   if (root == 0) return Damaged(file, "no root key");
-  if (Status synced = SyncNode(hive->get(), root, tree.root(), file); !synced) return synced;
+  if (Status synced = SyncNode(hive->handle.get(), root, tree.root(), file); !synced) return synced;
 
   std::filesystem::path temporary = file;
   temporary += ".corvane-new";
-  if (hivex_commit(hive->get(), temporary.c_str(), 0) != 0) {
+  if (hivex_commit(hive->handle.get(), temporary.c_str(), 0) != 0) {
     const int error = errno;
     std::filesystem::remove(temporary);
     return WriteFailed(file, std::strerror(error));

@@ -31,15 +31,6 @@ bool HasUserHive(const std::filesystem::path& profile) {
   return std::filesystem::is_regular_file(FindNoCase(profile, "NTUSER.DAT"), error);
 }
 
-const HiveKey* FindKey(const HiveKey& root, std::string_view path) {
-  const HiveKey* key = &root;
-  for (const std::string& name : SplitNames(path)) {
-    key = key->FindSubkey(name);
-    if (key == nullptr) return nullptr;
-  }
-  return key;
-}
-
 // "%SystemDrive%\Users\bob" or "C:\Documents and Settings\bob" as a host folder. A
 // profile on another drive than C: cannot be found without that drive, and is left out.
 std::optional<std::filesystem::path> ProfileFolder(const std::filesystem::path& systemDrive,
@@ -55,11 +46,9 @@ std::optional<std::filesystem::path> ProfileFolder(const std::filesystem::path& 
 }
 
 std::vector<InstallationUser> UsersOfProfileList(const std::filesystem::path& systemDrive,
-                                                 const HiveFile& software) {
+                                                 const HiveKey& list) {
   std::vector<InstallationUser> users;
-  const HiveKey* list = FindKey(software.root(), kProfileList);
-  if (list == nullptr) return users;
-  for (const auto& profile : list->subkeys()) {
+  for (const auto& profile : list.subkeys()) {
     // People's accounts have machine or domain identifiers; S-1-5-18 and its kind are
     // the system's own.
     if (profile->name().rfind("S-1-5-21-", 0) != 0) continue;
@@ -138,10 +127,14 @@ ListInstallationUsers(const std::filesystem::path& systemDrive) {
       FindNoCase(systemDrive, "Windows\\System32\\config\\SOFTWARE");
   std::error_code error;
   if (std::filesystem::exists(softwareHive, error)) {
-    Result<BinaryHive> software = ReadBinaryHive(softwareHive);
-    if (!software) return software.error();
-    std::vector<InstallationUser> users = UsersOfProfileList(systemDrive, software->tree);
-    if (!users.empty()) return users;
+    // The SOFTWARE hive of a used Windows runs to hundreds of megabytes; the profiles
+    // are one small key of it.
+    Result<std::optional<BinaryHive>> list = ReadBinaryHiveKey(softwareHive, kProfileList);
+    if (!list) return list.error();
+    if (*list) {
+      std::vector<InstallationUser> users = UsersOfProfileList(systemDrive, (*list)->tree.root());
+      if (!users.empty()) return users;
+    }
   }
   return UsersOfProfileFolders(systemDrive);
 }

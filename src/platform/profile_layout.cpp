@@ -10,6 +10,7 @@ ProfileLayout VistaLayout(std::string userProfile, std::string windowsFolder, st
   layout.userProfile = std::move(userProfile);
   layout.windowsFolder = std::move(windowsFolder);
   layout.programData = "C:\\ProgramData";
+  layout.allUsers = layout.programData;
   layout.publicFolder = users + "\\Public";
   layout.defaultFolders = {
       {"AppData", "AppData\\Roaming"}, {"Local AppData", "AppData\\Local"},
@@ -23,8 +24,11 @@ ProfileLayout XpLayout(std::string userProfile, std::string windowsFolder, std::
   ProfileLayout layout;
   layout.userProfile = std::move(userProfile);
   layout.windowsFolder = std::move(windowsFolder);
+  // XP has no ProgramData variable; its place is the All Users profile's Application
+  // Data, which a program asking for the machine's program data gets there.
   layout.programData = users + "\\All Users\\Application Data";
-  layout.publicFolder = users + "\\All Users";
+  layout.allUsers = users + "\\All Users";
+  layout.publicFolder = layout.allUsers;
   layout.defaultFolders = {
       {"AppData", "Application Data"}, {"Local AppData", "Local Settings\\Application Data"},
       {"Personal", "My Documents"},    {"Favorites", "Favorites"},

@@ -109,35 +109,35 @@ Result<std::vector<std::string>> RegistryKey::SubkeyNames() const {
 }
 
 Result<std::vector<std::string>> RegistryKey::ValueNames() const {
-  auto location = registry_->store_->Find(root_, path_, false);
-  if (!location) return location.error();
+  auto values = registry_->store_->VisibleValues(root_, path_);
+  if (!values) return values.error();
   std::vector<std::string> names;
-  if (location->key == nullptr) return names;
-  names.reserve(location->key->values().size());
-  for (const HiveValue& value : location->key->values())
-    names.push_back(value.name);
+  names.reserve(values->size());
+  for (const HiveValue* value : *values)
+    names.push_back(value->name);
   return names;
 }
 
 Result<std::vector<NamedValue>> RegistryKey::Values() const {
-  auto location = registry_->store_->Find(root_, path_, false);
-  if (!location) return location.error();
+  auto visible = registry_->store_->VisibleValues(root_, path_);
+  if (!visible) return visible.error();
   std::vector<NamedValue> values;
-  if (location->key == nullptr) return values;
-  values.reserve(location->key->values().size());
-  for (const HiveValue& value : location->key->values()) {
-    values.push_back(NamedValue{value.name, value.value});
-  }
+  values.reserve(visible->size());
+  for (const HiveValue* value : *visible)
+    values.push_back(NamedValue{value->name, value->value});
   return values;
 }
 
 Result<std::optional<RegistryValue>> RegistryKey::ReadValue(std::string_view name) const {
-  auto location = registry_->store_->Find(root_, path_, false);
-  if (!location) return location.error();
-  if (location->key == nullptr) return std::optional<RegistryValue>();
-  const HiveValue* value = location->key->FindValue(name);
-  if (value == nullptr) return std::optional<RegistryValue>();
-  return std::optional<RegistryValue>(value->value);
+  auto locations = registry_->store_->FindAll(root_, path_);
+  if (!locations) return locations.error();
+  // Where several places hold the key, the first that has the value gives it.
+  for (const Registry::Store::Location& location : *locations) {
+    if (location.key == nullptr) continue;
+    if (const HiveValue* value = location.key->FindValue(name))
+      return std::optional<RegistryValue>(value->value);
+  }
+  return std::optional<RegistryValue>();
 }
 
 Result<bool> RegistryKey::HasValue(std::string_view name) const {
@@ -272,12 +272,17 @@ Status RegistryKey::SetMultiString(std::string_view name,
 Result<bool> RegistryKey::DeleteValue(std::string_view name) const {
   bool deleted = false;
   Status status = Write([&](Registry::Store& store) -> Status {
-    auto location = store.Find(root_, path_, false);
-    if (!location) return location.error();
-    if (location->key == nullptr || !location->key->RemoveValue(name)) return Status::Ok();
-    location->key->Touch(FileTimeNow());
-    store.MarkChanged(location->hive);
-    deleted = true;
+    // The value is deleted where it is read from: the first place holding the key that
+    // has it.
+    auto locations = store.FindAll(root_, path_);
+    if (!locations) return locations.error();
+    for (const Registry::Store::Location& location : *locations) {
+      if (location.key == nullptr || !location.key->RemoveValue(name)) continue;
+      location.key->Touch(FileTimeNow());
+      store.MarkChanged(location.hive);
+      deleted = true;
+      break;
+    }
     return Status::Ok();
   });
   if (!status) return status.error();
@@ -294,13 +299,17 @@ Result<bool> RegistryKey::Delete() const {
   bool deleted = false;
   Status status = Write([&](Registry::Store& store) -> Status {
     // The parent is found following links; the key itself is removed by name, so that
-    // deleting a link removes the link and leaves its target alone.
-    auto location = store.Find(root_, parent, false);
-    if (!location) return location.error();
-    if (location->key == nullptr || !location->key->RemoveSubkey(name)) return Status::Ok();
-    location->key->Touch(FileTimeNow());
-    store.MarkChanged(location->hive);
-    deleted = true;
+    // deleting a link removes the link and leaves its target alone. Of a parent that
+    // several places hold (HKEY_CLASSES_ROOT), the first that holds the key loses it.
+    auto locations = store.FindAll(root_, parent);
+    if (!locations) return locations.error();
+    for (const Registry::Store::Location& location : *locations) {
+      if (location.key == nullptr || !location.key->RemoveSubkey(name)) continue;
+      location.key->Touch(FileTimeNow());
+      store.MarkChanged(location.hive);
+      deleted = true;
+      break;
+    }
     return Status::Ok();
   });
   if (!status) return status.error();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "platform/binary_hive.h"
 
@@ -228,6 +229,31 @@ Result<std::vector<Registry::Store::Location>> Registry::Store::FindAll(RootKey 
   return found;
 }
 
+Result<std::vector<const HiveValue*>> Registry::Store::VisibleValues(RootKey root,
+                                                                     std::string_view path) {
+  Result<std::vector<Location>> locations = FindAll(root, path);
+  if (!locations) return locations.error();
+  std::vector<const HiveValue*> values;
+  if (locations->size() == 1) {
+    if (const HiveKey* key = locations->front().key) {
+      values.reserve(key->values().size());
+      for (const HiveValue& value : key->values())
+        values.push_back(&value);
+    }
+    return values;
+  }
+  std::map<std::string_view, const HiveValue*, NoCaseLess> merged;
+  for (const Location& location : *locations) {
+    if (location.key == nullptr) continue;
+    for (const HiveValue& value : location.key->values())
+      merged.emplace(value.name, &value);
+  }
+  values.reserve(merged.size());
+  for (const auto& [name, value] : merged)
+    values.push_back(value);
+  return values;
+}
+
 Result<Registry::Store::Location> Registry::Store::Resolve(const RegistryRoute& route, bool create,
                                                            std::string_view path, int& links) {
   if (route.mountNames) return Location{0, nullptr, true, *route.mountNames};
@@ -275,6 +301,10 @@ Result<Registry::Store::Location> Registry::Store::Walk(const HiveRoute& route, 
         next = layout_->Route(targetKey->first, std::move(names));
       }
       if (next.candidates.empty() && !next.mountNames) {
+        // A link into a hive the environment does not load (a Windows disk has no
+        // HKEY_LOCAL_MACHINE\Hardware) leads nowhere: the key reads as missing, and
+        // only making a key through it is an error.
+        if (!create) return Location{route.hive, nullptr, false};
         return MakeError("The registry link \"" + name +
                          "\" points outside this Windows environment: " + *target);
       }

@@ -58,6 +58,12 @@ public:
   // classes hold, whose subkeys Windows lists together.
   Result<std::vector<Location>> FindAll(RootKey root, std::string_view path);
 
+  // The values of a key as the registry shows them, in the registry's order of names:
+  // for a key that several places hold, each name once, with the value of the first
+  // place that has it (Windows shows a class's user values over the machine's, and the
+  // machine's other values beside them). Empty for a missing key.
+  Result<std::vector<const HiveValue*>> VisibleValues(RootKey root, std::string_view path);
+
   // Marks a hive as changed in the open batch.
   void MarkChanged(size_t hive) { slots_[hive].changed = true; }
 

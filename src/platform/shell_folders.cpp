@@ -37,20 +37,25 @@ std::optional<std::string> ShellFolders::Folder(std::string_view name) const {
 }
 
 std::optional<std::string> ShellFolders::FolderAt(std::string_view name, int depth) const {
-  if (layout_.userShellFoldersFirst && depth <= kMaxExpansionDepth) {
-    auto value = registry_.Key(RootKey::kCurrentUser, kUserShellFoldersKey).ReadValue(name);
-    // Windows expands these whatever their type says.
-    if (value.ok() && value->has_value() && (*value)->IsText()) {
-      std::string folder = ExpandAt((*value)->AsText(), depth + 1);
-      if (!folder.empty()) return folder;
+  std::optional<std::string> defaultFolder;
+  for (const auto& [folder, relative] : layout_.defaultFolders) {
+    if (EqualsNoCase(folder, name)) defaultFolder = UserProfile() + "\\" + relative;
+  }
+  if (layout_.userShellFoldersFirst) {
+    if (depth <= kMaxExpansionDepth) {
+      auto value = registry_.Key(RootKey::kCurrentUser, kUserShellFoldersKey).ReadValue(name);
+      // Windows expands these whatever their type says.
+      if (value.ok() && value->has_value() && (*value)->IsText()) {
+        std::string folder = ExpandAt((*value)->AsText(), depth + 1);
+        if (!folder.empty()) return folder;
+      }
     }
+    // The mirror serves only the folders that have no default place.
+    if (defaultFolder) return defaultFolder;
   }
   auto stored = registry_.Key(RootKey::kCurrentUser, kShellFoldersKey).ReadString(name);
   if (stored.ok() && stored->has_value() && !(*stored)->empty()) return **stored;
-  for (const auto& [folder, relative] : layout_.defaultFolders) {
-    if (EqualsNoCase(folder, name)) return UserProfile() + "\\" + relative;
-  }
-  return std::nullopt;
+  return defaultFolder;
 }
 
 std::string ShellFolders::UserProfile() const {
@@ -136,9 +141,13 @@ std::optional<std::string> ShellFolders::DefaultVariable(std::string_view name, 
   }
   if (EqualsNoCase(name, "SystemDrive")) return std::string("C:");
   // Wine builds these from the machine's profile list, not from an "Environment" key.
-  if (EqualsNoCase(name, "ProgramData") || EqualsNoCase(name, "ALLUSERSPROFILE")) {
+  if (EqualsNoCase(name, "ProgramData")) {
     return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "ProgramData", depth)
         .value_or(layout_.programData);
+  }
+  if (EqualsNoCase(name, "ALLUSERSPROFILE")) {
+    return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "ProgramData", depth)
+        .value_or(layout_.allUsers);
   }
   if (EqualsNoCase(name, "PUBLIC")) {
     return VariableFromKey(RootKey::kLocalMachine, kProfileListKey, "Public", depth)

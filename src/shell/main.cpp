@@ -52,17 +52,17 @@ int main(int argc, char** argv) {
     (void)texts.ChooseAtStart(shell::OwnSettingsLanguage(environment));
     if (std::optional<int> ended = shell::OpenChosenEnvironment(environment, chosen, texts))
       return *ended;
-    // A backup or a check only reads the installation: its hives stay as they are even
-    // where a step asks for a key to be made (an export makes a missing key).
+    // Only the command's word matters here; the command itself is run further on.
     const shell::CommandWord word =
         parameters.empty() ? shell::CommandWord::kNone : shell::ParseCommandLine(parameters).word;
+    // A backup or a check only reads the installation: its hives stay as they are even
+    // where a step asks for a key to be made (an export makes a missing key).
     if (environment.installation &&
         (word == shell::CommandWord::kBackup || word == shell::CommandWord::kVerify))
       environment.installation->readOnly = true;
     // A schedule runs in a Windows that is in use; an installation on disk has no logon
     // to start the agent at and no programs to wait for.
-    if (!parameters.empty() &&
-        shell::ParseCommandLine(parameters).word == shell::CommandWord::kAuto) {
+    if (word == shell::CommandWord::kAuto) {
       std::cerr << "Corvane: " << texts.Text("MessageScheduleNeedsLiveEnvironment") << "\n";
       return shell::kExitInvalidCommand;
     }

@@ -1,6 +1,7 @@
 // A Windows installation on disk seen through the platform's other interfaces: its drives,
-// its user's shell folders and variables in the XP and Vista layouts, its Windows version
-// and its current control set, and that it is never "completed" like a fresh prefix.
+// its user's shell folders and variables in the XP and Vista layouts and where they lead
+// on its disks, its Windows version and its current control set, and that it is never
+// "completed" like a fresh prefix.
 
 #include <gtest/gtest.h>
 
@@ -49,20 +50,22 @@ TEST(InstallationEnvironmentTest, DrivesAreTheInstallationTheGivenFoldersAndTheH
 struct LayoutCase {
   WindowsLayout layout;
   const char* profile;
-  const char* appData;   // without a registry value
-  const char* documents; // without a registry value
+  const char* documents;       // without a value in "User Shell Folders"
+  const char* documentsOnDisk; // its folder as the disk spells it, below C:
   const char* temp;
   const char* windows;
+  const char* allUsers;
 };
 
 TEST(InstallationEnvironmentTest, ShellFoldersFollowTheUsersHiveAndTheLayoutsDefaults) {
   const LayoutCase cases[] = {
       {WindowsLayout::kXp, "C:\\Documents and Settings\\bob",
-       "C:\\Documents and Settings\\bob\\Application Data",
-       "C:\\Documents and Settings\\bob\\My Documents",
-       "C:\\Documents and Settings\\bob\\Local Settings\\Temp\\", "C:\\WINDOWS"},
-      {WindowsLayout::kWindows10, "C:\\Users\\bob", "C:\\Users\\bob\\AppData\\Roaming",
-       "C:\\Users\\bob\\Documents", "C:\\Users\\bob\\AppData\\Local\\Temp\\", "C:\\Windows"},
+       "C:\\Documents and Settings\\bob\\My Documents", "Documents and Settings/bob/my documents",
+       "C:\\Documents and Settings\\bob\\Local Settings\\Temp\\", "C:\\WINDOWS",
+       "C:\\Documents and Settings\\All Users"},
+      {WindowsLayout::kWindows10, "C:\\Users\\bob", "C:\\Users\\bob\\Documents",
+       "Users/bob/DOCUMENTS", "C:\\Users\\bob\\AppData\\Local\\Temp\\", "C:\\Windows",
+       "C:\\ProgramData"},
   };
   for (const LayoutCase& c : cases) {
     testing::TempFolder temp;
@@ -74,28 +77,46 @@ TEST(InstallationEnvironmentTest, ShellFoldersFollowTheUsersHiveAndTheLayoutsDef
                          // Stored as REG_SZ by some tools, and still expanded by Windows.
                          {"Local AppData", RegistryValue::String("%USERPROFILE%\\Lokal")},
                          {"Cache", RegistryValue::ExpandString("%APPDATA%\\Cache")},
+                         {"Desktop", RegistryValue::ExpandString("%SystemDrive%\\Desk")},
+                         {"My Pictures", RegistryValue::String("d:\\pictures")},
                          // A reference to itself must not hang the program.
                          {"AppData", RegistryValue::ExpandString("%APPDATA%")}}},
                        {std::string(kShellFolders),
                         {{"Favorites", RegistryValue::String("C:\\stale")},
+                         {"Personal", RegistryValue::String("C:\\stale documents")},
                          {"My Music", RegistryValue::String("D:\\Music")}}}}}};
     testing::BuildInstallation(temp.path() / "c", fixture);
-    Registry registry(
-        Prefix::ForInstallation(testing::OpenFixtureInstallation(temp.path() / "c", "bob")),
-        testing::IsolatedRegistryOptions(temp.path()));
+    std::filesystem::create_directories(temp.path() / "c" / c.documentsOnDisk);
+    std::filesystem::create_directories(temp.path() / "d" / "Pictures");
+    Installation installation = testing::OpenFixtureInstallation(temp.path() / "c", "bob");
+    installation.otherDrives = {{'D', temp.path() / "d"}};
+    Registry registry(Prefix::ForInstallation(installation),
+                      testing::IsolatedRegistryOptions(temp.path()));
+    // A profile whose "User Shell Folders" lacks a folder: Windows puts it at its default
+    // place, whatever the stale mirror says.
+    const Result<bool> deleted =
+        registry.Key(RootKey::kCurrentUser, kUserShellFolders).DeleteValue("Personal");
+    ASSERT_TRUE(deleted.ok() && *deleted) << deleted.message();
     const ShellFolders folders(registry);
     const std::string profile = c.profile;
     EXPECT_EQ(folders.UserProfile(), profile);
     EXPECT_EQ(folders.Folder("Favorites"), profile + "\\Lesezeichen");
     EXPECT_EQ(folders.Folder("Local AppData"), profile + "\\Lokal");
+    EXPECT_EQ(folders.Folder("Desktop"), "C:\\Desk");
     // A folder only the mirror names is taken from it.
     EXPECT_EQ(folders.Folder("My Music"), "D:\\Music");
     EXPECT_EQ(folders.DocumentsFolder(), c.documents);
     EXPECT_EQ(folders.TempPath(), c.temp);
     EXPECT_EQ(folders.WindowsFolder(), c.windows);
     EXPECT_EQ(folders.Expand("%USERNAME%:%SystemRoot%"), "bob:" + std::string(c.windows));
+    EXPECT_EQ(folders.Variable("ALLUSERSPROFILE"), c.allUsers);
     // The self-reference ends in some text; what matters is that it ends.
     EXPECT_TRUE(folders.Folder("AppData").has_value());
+
+    // The folders lead to the disk's own spelling of them, on C: and on a given drive.
+    const PathMapper mapper(Prefix::ForInstallation(installation));
+    EXPECT_EQ(*mapper.ToHostPath(folders.DocumentsFolder()), temp.path() / "c" / c.documentsOnDisk);
+    EXPECT_EQ(*mapper.ToHostPath(*folders.Folder("My Pictures")), temp.path() / "d" / "Pictures");
   }
 }
 

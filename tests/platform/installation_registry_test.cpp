@@ -80,9 +80,17 @@ TEST_P(InstallationRegistryTest, EachRootLeadsToTheHiveWindowsLoadsItFrom) {
   EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, ".eml").ReadString("")),
             "Outlook.File.eml.user");
   EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, ".dbx").ReadString("")), "machine.dbx");
-  // The classes of both are listed together, each name once.
+  // The classes of both are listed together, each name once; so are the values of a
+  // class both hold, the user's over the machine's.
   EXPECT_EQ(Must(registry.Key(RootKey::kClassesRoot, "").SubkeyNames()),
             (std::vector<std::string>{".dbx", ".eml"}));
+  const RegistryKey eml = registry.Key(RootKey::kClassesRoot, ".EML");
+  EXPECT_EQ(Must(eml.ReadString("content type")), "message/rfc822");
+  EXPECT_EQ(Must(eml.ValueNames()), (std::vector<std::string>{"", "Content Type"}));
+  const std::vector<NamedValue> values = Must(eml.Values());
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].value, RegistryValue::String("Outlook.File.eml.user"));
+  EXPECT_EQ(values[1].value, RegistryValue::String("message/rfc822"));
   const std::string sid = testing::FixtureUserSid(0);
   EXPECT_EQ(Must(registry.Key(RootKey::kUsers, sid + "\\Identities").ReadString("Default User ID")),
             "{1234}");
@@ -106,6 +114,10 @@ TEST_P(InstallationRegistryTest, ChangesReachTheBinaryHivesAndTheOriginalsAreKep
     ASSERT_TRUE(account.SetDword("POP3 Port", 110).ok());
     ASSERT_TRUE(registry.Key(RootKey::kClassesRoot, ".mbx").SetString("", "Eudora.mbx").ok());
     ASSERT_TRUE(registry.Key(RootKey::kClassesRoot, ".eml").SetString("", "restored").ok());
+    // A value or class that only the machine has is deleted from the machine's classes,
+    // also where the user's classes hold the key.
+    ASSERT_TRUE(Must(registry.Key(RootKey::kClassesRoot, ".eml").DeleteValue("Content Type")));
+    ASSERT_TRUE(Must(registry.Key(RootKey::kClassesRoot, ".dbx").Delete()));
     ASSERT_TRUE(registry.Key(RootKey::kLocalMachine, "Software\\Qualcomm").Delete().ok());
     ASSERT_TRUE(batch->Commit().ok());
   }
@@ -122,6 +134,8 @@ TEST_P(InstallationRegistryTest, ChangesReachTheBinaryHivesAndTheOriginalsAreKep
             RegistryValue::String("restored"));
   EXPECT_EQ(testing::ReadBinaryHiveValue(hives.softwareHive, "Classes\\.eml", ""),
             RegistryValue::String("machine.eml"));
+  EXPECT_FALSE(testing::ReadBinaryHiveValue(hives.softwareHive, "Classes\\.eml", "Content Type"));
+  EXPECT_FALSE(testing::ReadBinaryHiveValue(hives.softwareHive, "Classes\\.dbx", ""));
   EXPECT_FALSE(
       testing::ReadBinaryHiveValue(hives.softwareHive, "Qualcomm\\Eudora\\CommandLine", "Current"));
   // The hive the batch left alone has no copy beside it.
@@ -180,6 +194,58 @@ TEST_P(InstallationRegistryTest, DamagedHiveIsAnErrorNamingItAndOthersStillRead)
   EXPECT_EQ(std::filesystem::file_size(installation_.softwareHive), 6000u);
   EXPECT_EQ(Must(registry.Key(RootKey::kCurrentUser, "Identities").ReadString("Default User ID")),
             "{1234}");
+}
+
+// Windows keeps a few keys as links to others (CurrentControlSet, a user's classes);
+// the registry follows them into the hive that holds the target.
+TEST(InstallationLinksTest, LinkKeysAreFollowedAcrossHivesAndNeverEndlessly) {
+  testing::TempFolder temp;
+  InstallationFixture fixture;
+  fixture.users = {{"bob", {{"Software\\Vendor", {{"Who", RegistryValue::String("bob")}}}}}};
+  const std::string user = "\\REGISTRY\\USER\\" + testing::FixtureUserSid(0);
+  fixture.systemKeys = {
+      {"Select", {{"Current", RegistryValue::Dword(1)}}},
+      {"ControlSet001\\Services\\Mail", {{"Start", RegistryValue::Dword(2)}}},
+      {"ControlSet001\\Mirror", {}, "\\Registry\\Machine\\System\\ControlSet001\\Services"},
+      {"ControlSet001\\ToUser", {}, user + "\\Software"},
+      {"ControlSet001\\Hop", {}, "\\Registry\\Machine\\System\\ControlSet001\\Mirror"},
+      {"ControlSet001\\Loop", {}, "\\Registry\\Machine\\System\\ControlSet001\\Loop"},
+      {"ControlSet001\\Hardware", {}, "\\Registry\\Machine\\Hardware\\Description"}};
+  testing::BuildInstallation(temp.path() / "c", fixture);
+  Registry registry(
+      Prefix::ForInstallation(testing::OpenFixtureInstallation(temp.path() / "c", "bob")),
+      testing::IsolatedRegistryOptions(temp.path()));
+
+  const struct {
+    const char* path;
+    const char* value;
+    std::optional<uint32_t> number;
+  } numbers[] = {
+      {"System\\CurrentControlSet\\Mirror\\Mail", "Start", 2},
+      {"System\\ControlSet001\\hop\\mail", "Start", 2},
+      {"System\\ControlSet001\\Hardware", "Start", std::nullopt},
+  };
+  for (const auto& c : numbers)
+    EXPECT_EQ(Must(registry.Key(RootKey::kLocalMachine, c.path).ReadDword(c.value)), c.number)
+        << c.path;
+  EXPECT_EQ(Must(registry.Key(RootKey::kLocalMachine, "System\\ControlSet001\\ToUser\\Vendor")
+                     .ReadString("Who")),
+            "bob");
+  EXPECT_EQ(
+      Must(registry.Key(RootKey::kLocalMachine, "System\\ControlSet001\\Mirror").SubkeyNames()),
+      (std::vector<std::string>{"Mail"}));
+  // A loop is an error, not a hang; a link out of the loaded hives makes no key.
+  EXPECT_FALSE(registry.Key(RootKey::kLocalMachine, "System\\ControlSet001\\Loop").Exists().ok());
+  EXPECT_FALSE(
+      registry.Key(RootKey::kLocalMachine, "System\\ControlSet001\\Hardware\\X").Create().ok());
+
+  // Writing through a link lands in the target's hive.
+  ASSERT_TRUE(registry.Key(RootKey::kLocalMachine, "System\\ControlSet001\\ToUser\\Vendor")
+                  .SetDword("Port", 110)
+                  .ok());
+  const Installation installation = testing::OpenFixtureInstallation(temp.path() / "c", "bob");
+  EXPECT_EQ(testing::ReadBinaryHiveValue(installation.userHive, "Software\\Vendor", "Port"),
+            RegistryValue::Dword(110));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstallationRegistryTest,

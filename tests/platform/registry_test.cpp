@@ -217,7 +217,9 @@ TEST_F(RegistryTest, LinksAreFollowedAndDeletedThemselves) {
   EXPECT_TRUE(Must(registry_.Key(RootKey::kClassesRoot, "Wow6432Node\\New").Exists()));
 
   EXPECT_FALSE(registry_.Key(RootKey::kLocalMachine, "Software\\Loop\\x").Exists().ok());
-  EXPECT_FALSE(registry_.Key(RootKey::kLocalMachine, "Software\\Outside").Exists().ok());
+  // A link out of every hive leads nowhere: reading finds nothing, making a key fails.
+  EXPECT_FALSE(Must(registry_.Key(RootKey::kLocalMachine, "Software\\Outside").Exists()));
+  EXPECT_FALSE(registry_.Key(RootKey::kLocalMachine, "Software\\Outside\\x").Create().ok());
 
   // Deleting the link removes the link, not what it points to.
   EXPECT_TRUE(

@@ -78,6 +78,38 @@ std::unique_ptr<hive_h, HiveCloser> Open(const std::filesystem::path& file, int 
   return std::unique_ptr<hive_h, HiveCloser>(hive);
 }
 
+// Sets the link flag in the key record of each link key. hivex cannot set a key's
+// flags, but a node handle is the file offset of the key's cell: its size, "nk", and
+// then the flags.
+void MarkLinks(const std::filesystem::path& file, const std::vector<BinaryHiveKey>& keys) {
+  std::vector<hive_node_h> links;
+  {
+    auto hive = Open(file, 0);
+    for (const BinaryHiveKey& key : keys) {
+      if (!key.linkTarget) continue;
+      hive_node_h node = hivex_root(hive.get());
+      for (const std::string& name : SplitPath(key.path))
+        node = hivex_node_get_child(hive.get(), node, name.c_str());
+      links.push_back(node);
+    }
+  }
+  if (links.empty()) return;
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  for (const hive_node_h node : links) {
+    char record[8] = {};
+    io.seekg(std::streamoff(node));
+    io.read(record, sizeof record);
+    if (!io || std::memcmp(record + 4, "nk", 2) != 0)
+      throw std::runtime_error("no key record for a link in " + file.string());
+    constexpr uint16_t kLinkFlag = 0x0010;
+    const uint16_t flags = uint16_t(uint8_t(record[6]) | uint8_t(record[7]) << 8) | kLinkFlag;
+    const char bytes[2] = {char(flags & 0xff), char(flags >> 8)};
+    io.seekp(std::streamoff(node) + 6);
+    io.write(bytes, sizeof bytes);
+  }
+  if (!io) throw std::runtime_error("cannot mark the links in " + file.string());
+}
+
 } // namespace
 
 void WriteEmptyBinaryHive(const std::filesystem::path& file) {
@@ -155,7 +187,13 @@ void AddBinaryHiveKeys(const std::filesystem::path& file, const std::vector<Bina
       if (child == 0) throw std::runtime_error("hivex cannot add " + key.path);
       node = child;
     }
-    for (const auto& [name, value] : key.values) {
+    std::vector<std::pair<std::string, platform::RegistryValue>> values = key.values;
+    if (key.linkTarget) {
+      values.emplace_back("SymbolicLinkValue", platform::RegistryValue::Raw(
+                                                   platform::ValueType::kLink,
+                                                   platform::TextToUtf16Bytes(*key.linkTarget)));
+    }
+    for (const auto& [name, value] : values) {
       hive_set_value set{};
       set.key = const_cast<char*>(name.c_str());
       SetTypeNumber(set.t, static_cast<uint32_t>(value.type));
@@ -167,6 +205,8 @@ void AddBinaryHiveKeys(const std::filesystem::path& file, const std::vector<Bina
   }
   if (hivex_commit(hive.get(), nullptr, 0) != 0)
     throw std::runtime_error("hivex cannot write " + file.string());
+  hive.reset();
+  MarkLinks(file, keys);
 }
 
 void WriteBinaryHive(const std::filesystem::path& file, const std::vector<BinaryHiveKey>& keys) {
@@ -182,6 +222,32 @@ void MarkBinaryHiveNotClean(const std::filesystem::path& file) {
   SetChecksum(block);
   io.seekp(0);
   io.write(block.data(), std::streamsize(block.size()));
+}
+
+void DamageBinaryHiveValue(const std::filesystem::path& file, const std::string& keyPath,
+                           const std::string& valueName) {
+  hive_value_h value = 0;
+  {
+    auto hive = Open(file, 0);
+    hive_node_h node = hivex_root(hive.get());
+    for (const std::string& name : SplitPath(keyPath))
+      node = hivex_node_get_child(hive.get(), node, name.c_str());
+    if (node != 0) value = hivex_node_get_value(hive.get(), node, valueName.c_str());
+  }
+  if (value == 0) throw std::runtime_error("no value " + keyPath + " " + valueName);
+  // A value's handle is the file offset of its cell: its size, "vk", the name's length,
+  // the data's length and then the data's offset.
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  char record[16] = {};
+  io.seekg(std::streamoff(value));
+  io.read(record, sizeof record);
+  if (!io || std::memcmp(record + 4, "vk", 2) != 0)
+    throw std::runtime_error("no value record in " + file.string());
+  std::string offset(4, '\0');
+  Put32(offset, 0, 0x7ffffff0);
+  io.seekp(std::streamoff(value) + 12);
+  io.write(offset.data(), 4);
+  if (!io) throw std::runtime_error("cannot damage " + file.string());
 }
 
 std::optional<platform::RegistryValue> ReadBinaryHiveValue(const std::filesystem::path& file,
