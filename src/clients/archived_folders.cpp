@@ -22,14 +22,6 @@ std::string ComparedName(std::string_view name) {
   return platform::FoldCase(name);
 }
 
-bool SameFolder(const platform::WindowsPath& a, const platform::WindowsPath& b) {
-  if (a.Drive() != b.Drive() || a.Components().size() != b.Components().size()) return false;
-  return std::equal(a.Components().begin(), a.Components().end(), b.Components().begin(),
-                    [](const std::string& x, const std::string& y) {
-                      return ComparedName(x) == ComparedName(y);
-                    });
-}
-
 bool IsAtOrBelow(const platform::WindowsPath& path, const platform::WindowsPath& base) {
   if (path.Drive() != base.Drive() || path.Components().size() < base.Components().size())
     return false;
@@ -37,6 +29,10 @@ bool IsAtOrBelow(const platform::WindowsPath& path, const platform::WindowsPath&
                     path.Components().begin(), [](const std::string& x, const std::string& y) {
                       return ComparedName(x) == ComparedName(y);
                     });
+}
+
+bool SameFolder(const platform::WindowsPath& a, const platform::WindowsPath& b) {
+  return a.Components().size() == b.Components().size() && IsAtOrBelow(a, b);
 }
 
 std::optional<std::string> FolderHere(const platform::ShellFolders& here, std::string_view name) {
