@@ -47,13 +47,8 @@ inline constexpr std::string_view kMessageEntryNameUnreadable = "MessageEntryNam
 // success (0) and for an abort (2926), which have no error text.
 std::string_view MessageKeyForResult(int code);
 
-struct MessageText {
-  std::string_view key;
-  std::string_view english;
-};
-
-// The English wording of the keys above that have no built-in text, for the language
-// files that ship with the program.
-std::span<const MessageText> EngineMessageTexts();
+// Every key above, for the checks that each language file holds them. Their English
+// wording lives in the shipped English file, which the program also carries built in.
+std::span<const std::string_view> EngineMessageKeys();
 
 } // namespace corvane::archive

@@ -39,7 +39,8 @@ inline constexpr std::string_view kMessageClientFolderNotFound = "MessageClientF
 // folder is used.
 inline constexpr std::string_view kMessageOtherUsersFolder = "MessageOtherUsersFolder";
 
-// The English wording of the keys above that are this layer's own.
-std::span<const archive::MessageText> ClientMessageTexts();
+// The keys above that are this layer's own, for the checks that each language file holds
+// them.
+std::span<const std::string_view> ClientMessageKeys();
 
 } // namespace corvane::clients

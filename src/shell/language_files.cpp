@@ -179,8 +179,8 @@ std::string LanguageFiles::ReadMessage(std::string_view key) const {
 std::string LanguageFiles::LocaleName() const {
   std::string named = file_.empty() ? std::string() : ReadValue("Language", "Locale", "");
   if (!named.empty()) return named;
-  // The built-in English text and files written before the key existed name no locale;
-  // the shipped languages are known by their names.
+  // Files written before the key existed name no locale; the shipped languages are known
+  // by their names.
   if (platform::EqualsNoCase(language_, "Deutsch")) return "de_DE";
   if (platform::EqualsNoCase(language_, "English")) return "en_US";
   return {};
