@@ -9,7 +9,9 @@
 // user as an error with a text, never as a completed backup or restore.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::archive {
 
@@ -50,5 +52,11 @@ std::string_view MessageKeyForResult(int code);
 // Every key above, for the checks that each language file holds them. Their English
 // wording lives in the shipped English file, which the program also carries built in.
 std::span<const std::string_view> EngineMessageKeys();
+
+// A language file's text with "%1" … "%9" replaced by the values the program puts in,
+// every occurrence of each, in one pass: a value that holds "%2" itself stays as it is. A
+// placeholder without a value is left standing, so that a language file that asks for
+// more than the program gives shows where.
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& values);
 
 } // namespace corvane::archive

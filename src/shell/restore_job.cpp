@@ -50,18 +50,6 @@ void ClearFlags(archive::ArchiveSession& session) {
   session.SetAbortedByUser(false);
 }
 
-// A language file's text with "%1", "%2" replaced by the names the program puts in.
-std::string WithNames(std::string text, const std::vector<std::string>& names) {
-  for (std::size_t i = names.size(); i-- > 0;) {
-    const std::string placeholder = "%" + std::to_string(i + 1);
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + names[i].size())) {
-      text.replace(at, placeholder.size(), names[i]);
-    }
-  }
-  return text;
-}
-
 JobOutcome RefusedRestore(ProgramContext& context, std::string errorText) {
   JobOutcome outcome;
   FailFor(outcome, JobKind::kRestore, std::move(errorText), context.Languages());
@@ -143,8 +131,9 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
     if (const std::optional<clients::VariantMismatch> mismatch =
             clients::DirectRestoreMismatch(context.Clients(), selection)) {
       JobOutcome outcome = RefusedRestore(
-          context, WithNames(context.Text(kRestoredNothingKey),
-                             {mismatch->archiveClient, mismatch->environmentClient}));
+          context,
+          archive::FillPlaceholders(context.Text(kRestoredNothingKey),
+                                    {mismatch->archiveClient, mismatch->environmentClient}));
       outcome.restoreIntoFolderInstead = true;
       return outcome;
     }
@@ -195,8 +184,9 @@ platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
     items += item.Caption;
   }
   platform::MessageRequest question;
-  question.text = WithNames(context.Text(kConfirmReplaceKey),
-                            {ClientName(selection.ClientCode, context.WindowsVersion()), items});
+  question.text = archive::FillPlaceholders(
+      context.Text(kConfirmReplaceKey),
+      {ClientName(selection.ClientCode, context.WindowsVersion()), items});
   question.caption = std::string(kApplicationTitle);
   question.buttons = platform::MessageButtons::kYesNo;
   question.icon = platform::MessageIcon::kWarning;
