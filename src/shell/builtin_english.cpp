@@ -18,8 +18,10 @@ std::string BuiltInEnglishText() {
 }
 
 std::string BuiltInEnglishMessage(std::string_view key) {
-  return SplitMessageLines(
-      platform::IniDocument(BuiltInEnglishText()).ReadString("Messages", key, "ERROR"));
+  // Read once: the text never changes while the program runs, and recognising captions
+  // asks it for every key of every listing.
+  static const platform::IniDocument builtIn(BuiltInEnglishText());
+  return SplitMessageLines(builtIn.ReadString("Messages", key, "ERROR"));
 }
 
 } // namespace corvane::shell

@@ -344,5 +344,27 @@ TEST_F(LanguageFilesTest, TheUsersOwnFilesAreListedBesideTheShippedOnesAndStandI
   EXPECT_EQ(languages.File(), shipped / "English.lng");
 }
 
+// A caption written in any language is read back by what every language says: the file in
+// force, every file shipped or the user's own (the user's standing in for a shipped one),
+// and the built-in English, even where the English file says otherwise.
+TEST_F(LanguageFilesTest, EveryLanguageAndTheBuiltInEnglishAnswerAKey) {
+  const std::filesystem::path shipped = Folder() / "share";
+  const std::filesystem::path own = Folder() / "own";
+  std::filesystem::create_directories(shipped);
+  std::filesystem::create_directories(own);
+  Put("share/English.lng", "[Language]\r\nLanguage=English\r\n[Messages]\r\n"
+                           "Message62=\"Contacts\"\r\n");
+  Put("share/Deutsch.lng", "[Language]\r\nLanguage=Deutsch\r\n[Messages]\r\n"
+                           "Message62=\"Adressbuch\"\r\n");
+  Put("share/Lacking.lng", "[Language]\r\nLanguage=Lacking\r\n");
+  Put("own/deutsch.lng", "[Language]\r\nLanguage=Deutsch\r\n[Messages]\r\n"
+                         "Message62=\"Kontakte\"\r\n");
+  LanguageFiles languages(shipped, nullptr, own);
+  languages.ChangeLanguage("Deutsch");
+  EXPECT_EQ(languages.TextsInEveryLanguage("Message62"),
+            (std::vector<std::string>{"Kontakte", "Kontakte", "Contacts", "Address Book"}));
+  EXPECT_TRUE(languages.TextsInEveryLanguage("Message64").empty());
+}
+
 } // namespace
 } // namespace corvane::shell
