@@ -21,17 +21,13 @@ ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode
   for (std::size_t p = 0; p < listed.items.size(); ++p) {
     settings::ListedEntry entry{
         .Caption = listed.items[p], .Id = listed.items[p], .Captions = {listed.items[p]}};
-    const auto add = [&](const std::string& caption) {
-      if (std::find(entry.Captions.begin(), entry.Captions.end(), caption) == entry.Captions.end())
-        entry.Captions.push_back(caption);
-    };
     if (p < listed.itemSpellings.size()) {
       for (const std::string& caption : listed.itemSpellings[p])
-        add(caption);
+        entry.AddCaption(caption);
     }
     if (sameItems) {
       for (const std::string& caption : listed.captions.Captions(ids[p]))
-        add(caption);
+        entry.AddCaption(caption);
     }
     entries.push_back(std::move(entry));
   }
@@ -55,14 +51,6 @@ ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode
     if (!match.listedOfStored[s]) places.notPlaced.push_back(captions[s].Caption);
   }
   return places;
-}
-
-std::vector<std::string> ArchiveItemsNotPlaced(ProgramContext& context, archive::ClientCode code,
-                                               std::string_view archivePath) {
-  clients::ArchiveContents listed;
-  (void)clients::ListArchiveContents(context.Clients(), code, archivePath, listed);
-  if (listed.mismatch) return {};
-  return PlaceArchiveItems(context, code, listed).notPlaced;
 }
 
 } // namespace corvane::shell

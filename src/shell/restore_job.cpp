@@ -120,7 +120,7 @@ bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patienc
 }
 
 JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,
-                         RestoreTarget target) {
+                         RestoreTarget target, std::vector<std::string> itemsNotPlaced) {
   archive::ArchiveSession& session = context.Session();
   ClearFlags(session);
   if (target == RestoreTarget::kClient) {
@@ -140,10 +140,6 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
     if (!WaitForWineToEnd(context, context.Environment().wineWait))
       return RefusedRestore(context, context.Text(kWineRunningKey));
   }
-  // The restore brings back what it can place; an item of the archive that it cannot place
-  // is not restored, and the job must not then say that it succeeded.
-  const std::vector<std::string> notPlaced =
-      ArchiveItemsNotPlaced(context, selection.ClientCode, selection.ArchivePath);
   const archive::ClientCode code = selection.ClientCode;
   if (target == RestoreTarget::kClient) {
     clients::RestoreClient(context.Clients(), std::move(selection));
@@ -152,9 +148,11 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
   }
   JobOutcome outcome = OutcomeOf(JobKind::kRestore, session, context.Languages());
   outcome.notes = TakeRestoreNotes(context.Clients());
-  if (!notPlaced.empty()) {
+  // The restore brings back what it can place; an item of the archive that it cannot place
+  // is not restored, and the job must not then say that it succeeded.
+  if (!itemsNotPlaced.empty()) {
     FailFor(outcome, JobKind::kRestore,
-            context.Text(kItemNotRestoredKey) + " " + ClientAndCaptions(code, notPlaced),
+            context.Text(kItemNotRestoredKey) + " " + ClientAndCaptions(code, itemsNotPlaced),
             context.Languages());
   }
   return outcome;
@@ -222,7 +220,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   const JobOutcome outcome = [&] {
     const ProgressOnTerminal progress(context,
                                       ClientName(contents.clientCode, context.WindowsVersion()));
-    return RunRestoreJob(context, std::move(selection), target);
+    return RunRestoreJob(context, std::move(selection), target, contents.itemsNotPlaced);
   }();
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;

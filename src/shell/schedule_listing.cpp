@@ -1,6 +1,5 @@
 #include "shell/schedule_listing.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,10 +54,8 @@ std::vector<settings::ListedEntry> EntriesOf(std::vector<std::string> captions,
     settings::ListedEntry entry;
     entry.Id = ids.size() == captions.size() ? ids[i] : captions[i];
     entry.Captions.push_back(captions[i]);
-    for (const std::string& caption : table.Captions(entry.Id)) {
-      if (std::find(entry.Captions.begin(), entry.Captions.end(), caption) == entry.Captions.end())
-        entry.Captions.push_back(caption);
-    }
+    for (const std::string& caption : table.Captions(entry.Id))
+      entry.AddCaption(caption);
     entry.Caption = std::move(captions[i]);
     entries.push_back(std::move(entry));
   }
