@@ -1,7 +1,5 @@
 #include "archive/archive_messages.h"
 
-#include <array>
-
 #include "archive/cvbzip/cvbzip.h"
 
 namespace corvane::archive {
@@ -53,35 +51,36 @@ std::string_view MessageKeyForResult(int code) {
   }
 }
 
-std::span<const MessageText> EngineMessageTexts() {
-  static constexpr std::array<MessageText, 22> kTexts = {{
-      {kMessageWorkFolderFailed, "Cannot create the work folder in the temporary folder!"},
-      {kMessageArchiveNotFound, "The backup file does not exist!"},
-      {kMessageArchiveDamaged, "The backup file is damaged or incomplete!"},
-      {kMessageArchiveUnsupported, "The backup file uses a format this program cannot read!"},
-      {kMessageWrongPassword, "Wrong password for this backup file!"},
-      {kMessagePasswordMissing, "This backup file is protected by a password, and none was given!"},
-      {kMessagePasswordTooLong, "The password is too long!"},
-      {kMessageVolumeMissing, "A volume of the backup is missing!"},
-      {kMessageVolumeMismatch, "The volumes found do not belong to the same backup!"},
-      {kMessageSourceUnreadable, "A file to back up could not be read!"},
-      {kMessageChecksumMismatch, "The backup file is damaged: a file in it fails its check!"},
-      {kMessageUnsafeEntryName,
-       "The backup file holds names that lead outside the restore folder; they were skipped!"},
-      {kMessageNameTooLong, "A path or name is too long!"},
-      {kMessageArchiveReadWriteFailed, "Reading or writing a file failed!"},
-      {kMessageArchiverFailed, "The archiver failed!"},
-      {kMessageArchiverMissing, "Cannot load the archiver library!"},
-      {kMessageDriveMissing, "The drive is not available! Connect it or select another folder."},
-      {kMessageFolderMissing, "The folder for the backup file does not exist!"},
-      {kMessageFilesNotRestored, "These files were not restored:"},
-      {kMessageVolumeFileMissing, "This volume of the backup is missing:"},
-      {kMessageEntryMethodUnsupported,
-       "Some files in the backup file use a compression or encryption method this program "
-       "cannot read!"},
-      {kMessageEntryNameUnreadable, "entry %1 of the backup file, whose name cannot be read"},
-  }};
-  return kTexts;
+std::span<const std::string_view> EngineMessageKeys() {
+  static constexpr std::string_view kKeys[] = {
+      kMessageInsertVolume,        kMessageDiskFull,           kMessageAccessDenied,
+      kMessageWriteProtected,      kMessagePasswordCaption,    kMessageProgressPrefix,
+      kMessageArchiverMissing,     kMessageWorkFolderFailed,   kMessageArchiveNotFound,
+      kMessageArchiveDamaged,      kMessageArchiveUnsupported, kMessageWrongPassword,
+      kMessagePasswordMissing,     kMessagePasswordTooLong,    kMessageVolumeMissing,
+      kMessageVolumeMismatch,      kMessageSourceUnreadable,   kMessageChecksumMismatch,
+      kMessageUnsafeEntryName,     kMessageNameTooLong,        kMessageArchiveReadWriteFailed,
+      kMessageArchiverFailed,      kMessageDriveMissing,       kMessageFolderMissing,
+      kMessageFilesNotRestored,    kMessageVolumeFileMissing,  kMessageEntryMethodUnsupported,
+      kMessageEntryNameUnreadable,
+  };
+  return kKeys;
+}
+
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& values) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const auto index = static_cast<std::size_t>(text[i + 1] - '1');
+      if (index < values.size()) {
+        result += values[index];
+        ++i;
+        continue;
+      }
+    }
+    result += text[i];
+  }
+  return result;
 }
 
 } // namespace corvane::archive

@@ -9,7 +9,9 @@
 // user as an error with a text, never as a completed backup or restore.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::archive {
 
@@ -47,13 +49,14 @@ inline constexpr std::string_view kMessageEntryNameUnreadable = "MessageEntryNam
 // success (0) and for an abort (2926), which have no error text.
 std::string_view MessageKeyForResult(int code);
 
-struct MessageText {
-  std::string_view key;
-  std::string_view english;
-};
+// Every key above, for the checks that each language file holds them. Their English
+// wording lives in the shipped English file, which the program also carries built in.
+std::span<const std::string_view> EngineMessageKeys();
 
-// The English wording of the keys above that have no built-in text, for the language
-// files that ship with the program.
-std::span<const MessageText> EngineMessageTexts();
+// A language file's text with "%1" … "%9" replaced by the values the program puts in,
+// every occurrence of each, in one pass: a value that holds "%2" itself stays as it is. A
+// placeholder without a value is left standing, so that a language file that asks for
+// more than the program gives shows where.
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& values);
 
 } // namespace corvane::archive

@@ -33,12 +33,6 @@ int32_t VolumeSizeCode(int32_t volumes) {
 // longer one would make archives that the program itself could not open again.
 constexpr std::size_t kMaximumPasswordBytes = sizeof(SqxCallbackInfo::outputPath) - 1;
 
-// A text of the language files with "%1" replaced by value.
-std::string ReplacePlaceholder(std::string text, std::string_view value) {
-  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 } // namespace
 
 ArchiveSession::ArchiveSession(ArchiverCalls archiver, std::string workFolder,
@@ -355,8 +349,8 @@ void ArchiveSession::ReportFailedEntries(int code, bool countRows) {
       // A directory record damaged beyond its name: its place in the directory is all
       // that names it.
       if (named.insert("#" + failed.detail).second) {
-        add(failed.code, ReplacePlaceholder(services_.messages.Text(kMessageEntryNameUnreadable),
-                                            failed.detail));
+        add(failed.code, FillPlaceholders(services_.messages.Text(kMessageEntryNameUnreadable),
+                                          {failed.detail}));
       }
       continue;
     }

@@ -221,16 +221,19 @@ void ReadArchiveManifest(ClientContext& context, std::string_view archivePath,
   const std::vector<bool> favoritesHeld =
       expectedName == "Favorites" ? FavoritesItemsHeld(context, archivePath) : std::vector<bool>{};
   contents.present.assign(contents.items.size() + 1, false);
+  contents.itemSpellings.clear();
+  // A manifest holds the captions the backup showed, in the language it ran in.
+  contents.captions = CaptionTable::Read(context.messages);
   for (const std::string& item : contents.items) {
     const auto position = static_cast<std::size_t>(contents.itemCount);
     ++contents.itemCount;
-    // A manifest holds the captions the backup showed, in the language it ran in.
-    const std::vector<std::string> spellings = ItemSpellings(context.messages, item);
+    std::vector<std::string> spellings = contents.captions.Spellings(item);
     const bool held = std::any_of(spellings.begin(), spellings.end(), [&](const std::string& name) {
       return manifest.HoldsItem(name);
     });
     contents.present[position + 1] =
         allPresent || held || (position < favoritesHeld.size() && favoritesHeld[position]);
+    contents.itemSpellings.push_back(std::move(spellings));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "clients/adapter.h"
 #include "clients/client_codes.h"
+#include "clients/item_captions.h"
 
 namespace corvane::clients {
 
@@ -59,6 +60,12 @@ struct ArchiveContents {
   // The captions of the archive's own manifest ("Items"), as its backup wrote them in the
   // language then in force; the presence flags above only compare them with `items`.
   std::vector<std::string> manifestItems = {};
+  // By item position (from 0): every caption under which a manifest may hold the item,
+  // in any language the program knows (CaptionTable::Spellings of its English name).
+  std::vector<std::vector<std::string>> itemSpellings = {};
+  // The captions of every language as they were read for the spellings, for whoever
+  // places the manifest's captions further.
+  CaptionTable captions = {};
   // The archive was made for another client (or is no archive of the program).
   bool mismatch = false;
 };

@@ -42,7 +42,8 @@ inline constexpr std::string_view kMessageOtherUsersFolder = "MessageOtherUsersF
 // those of another Windows environment), restored to the same place among this user's.
 inline constexpr std::string_view kMessageFolderMoved = "MessageFolderMoved";
 
-// The English wording of the keys above that are this layer's own.
-std::span<const archive::MessageText> ClientMessageTexts();
+// The keys above that are this layer's own, for the checks that each language file holds
+// them.
+std::span<const std::string_view> ClientMessageKeys();
 
 } // namespace corvane::clients

@@ -32,6 +32,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kItemKey
     {"Emails", "MessageEmails"},
 }};
 
+// The item keys, and the two that name a client's only identity ("Main Identity",
+// "Default User").
+constexpr std::array<std::string_view, 16> kListingKeys = {
+    "Message57",         "Message58",         "Message59",       "Message60",
+    "Message61",         "Message62",         "Message63",       "Message65",
+    "Message66",         "Message67",         "Message68",       "MessageIETU",
+    "MessageIESettings", "MessageStationery", "MessageSettings", "MessageEmails",
+};
+
+void AddOnce(std::vector<std::string>& texts, std::string text) {
+  if (text.empty() || text == kMissingText) return;
+  if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+}
+
 } // namespace
 
 std::string_view ItemCaptionKey(std::string_view englishName) {
@@ -50,16 +64,30 @@ std::string ItemCaption(const archive::MessageSource& messages, std::string_view
   return text;
 }
 
-std::vector<std::string> ItemSpellings(const archive::MessageSource& messages,
-                                       std::string_view englishName) {
-  std::vector<std::string> spellings{std::string(englishName)};
-  const std::string_view key = ItemCaptionKey(englishName);
-  if (key.empty()) return spellings;
-  for (std::string& text : messages.TextsInEveryLanguage(key)) {
-    if (text.empty() || text == kMissingText) continue;
-    if (std::find(spellings.begin(), spellings.end(), text) == spellings.end())
-      spellings.push_back(std::move(text));
+std::span<const std::string_view> ListingCaptionKeys() {
+  return kListingKeys;
+}
+
+CaptionTable CaptionTable::Read(const archive::MessageSource& messages) {
+  CaptionTable table;
+  for (const std::string_view key : kListingKeys) {
+    std::vector<std::string>& captions = table.captions_[std::string(key)];
+    for (std::string& text : messages.TextsInEveryLanguage(key))
+      AddOnce(captions, std::move(text));
   }
+  return table;
+}
+
+std::span<const std::string> CaptionTable::Captions(std::string_view key) const {
+  const auto found = captions_.find(key);
+  if (found == captions_.end()) return {};
+  return found->second;
+}
+
+std::vector<std::string> CaptionTable::Spellings(std::string_view englishName) const {
+  std::vector<std::string> spellings{std::string(englishName)};
+  for (const std::string& caption : Captions(ItemCaptionKey(englishName)))
+    AddOnce(spellings, caption);
   return spellings;
 }
 

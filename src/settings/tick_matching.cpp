@@ -14,6 +14,11 @@ bool SameName(std::string_view a, std::string_view b, NameRule rule) {
 
 } // namespace
 
+void ListedEntry::AddCaption(const std::string& caption) {
+  if (std::find(Captions.begin(), Captions.end(), caption) == Captions.end())
+    Captions.push_back(caption);
+}
+
 TickMatch MatchTicks(const TickList& stored, const std::vector<ListedEntry>& listed,
                      NameRule rule) {
   TickMatch match;

@@ -27,6 +27,9 @@ struct ListedEntry {
   std::string Id;
   // The entry's caption in every language the program knows, the one in force included.
   std::vector<std::string> Captions = {};
+
+  // Adds a caption to Captions unless it is there already.
+  void AddCaption(const std::string& caption);
 };
 
 // Identities compare without regard to case, items exactly.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clients/item_captions.h"
 #include "settings/tick_matching.h"
 #include "shell/program_context.h"
 #include "shell/schedule_listing.h"
@@ -10,19 +11,24 @@ namespace corvane::shell {
 
 ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode code,
                                     const clients::ArchiveContents& listed) {
-  // The client's listing words the same positions as the archive item list. A client that
-  // lists no items here, or other ones than the list has, lends no captions, and its
-  // archives are placed by the list's own names alone.
-  const std::vector<settings::ListedEntry> worded = ListItemsInEveryLanguage(context, code);
-  const bool sameItems = worded.size() == listed.items.size();
+  // An item is placed by any caption of its English name's key, and by those of the key
+  // the client's listing gives the same position: a client may word an item with the
+  // caption of another (PocoMail 2 lists its filters as the personal store). A client that
+  // lists no items here, or other ones than the archive item list has, lends no keys.
+  const std::vector<std::string> ids = ListItemIds(context, code);
+  const bool sameItems = ids.size() == listed.items.size();
   std::vector<settings::ListedEntry> entries;
   for (std::size_t p = 0; p < listed.items.size(); ++p) {
-    settings::ListedEntry entry{.Caption = sameItems ? worded[p].Caption : listed.items[p],
-                                .Id = listed.items[p],
-                                .Captions = {listed.items[p]}};
-    if (sameItems)
-      entry.Captions.insert(entry.Captions.end(), worded[p].Captions.begin(),
-                            worded[p].Captions.end());
+    settings::ListedEntry entry{
+        .Caption = listed.items[p], .Id = listed.items[p], .Captions = {listed.items[p]}};
+    if (p < listed.itemSpellings.size()) {
+      for (const std::string& caption : listed.itemSpellings[p])
+        entry.AddCaption(caption);
+    }
+    if (sameItems) {
+      for (const std::string& caption : listed.captions.Captions(ids[p]))
+        entry.AddCaption(caption);
+    }
     entries.push_back(std::move(entry));
   }
 
@@ -45,14 +51,6 @@ ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode
     if (!match.listedOfStored[s]) places.notPlaced.push_back(captions[s].Caption);
   }
   return places;
-}
-
-std::vector<std::string> ArchiveItemsNotPlaced(ProgramContext& context, archive::ClientCode code,
-                                               std::string_view archivePath) {
-  clients::ArchiveContents listed;
-  (void)clients::ListArchiveContents(context.Clients(), code, archivePath, listed);
-  if (listed.mismatch) return {};
-  return PlaceArchiveItems(context, code, listed).notPlaced;
 }
 
 } // namespace corvane::shell

@@ -30,9 +30,4 @@ struct ArchiveItemPlaces {
 ArchiveItemPlaces PlaceArchiveItems(ProgramContext& context, archive::ClientCode code,
                                     const clients::ArchiveContents& listed);
 
-// Reads the archive's manifest afresh and answers the captions that PlaceArchiveItems
-// cannot place; none for an archive that is not the client's.
-std::vector<std::string> ArchiveItemsNotPlaced(ProgramContext& context, archive::ClientCode code,
-                                               std::string_view archivePath);
-
 } // namespace corvane::shell

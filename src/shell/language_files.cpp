@@ -124,12 +124,18 @@ std::vector<std::filesystem::path> LanguageFiles::LanguageFilePaths() const {
 
 std::vector<std::string> LanguageFiles::TextsInEveryLanguage(std::string_view key) const {
   std::vector<std::string> texts;
-  if (!file_.empty()) texts.push_back(Text(key));
+  if (!file_.empty()) {
+    if (std::string text = Text(key); text != kError) texts.push_back(std::move(text));
+  }
   for (const std::filesystem::path& path : LanguageFilePaths()) {
     std::string text =
         SplitMessageLines(platform::IniFile(path).ReadString("Messages", key, kError));
     if (text != kError) texts.push_back(std::move(text));
   }
+  // The built-in English too: a backup made where no language file lay beside the program
+  // holds its captions, and the user may since have edited or removed the English file.
+  if (std::string text = BuiltInEnglishMessage(key); text != kError)
+    texts.push_back(std::move(text));
   return texts;
 }
 
@@ -179,8 +185,8 @@ std::string LanguageFiles::ReadMessage(std::string_view key) const {
 std::string LanguageFiles::LocaleName() const {
   std::string named = file_.empty() ? std::string() : ReadValue("Language", "Locale", "");
   if (!named.empty()) return named;
-  // The built-in English text and files written before the key existed name no locale;
-  // the shipped languages are known by their names.
+  // Files written before the key existed name no locale; the shipped languages are known
+  // by their names.
   if (platform::EqualsNoCase(language_, "Deutsch")) return "de_DE";
   if (platform::EqualsNoCase(language_, "English")) return "en_US";
   return {};

@@ -73,8 +73,9 @@ public:
   // SplitMessageLines).
   std::string Text(std::string_view key) const override;
 
-  // The text of a key in the language in force and in every language file, shipped or
-  // the user's own (each file read now); keys a file lacks are left out.
+  // The text of a key in the language in force, in every language file, shipped or the
+  // user's own (each file read now), and in the built-in English; keys a file lacks are
+  // left out.
   std::vector<std::string> TextsInEveryLanguage(std::string_view key) const override;
 
   // The locale whose numbers and dates go with the language in force, as a name such as

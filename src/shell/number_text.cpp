@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "archive/archive_messages.h"
+
 namespace corvane::shell {
 namespace {
 
@@ -32,13 +34,6 @@ std::string Grouped(const NumberFormat& format, const std::string& digits) {
   return text;
 }
 
-std::string WithCount(std::string_view text, const std::string& count) {
-  std::string result(text);
-  if (const std::size_t at = result.find("%1"); at != std::string::npos)
-    result.replace(at, 2, count);
-  return result;
-}
-
 } // namespace
 
 NumberFormat NumberFormatOf(std::string_view localeName) {
@@ -59,7 +54,7 @@ std::string CountText(const NumberFormat& format, std::uint64_t count) {
 std::string SizeText(const NumberFormat& format, std::uint64_t bytes,
                      std::string_view byteCountText) {
   constexpr std::array<std::string_view, 6> kUnits{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-  if (bytes < 1024) return WithCount(byteCountText, CountText(format, bytes));
+  if (bytes < 1024) return archive::FillPlaceholders(byteCountText, {CountText(format, bytes)});
   std::size_t unit = 0;
   double value = static_cast<double>(bytes) / 1024.0;
   while (value >= 1024.0 && unit + 1 < kUnits.size()) {

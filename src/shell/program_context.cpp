@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "settings/date_time.h"
 #include "shell/archive_naming.h"
+#include "shell/builtin_english.h"
 #include "shell/start_sequence.h"
 
 namespace corvane::shell {
@@ -196,10 +197,7 @@ std::string ProgramContext::TextOrEnglish(std::string_view key) const {
   if (text != "ERROR") return text;
   // A program folder without its language files may well lack the archiver too: the
   // reason for ending must still be readable.
-  for (const archive::MessageText& english : archive::EngineMessageTexts()) {
-    if (english.key == key) return std::string(english.english);
-  }
-  return text;
+  return BuiltInEnglishMessage(key);
 }
 
 void ProgramContext::ShowError(std::string_view text) {

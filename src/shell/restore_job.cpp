@@ -50,18 +50,6 @@ void ClearFlags(archive::ArchiveSession& session) {
   session.SetAbortedByUser(false);
 }
 
-// A language file's text with "%1", "%2" replaced by the names the program puts in.
-std::string WithNames(std::string text, const std::vector<std::string>& names) {
-  for (std::size_t i = names.size(); i-- > 0;) {
-    const std::string placeholder = "%" + std::to_string(i + 1);
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + names[i].size())) {
-      text.replace(at, placeholder.size(), names[i]);
-    }
-  }
-  return text;
-}
-
 JobOutcome RefusedRestore(ProgramContext& context, std::string errorText) {
   JobOutcome outcome;
   FailFor(outcome, JobKind::kRestore, std::move(errorText), context.Languages());
@@ -132,7 +120,7 @@ bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patienc
 }
 
 JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,
-                         RestoreTarget target) {
+                         RestoreTarget target, std::vector<std::string> itemsNotPlaced) {
   archive::ArchiveSession& session = context.Session();
   ClearFlags(session);
   if (target == RestoreTarget::kClient) {
@@ -143,18 +131,15 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
     if (const std::optional<clients::VariantMismatch> mismatch =
             clients::DirectRestoreMismatch(context.Clients(), selection)) {
       JobOutcome outcome = RefusedRestore(
-          context, WithNames(context.Text(kRestoredNothingKey),
-                             {mismatch->archiveClient, mismatch->environmentClient}));
+          context,
+          archive::FillPlaceholders(context.Text(kRestoredNothingKey),
+                                    {mismatch->archiveClient, mismatch->environmentClient}));
       outcome.restoreIntoFolderInstead = true;
       return outcome;
     }
     if (!WaitForWineToEnd(context, context.Environment().wineWait))
       return RefusedRestore(context, context.Text(kWineRunningKey));
   }
-  // The restore brings back what it can place; an item of the archive that it cannot place
-  // is not restored, and the job must not then say that it succeeded.
-  const std::vector<std::string> notPlaced =
-      ArchiveItemsNotPlaced(context, selection.ClientCode, selection.ArchivePath);
   const archive::ClientCode code = selection.ClientCode;
   if (target == RestoreTarget::kClient) {
     clients::RestoreClient(context.Clients(), std::move(selection));
@@ -163,9 +148,11 @@ JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selec
   }
   JobOutcome outcome = OutcomeOf(JobKind::kRestore, session, context.Languages());
   outcome.notes = TakeRestoreNotes(context.Clients());
-  if (!notPlaced.empty()) {
+  // The restore brings back what it can place; an item of the archive that it cannot place
+  // is not restored, and the job must not then say that it succeeded.
+  if (!itemsNotPlaced.empty()) {
     FailFor(outcome, JobKind::kRestore,
-            context.Text(kItemNotRestoredKey) + " " + ClientAndCaptions(code, notPlaced),
+            context.Text(kItemNotRestoredKey) + " " + ClientAndCaptions(code, itemsNotPlaced),
             context.Languages());
   }
   return outcome;
@@ -195,8 +182,9 @@ platform::MessageRequest DirectRestoreQuestion(ProgramContext& context,
     items += item.Caption;
   }
   platform::MessageRequest question;
-  question.text = WithNames(context.Text(kConfirmReplaceKey),
-                            {ClientName(selection.ClientCode, context.WindowsVersion()), items});
+  question.text = archive::FillPlaceholders(
+      context.Text(kConfirmReplaceKey),
+      {ClientName(selection.ClientCode, context.WindowsVersion()), items});
   question.caption = std::string(kApplicationTitle);
   question.buttons = platform::MessageButtons::kYesNo;
   question.icon = platform::MessageIcon::kWarning;
@@ -232,7 +220,7 @@ bool RestoreFromCommandLine(ProgramContext& context, const std::string& archiveP
   const JobOutcome outcome = [&] {
     const ProgressOnTerminal progress(context,
                                       ClientName(contents.clientCode, context.WindowsVersion()));
-    return RunRestoreJob(context, std::move(selection), target);
+    return RunRestoreJob(context, std::move(selection), target, contents.itemsNotPlaced);
   }();
   out << CommandLineRestoreLine(context, outcome) << " " << archivePath;
   if (target == RestoreTarget::kFolder) out << " -> " << folder;

@@ -47,13 +47,14 @@ archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
 enum class RestoreTarget { kClient, kFolder };
 
 // One restore with the selection: the session's flags cleared, then the direct-restore
-// dispatcher or, for kFolder, the restore into selection.TargetFolder. Items of the archive
-// that no item of the client's list stands for in any language are not restored, and the
+// dispatcher or, for kFolder, the restore into selection.TargetFolder. itemsNotPlaced are
+// the archive's items that no item of the client's list stands for in any language
+// (ArchiveForRestore::itemsNotPlaced of the archive read): they are not restored, and the
 // outcome is then a failure that names them. A direct restore
 // first waits up to the environment's time for Wine to let the registry go; when it does
 // not, nothing is written and the outcome is a failure that says why.
 JobOutcome RunRestoreJob(ProgramContext& context, archive::BackupSelection selection,
-                         RestoreTarget target);
+                         RestoreTarget target, std::vector<std::string> itemsNotPlaced);
 
 // Waits while Wine runs for the environment, up to `patience`; true when it no longer runs.
 bool WaitForWineToEnd(ProgramContext& context, std::chrono::milliseconds patience);

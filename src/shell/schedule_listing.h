@@ -2,14 +2,17 @@
 
 // A live client's identities and items as the schedule matches its stored ticks against
 // them: each entry with its caption in the language in force, its id, and its caption in
-// every language the program knows (the language files of the program folder and the
-// built-in English). The schedule editor and the scheduled run both take their lists from
-// here, so that a tick saved in one language is found in another.
+// every language the program knows (the language files it offers and the built-in
+// English). The schedule editor and the scheduled run both take their lists from here, so
+// that a tick saved in one language is found in another.
 //
-// The client's listing is run once per language. Its id comes from one more listing in
-// which every message key reads as itself: an entry the program words is then its message
-// key, and an entry the client names (an account, a profile) its own name.
+// The client is listed twice: once in the language in force, and once in a context in
+// which every message key reads as itself, which gives each entry its id: an entry the
+// program words is then its message key, and an entry the client names (an account, a
+// profile) its own name. The captions of a key in the other languages come from a
+// CaptionTable, so a listing costs the same however many languages there are.
 
+#include <string>
 #include <vector>
 
 #include "archive/backup_selection.h"
@@ -28,10 +31,8 @@ struct ScheduleListing {
 
 ScheduleListing ListForSchedule(ProgramContext& context, archive::ClientCode code);
 
-// The client's items as ListForSchedule gives them, but with the listing in the language
-// in force run in a context of its own too: a restore reads what an archive's captions
-// mean without changing what the client remembers for the next backup.
-std::vector<settings::ListedEntry> ListItemsInEveryLanguage(ProgramContext& context,
-                                                            archive::ClientCode code);
+// The ids of the client's items by position, from a listing of their own that leaves
+// what the client remembers for the next backup alone.
+std::vector<std::string> ListItemIds(ProgramContext& context, archive::ClientCode code);
 
 } // namespace corvane::shell

@@ -26,24 +26,6 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A language file's text with "%1", "%2" replaced, in one pass, so that a name holding
-// "%2" stays as it is.
-std::string Filled(std::string_view text, const std::vector<std::string>& values) {
-  std::string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const auto index = static_cast<std::size_t>(text[i + 1] - '1');
-      if (index < values.size()) {
-        result += values[index];
-        ++i;
-        continue;
-      }
-    }
-    result += text[i];
-  }
-  return result;
-}
-
 // Names from archives and folders must not drive the terminal: control characters become
 // '?'.
 std::u32string Printable(std::string_view text) {
@@ -212,27 +194,30 @@ std::string TerminalProgress::Line(const archive::ProgressFigures& figures, doub
   };
   if (!client_.empty()) add(client_, 4);
   if (!item_.empty()) add(item_, 2);
-  add(Filled(texts_.percent, {CountText(numbers, percent)}), 6);
+  add(archive::FillPlaceholders(texts_.percent, {CountText(numbers, percent)}), 6);
   if (byBytes) {
-    add(Filled(texts_.bytesOf, {SizeText(numbers, figures.bytesDone, texts_.byteCount),
-                                SizeText(numbers, figures.bytesTotal, texts_.byteCount)}),
+    add(archive::FillPlaceholders(texts_.bytesOf,
+                                  {SizeText(numbers, figures.bytesDone, texts_.byteCount),
+                                   SizeText(numbers, figures.bytesTotal, texts_.byteCount)}),
         3);
   } else if (figures.filesTotal > 0) {
     // The entry in work counts as the next one: the first is "file 1 of n".
     const std::uint64_t current = std::min(figures.filesDone + 1, figures.filesTotal);
-    add(Filled(texts_.filesOf,
-               {CountText(numbers, current), CountText(numbers, figures.filesTotal)}),
+    add(archive::FillPlaceholders(
+            texts_.filesOf, {CountText(numbers, current), CountText(numbers, figures.filesTotal)}),
         3);
   }
   const ProgressEstimate estimate = EstimateProgress(figures, elapsedSeconds);
   if (estimate.bytesPerSecond) {
-    add(Filled(texts_.perSecond,
-               {SizeText(numbers, static_cast<std::uint64_t>(*estimate.bytesPerSecond),
-                         texts_.byteCount)}),
+    add(archive::FillPlaceholders(
+            texts_.perSecond,
+            {SizeText(numbers, static_cast<std::uint64_t>(*estimate.bytesPerSecond),
+                      texts_.byteCount)}),
         1);
   }
-  add(estimate.secondsLeft ? Filled(texts_.timeLeft, {DurationText(*estimate.secondsLeft)})
-                           : texts_.estimating,
+  add(estimate.secondsLeft
+          ? archive::FillPlaceholders(texts_.timeLeft, {DurationText(*estimate.secondsLeft)})
+          : texts_.estimating,
       5);
 
   const auto joined = [&pieces] {

@@ -26,11 +26,6 @@ constexpr std::string_view kAffectsItemsKey = "MessageVerifyAffectsItems";
 constexpr std::string_view kAbortedKey = "Message44";
 constexpr std::string_view kAbortedDialogKey = "Message31";
 
-std::string WithValue(std::string text, std::string_view value) {
-  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
@@ -67,10 +62,10 @@ std::string ReasonText(ProgramContext& context, const archive::DamagedEntry& ent
 
 std::string DamagedLine(ProgramContext& context, const archive::DamagedEntry& entry,
                         const ArchiveManifestView& manifest) {
-  std::string line =
-      entry.name.empty()
-          ? WithValue(context.Text(archive::kMessageEntryNameUnreadable), entry.detail)
-          : entry.name;
+  std::string line = entry.name.empty()
+                         ? archive::FillPlaceholders(
+                               context.Text(archive::kMessageEntryNameUnreadable), {entry.detail})
+                         : entry.name;
   if (const std::string affected = AffectedPart(context, entry, manifest); !affected.empty())
     line += " (" + context.Text(kVerifyAffectsKey) + " " + affected + ")";
   if (const std::string reason = ReasonText(context, entry); !reason.empty()) line += ": " + reason;
@@ -129,17 +124,18 @@ std::string AffectedPart(ProgramContext& context, const archive::DamagedEntry& e
     const std::size_t number = TreeFolderNumber(firstFolder);
     if (number >= 1 && number <= manifest.treeFolders.size() &&
         !manifest.treeFolders[number - 1].empty()) {
-      return WithValue(context.Text(kAffectsFolderKey), Quoted(manifest.treeFolders[number - 1]));
+      return archive::FillPlaceholders(context.Text(kAffectsFolderKey),
+                                       {Quoted(manifest.treeFolders[number - 1])});
     }
     for (const std::string& identity : manifest.identities) {
       if (platform::EqualsNoCase(identity, firstFolder))
-        return WithValue(context.Text(kAffectsIdentityKey), Quoted(identity));
+        return archive::FillPlaceholders(context.Text(kAffectsIdentityKey), {Quoted(identity)});
     }
   }
   // Most clients store an item's files under names of their own, which say nothing of the
   // item; the user is told which items the file may belong to rather than a guess.
   if (manifest.items.empty()) return {};
-  return WithValue(context.Text(kAffectsItemsKey), QuotedList(manifest.items));
+  return archive::FillPlaceholders(context.Text(kAffectsItemsKey), {QuotedList(manifest.items)});
 }
 
 VerifyOutcome VerifyArchive(ProgramContext& context, std::string_view archivePath,

@@ -100,7 +100,9 @@ TEST_F(ArchiveEngineTest, AMissingLibraryNamesTheMessageToShowAndLeavesNoFolder)
     ArchiveEngineStart start = InitArchiveEngine(folder, shellFolders_, Services());
     EXPECT_FALSE(start);
     EXPECT_EQ(start.messageKey, kMessageArchiverMissing);
-    EXPECT_EQ(messages_.Text(start.messageKey), "Cannot load the archiver library!");
+    EXPECT_TRUE(
+        messages_.Text(start.messageKey).starts_with("The archiver library could not be loaded"))
+        << messages_.Text(start.messageKey);
     EXPECT_FALSE(start.detail.empty());
     EXPECT_TRUE(WorkFolders().empty());
   }

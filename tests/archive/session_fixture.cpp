@@ -1,8 +1,10 @@
 #include "session_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "archive/archive_messages.h"
+#include "platform/ini_file.h"
 
 namespace corvane::archive {
 
@@ -16,16 +18,14 @@ std::vector<std::string> RecordingProgress::Of(std::string_view kind) const {
 }
 
 MapMessageSource TestMessages() {
-  std::map<std::string, std::string, std::less<>> texts = {
-      {"Message14", "Insert next volume! Disk number"},
-      {"Message15", "Disk is full. Replace or select other!"},
-      {"Message16", "Access denied!"},
-      {"Message17", "Drive is write protected!"},
-      {"Message33", "Password ..."},
-      {"Message36", "Working: "},
-  };
-  for (const MessageText& text : EngineMessageTexts())
-    texts.emplace(std::string(text.key), std::string(text.english));
+  // The engine's keys in the words the shipped English file gives them, so that what the
+  // tests expect is what a user reads; the progress prefix is the tests' own, to tell it
+  // from the name that follows.
+  const platform::IniFile english(std::filesystem::path(CORVANE_LANG_FOLDER) / "English.lng");
+  std::map<std::string, std::string, std::less<>> texts;
+  for (const std::string_view key : EngineMessageKeys())
+    texts.emplace(std::string(key), english.ReadString("Messages", key, "ERROR"));
+  texts["Message36"] = "Working: ";
   return MapMessageSource(std::move(texts));
 }
 

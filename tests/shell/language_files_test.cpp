@@ -18,129 +18,15 @@ namespace {
 
 using platform::MessageAnswer;
 
-// The messages the program added after the numbered ones, as the shipped English file
-// words them (every "Message" key named by a word but the two item captions that came with
-// the numbered ones), each line as it stands there.
-std::string AddedMessageLines() {
-  std::ifstream shipped(std::filesystem::path(CORVANE_LANG_FOLDER) / "English.lng");
-  std::string added;
-  for (std::string line; std::getline(shipped, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() < 8 || !line.starts_with("Message") || (line[7] >= '0' && line[7] <= '9'))
-      continue;
-    if (line.starts_with("MessageIETU=") || line.starts_with("MessageIESettings=")) continue;
-    added += line + "\n";
-  }
-  return added;
-}
-
-// The file a first start in an empty folder must write, byte for byte: written out here
-// on its own, so that a change to the built-in text shows up as a failing test.
+// The file a first start in an empty folder must write, byte for byte: the shipped English
+// file with Windows line ends, so that a folder without language files reads every text and
+// caption as one with the English file does.
 std::string ExpectedBuiltInFile() {
-  std::string lines = R"([Language]
-Language=English
-
-[Messages]
-Message1="Invalid command!"
-Message2="Cannot find the handle of the selected process!"
-Message3="Invalid directory!"
-Message4="Select an email client!"
-Message5="No identity selected!"
-Message6="Incorrect password!"
-Message7="Abort"
-Message8="Close"
-Message14="Insert next volume! Disk number"
-Message15="Disk is full. Replace or select other!"
-Message16="Access denied!"
-Message17="Drive is write protected!"
-Message18="Backup successfully completed."
-Message19="Corvane has successfully backed up your email data to:"
-Message20="There was an error: "
-Message21="Backup aborted"
-Message22="Corvane was backing up your email data to:"
-Message23="The password must be at least 5 characters long"
-Message24="Backup in progress..."
-Message25="Corvane is backing up your email data to:"
-Message26="Restore in progress..."
-Message27="Corvane is restoring your email data from:"
-Message28="Restore successfully completed."
-Message29="Corvane has successfully restored your email data from:"
-Message30="There was an error: "
-Message31="Restore aborted"
-Message32="Corvane was restoring your email data from:"
-Message33="Password ..."
-
-[Form1]
-TabSheet1=Backup
-Label1=Data to backup
-Label2=Identities
-Label3=Items
-Label4=Save backup file to:
-Button2=Create Backup!
-Button3=...
-TabSheet2=Restore
-Label5=Identities
-Label6=Items
-Label18=Please select the backup file
-GroupBox1= Restore Location 
-RadioButton1=Restore directly in the Email Client 
-RadioButton2=Restore to a custom path
-Button4=Browse
-Button5=Restore
-TabSheet4=Schedule
-Label8=Data to Backup
-Label9=Items
-Label10=Back Up data every
-Label11=Backup start day:
-Label12=Backup time:
-Label13=Identities
-Label14=Backups Folder
-CheckBox3=Enable Scheduled Backups
-Button6=Browse
-TabSheet3=Options
-Label7=Language
-GroupBox2= Back Up Mode 
-Label15=backups ( Delete older ).
-RadioButton3=Overwrite the last backup file
-RadioButton4=Back Up to a new file
-CheckBox4=Keep only the last
-Label16=Password
-Label17=Retype Password
-CheckBox5=Protect backup file with password
-GroupBox3= Volumes 
-RadioButton14=Backup to one single file
-RadioButton15=Split backup to volumes
-Button1=Save
-Button7=Restore to default
-Button8=Exit
-Button9=Help
-Button11=About
-
-[Form2]
-Button1=Abort
-Button2=Go to Folder
-
-[Form3]
-Button1=Abort
-
-[Form4]
-Button1=OK
-
-[Form5]
-Label1=To backup you must close these programs:
-Button1=OK
-Button2=Wait 5 minutes
-Button3=Close all
-Button4=Cancel
-
-[passwordform1]
-Label1=Backup password:
-Button1=OK
-)";
-  const std::string lastNumbered = "Message33=\"Password ...\"\n";
-  lines.insert(lines.find(lastNumbered) + lastNumbered.size(), AddedMessageLines());
+  const std::string shipped =
+      platform::ReadFileBytes(std::filesystem::path(CORVANE_LANG_FOLDER) / "English.lng")
+          .value_or("<missing>");
   std::string crlf;
-  for (const char c : lines) {
+  for (const char c : shipped) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
@@ -204,16 +90,19 @@ TEST_F(LanguageFilesTest, BuiltInTextAnswersItsKeysAndErrorForTheRest) {
       {"message15", "Disk is full. Replace or select other!"}, // keys ignore case
       {"Message20", "There was an error: "},                   // the quotes keep the blank
       {"Message33", "Password ..."},
-      {"Message9", "ERROR"},
-      {"Message34", "ERROR"},
-      {"Message36", "ERROR"},
-      {"Message69", "ERROR"},
-      {"MessageIETU", "ERROR"},
-      {"MessageIESettings", "ERROR"},
-      // The messages added after the numbered ones carry their English text, so that the
-      // reason of a failure reads in a folder without language files.
+      {"Message9", "ERROR"}, // numbers the program never asks for
+      {"Message64", "ERROR"},
+      // The texts beyond the first numbered ones, the captions of the items included: a
+      // folder without language files must not show "ERROR" for an item or a result.
+      {"Message34", "No identity selected! Please tick at least one identity."},
+      {"Message36", "Processing: "},
+      {"Message58", "Accounts Settings"},
+      {"Message68", "Favorites"},
+      {"MessageIETU", "Typed Addresses"},
+      {"MessageIESettings", "Internet Explorer Settings"},
+      {"Message69", "The archiver library could not be loaded from the program folder. Corvane "
+                    "cannot work without it; please reinstall the program."},
       {"MessageArchiveDamaged", "The backup file is damaged or incomplete!"},
-      {"MessageDriveMissing", "The drive is not available! Connect it or select another folder."},
       {"MessageRegistryWriteFailed", "Eroare la scriere in registry"},
   };
   for (const Case& c : cases)
@@ -227,15 +116,17 @@ TEST_F(LanguageFilesTest, BuiltInCaptionsMatchWindowAndControlExactly) {
   const std::optional<CaptionSource> captions = languages.Captions();
   ASSERT_TRUE(captions.has_value());
 
-  EXPECT_EQ(captions->Caption("Form1", "Button2"), "Create Backup!");
+  EXPECT_EQ(captions->Caption("Form1", "Button2"), "Create Backu&p!");
   EXPECT_EQ(captions->Caption("Form5", "Button2"), "Wait 5 minutes");
   EXPECT_EQ(captions->Caption("passwordform1", "Label1"), "Backup password:");
-  // Unquoted blanks at a value's ends are not part of it.
-  EXPECT_EQ(captions->Caption("Form1", "GroupBox1"), "Restore Location");
+  // The quotes keep the blanks that frame a group box's title.
+  EXPECT_EQ(captions->Caption("Form1", "GroupBox1"), " Restore Location ");
+  // The dialogs beyond the first ones have their captions too.
+  EXPECT_EQ(captions->Caption("Form9", "Button1"), "&Save");
+  EXPECT_EQ(captions->Caption("volumeform1", "volumeform1"), "Next volume");
   EXPECT_EQ(captions->Caption("Form1", "button2"), std::nullopt);
   EXPECT_EQ(captions->Caption("FORM1", "Button2"), std::nullopt);
-  EXPECT_EQ(captions->Caption("Form1", "Button10"), std::nullopt);
-  EXPECT_EQ(captions->Caption("Form9", "Button1"), std::nullopt);
+  EXPECT_EQ(captions->Caption("Form1", "Button99"), std::nullopt);
   EXPECT_EQ(captions->LanguageName(), "English");
   EXPECT_EQ(captions->CharacterSet(), 0);
   EXPECT_EQ(captions->FontSize(8), 8);
@@ -451,6 +342,28 @@ TEST_F(LanguageFilesTest, TheUsersOwnFilesAreListedBesideTheShippedOnesAndStandI
   // Nothing is written into either folder when the shipped English is there.
   ASSERT_TRUE(languages.ChooseAtStart("Klingon").ok());
   EXPECT_EQ(languages.File(), shipped / "English.lng");
+}
+
+// A caption written in any language is read back by what every language says: the file in
+// force, every file shipped or the user's own (the user's standing in for a shipped one),
+// and the built-in English, even where the English file says otherwise.
+TEST_F(LanguageFilesTest, EveryLanguageAndTheBuiltInEnglishAnswerAKey) {
+  const std::filesystem::path shipped = Folder() / "share";
+  const std::filesystem::path own = Folder() / "own";
+  std::filesystem::create_directories(shipped);
+  std::filesystem::create_directories(own);
+  Put("share/English.lng", "[Language]\r\nLanguage=English\r\n[Messages]\r\n"
+                           "Message62=\"Contacts\"\r\n");
+  Put("share/Deutsch.lng", "[Language]\r\nLanguage=Deutsch\r\n[Messages]\r\n"
+                           "Message62=\"Adressbuch\"\r\n");
+  Put("share/Lacking.lng", "[Language]\r\nLanguage=Lacking\r\n");
+  Put("own/deutsch.lng", "[Language]\r\nLanguage=Deutsch\r\n[Messages]\r\n"
+                         "Message62=\"Kontakte\"\r\n");
+  LanguageFiles languages(shipped, nullptr, own);
+  languages.ChangeLanguage("Deutsch");
+  EXPECT_EQ(languages.TextsInEveryLanguage("Message62"),
+            (std::vector<std::string>{"Kontakte", "Kontakte", "Contacts", "Address Book"}));
+  EXPECT_TRUE(languages.TextsInEveryLanguage("Message64").empty());
 }
 
 } // namespace

@@ -64,7 +64,8 @@ TEST_F(RestoreJobTest, PasswordIsAskedOnceForReadingAndRestoring) {
   archive::BackupSelection selection = RestoreSelectionOf(contents, kArchive);
   selection.TargetFolder = "C:\\Restored\\";
   prefix_.MakeFolder("C:\\Restored");
-  const JobOutcome outcome = RunRestoreJob(context, selection, RestoreTarget::kFolder);
+  const JobOutcome outcome =
+      RunRestoreJob(context, selection, RestoreTarget::kFolder, contents.itemsNotPlaced);
   EXPECT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
   EXPECT_EQ(prompts_->Asked().size(), 1u);
   EXPECT_EQ(FilesBelow(prefix_.HostPath("C:\\Restored")), testing::ThunderbirdFiles());
@@ -74,18 +75,20 @@ TEST_F(RestoreJobTest, DirectRestoreWaitsForWineAndWritesNothingWhileItStays) {
   BackUp("");
   ProgramContext& context = Context();
   fs::remove_all(prefix_.HostPath(ThunderbirdFolder()));
-  const archive::BackupSelection selection =
-      RestoreSelectionOf(ReadArchiveForRestore(context, kArchive), kArchive);
+  const ArchiveForRestore contents = ReadArchiveForRestore(context, kArchive);
+  const archive::BackupSelection selection = RestoreSelectionOf(contents, kArchive);
 
   testing::FakeWineServer server(prefixRoot_, registryOptions_);
   ASSERT_TRUE(server.locked());
-  const JobOutcome refused = RunRestoreJob(context, selection, RestoreTarget::kClient);
+  const JobOutcome refused =
+      RunRestoreJob(context, selection, RestoreTarget::kClient, contents.itemsNotPlaced);
   EXPECT_EQ(refused.state, OutcomeState::kFailed);
   EXPECT_NE(refused.statusLine.find("Wine is running"), std::string::npos) << refused.statusLine;
   EXPECT_FALSE(fs::exists(prefix_.HostPath(ThunderbirdFolder())));
 
   server.Stop();
-  const JobOutcome restored = RunRestoreJob(context, selection, RestoreTarget::kClient);
+  const JobOutcome restored =
+      RunRestoreJob(context, selection, RestoreTarget::kClient, contents.itemsNotPlaced);
   EXPECT_EQ(restored.state, OutcomeState::kSucceeded) << restored.statusLine;
   EXPECT_EQ(restored.statusLine, "Restore successfully completed.");
   EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());

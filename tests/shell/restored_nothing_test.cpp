@@ -115,14 +115,16 @@ TEST_F(RestoredNothingTest, AnArchiveOfTheOtherVariantIsRefusedAndGoesIntoAFolde
     // The window's job says the same, and the restore into a folder brings the archive.
     const ArchiveForRestore contents = ReadArchiveForRestore(context, archive);
     archive::BackupSelection selection = RestoreSelectionOf(contents, archive);
-    const JobOutcome refused = RunRestoreJob(context, selection, RestoreTarget::kClient);
+    const JobOutcome refused =
+        RunRestoreJob(context, selection, RestoreTarget::kClient, contents.itemsNotPlaced);
     EXPECT_EQ(refused.state, OutcomeState::kFailed);
     EXPECT_TRUE(refused.restoreIntoFolderInstead);
     EXPECT_NE(refused.statusLine.find(testCase.restoredBy), std::string::npos);
 
     selection.TargetFolder = "C:\\Folder\\";
     prefix_.MakeFolder("C:\\Folder");
-    const JobOutcome extracted = RunRestoreJob(context, selection, RestoreTarget::kFolder);
+    const JobOutcome extracted =
+        RunRestoreJob(context, selection, RestoreTarget::kFolder, contents.itemsNotPlaced);
     if (*testCase.notRestored == '\0') {
       EXPECT_EQ(extracted.state, OutcomeState::kSucceeded) << extracted.statusLine;
     } else {
@@ -158,10 +160,10 @@ TEST_F(RestoredNothingTest, TheSameVariantAndAnArchiveWithoutDataRestoreAsBefore
   empty.Items = {{false, "Accounts Settings"}, {false, "Mail Folders"}};
   ASSERT_EQ(RunBackupJob(context, empty, std::nullopt).state, OutcomeState::kSucceeded);
   PlayWindows(kWindows7);
-  const JobOutcome outcome = RunRestoreJob(
-      Context(),
-      RestoreSelectionOf(ReadArchiveForRestore(Context(), empty.ArchivePath), empty.ArchivePath),
-      RestoreTarget::kClient);
+  const ArchiveForRestore contents = ReadArchiveForRestore(Context(), empty.ArchivePath);
+  const JobOutcome outcome =
+      RunRestoreJob(Context(), RestoreSelectionOf(contents, empty.ArchivePath),
+                    RestoreTarget::kClient, contents.itemsNotPlaced);
   EXPECT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
 }
 

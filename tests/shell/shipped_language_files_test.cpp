@@ -22,6 +22,7 @@
 #include "shell/command_line.h"
 #include "shell/language_files.h"
 #include "shell/shell_messages.h"
+#include "support/temp_folder.h"
 
 namespace corvane::shell {
 namespace {
@@ -78,12 +79,10 @@ std::vector<std::string> ProgramMessageKeys() {
     keys.push_back(key);
   }
   // The engine's and the settings' own keys, taken from the code that asks for them.
-  for (const archive::MessageText& text : archive::EngineMessageTexts()) {
-    keys.emplace_back(text.key);
-  }
-  for (const archive::MessageText& text : clients::ClientMessageTexts()) {
-    keys.emplace_back(text.key);
-  }
+  for (std::string_view key : archive::EngineMessageKeys())
+    keys.emplace_back(key);
+  for (std::string_view key : clients::ClientMessageKeys())
+    keys.emplace_back(key);
   for (std::string_view key : ShellMessageKeys())
     keys.emplace_back(key);
   for (std::string_view key :
@@ -117,12 +116,17 @@ TEST(ShippedLanguageFilesTest, EveryFileHoldsEveryKeyOfTheOthersAndOfTheBuiltInT
   }
 }
 
+// Each shipped file, and the built-in English alone in a folder without language files.
 TEST(ShippedLanguageFilesTest, EveryMessageReadsAsOneNonEmptyText) {
-  for (const auto& file : ShippedFiles()) {
-    SCOPED_TRACE(file.filename().string());
+  const testing::TempFolder empty;
+  std::vector<std::filesystem::path> files = ShippedFiles();
+  files.push_back(empty.path() / "English.lng");
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
     const std::string language = file.stem().string();
     LanguageFiles languages(file.parent_path());
-    languages.ChangeLanguage(language);
+    ASSERT_TRUE(languages.ChooseAtStart(language).ok());
+    ASSERT_EQ(languages.File(), file);
     for (const std::string& key : ProgramMessageKeys()) {
       const std::string text = languages.Text(key);
       EXPECT_NE(text, "ERROR") << key;
@@ -160,51 +164,20 @@ TEST(ShippedLanguageFilesTest, BuildCopiesThemIntoTheProgramFolder) {
 namespace corvane::shell {
 namespace {
 
-// The shipped English file is the built-in text plus what the built-in text lacks: where
-// both hold a key, the user sees the same words whether or not the file is there.
-TEST(ShippedLanguageFilesTest, ShippedEnglishKeepsTheBuiltInWording) {
+// The built-in English is the shipped English file as the build took it in: every key of
+// the one with the same value in the other, so that a key added to the file is never
+// missing where no language file lies beside the program.
+TEST(ShippedLanguageFilesTest, BuiltInEnglishHoldsTheShippedEnglishFile) {
   const platform::IniDocument builtIn(BuiltInEnglishText());
-  const auto shipped = platform::ReadFileBytes(kSourceFolder / "English.lng");
-  ASSERT_TRUE(shipped.ok()) << shipped.message();
-  const platform::IniDocument english(*shipped);
-  // A caption may be quoted in the shipped file to keep the blanks that frame a group
-  // box's title, and marks its mnemonic letter with "&"; the words are what must agree.
-  auto words = [](std::string marked) {
-    std::string text;
-    for (std::size_t i = 0; i < marked.size(); ++i) {
-      if (marked[i] == '&' && i + 1 < marked.size()) ++i;
-      text += marked[i];
-    }
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-  };
-  for (const auto& [section, key] : KeysOf(builtIn)) {
-    EXPECT_EQ(words(english.ReadString(section, key, "<missing>")),
-              words(builtIn.ReadString(section, key, "")))
+  const platform::IniFile english(kSourceFolder / "English.lng");
+  const Keys keys = KeysOf(english);
+  EXPECT_EQ(Describe(Missing(keys, KeysOf(builtIn))), "");
+  EXPECT_EQ(Describe(Missing(KeysOf(builtIn), keys)), "");
+  for (const auto& [section, key] : keys) {
+    EXPECT_EQ(builtIn.ReadString(section, key, "<missing>"),
+              english.ReadString(section, key, "<missing>"))
         << "[" << section << "]" << key;
   }
-}
-
-// A message the program added after the numbered ones has its English text built in, so a
-// failure says why even where no language file lies beside the program. The numbered keys
-// and the two item captions of the original stay as the built-in text always had them.
-TEST(ShippedLanguageFilesTest, BuiltInTextHoldsEveryMessageTheProgramAdded) {
-  const platform::IniDocument builtIn(BuiltInEnglishText());
-  const auto shipped = platform::ReadFileBytes(kSourceFolder / "English.lng");
-  ASSERT_TRUE(shipped.ok()) << shipped.message();
-  const platform::IniDocument english(*shipped);
-  int added = 0;
-  for (const std::string& key : english.ReadSection("Messages")) {
-    const bool named =
-        key.size() > 7 && key.starts_with("Message") && !(key[7] >= '0' && key[7] <= '9');
-    if (!named || key == "MessageIETU" || key == "MessageIESettings") continue;
-    ++added;
-    EXPECT_EQ(builtIn.ReadString("Messages", key, "<missing>"),
-              english.ReadString("Messages", key, ""))
-        << key;
-  }
-  EXPECT_GT(added, 0);
 }
 
 } // namespace

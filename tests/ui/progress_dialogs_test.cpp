@@ -153,7 +153,7 @@ TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
         Button(dialog, "Button1").click();
       });
   const JobOutcome outcome =
-      TForm3::RunRestore(context, selection, RestoreTarget::kClient, nullptr);
+      TForm3::RunRestore(context, selection, RestoreTarget::kClient, {}, nullptr);
 
   EXPECT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
   EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());
@@ -174,7 +174,7 @@ TEST_F(ProgressDialogsTest, RestoreFailureIsShownInRed) {
     Button(dialog, "Button1").click();
   });
   const JobOutcome outcome =
-      TForm3::RunRestore(context, selection, RestoreTarget::kFolder, nullptr);
+      TForm3::RunRestore(context, selection, RestoreTarget::kFolder, {}, nullptr);
   EXPECT_EQ(outcome.state, OutcomeState::kFailed);
 }
 
@@ -196,7 +196,8 @@ TEST_F(ProgressDialogsTest, AbortOrCloseEndsTheRestoreAndTheDialog) {
     target.TargetFolder = "C:\\Restored\\";
     ModalDriver driver;
     driver.When<TForm3>("stop while the job runs", Running, stop);
-    const JobOutcome outcome = TForm3::RunRestore(context, target, RestoreTarget::kFolder, nullptr);
+    const JobOutcome outcome =
+        TForm3::RunRestore(context, target, RestoreTarget::kFolder, {}, nullptr);
     EXPECT_EQ(outcome.state, OutcomeState::kAborted) << outcome.statusLine;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }

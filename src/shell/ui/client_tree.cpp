@@ -9,6 +9,7 @@
 
 #include "clients/client_codes.h"
 #include "clients/detection.h"
+#include "shell/client_names.h"
 #include "shell/program_context.h"
 #include "shell/ui/pictures.h"
 #include "shell/ui/tree_width.h"
@@ -16,24 +17,12 @@
 namespace corvane::shell::ui {
 namespace {
 
-struct FamilyNode {
-  archive::ClientCode code;
-  std::string_view text;
-};
-
-// The children of "Email Client" in their order; their design texts are the tree's own
-// and have no caption keys.
-constexpr std::array kFamilyNodes = {
-    FamilyNode{1, "Outlook Express"},
-    FamilyNode{2, "MS Outlook"},
-    FamilyNode{3, "Eudora"},
-    FamilyNode{4, "IncrediMail"},
-    FamilyNode{5, "PegasusMail"},
-    FamilyNode{6, "The Bat"},
-    FamilyNode{7, "Poco Mail"},
-    FamilyNode{8, "Opera Mail"},
-    FamilyNode{9, "Netscape Messenger"},
-    FamilyNode{11, "Thunderbird"},
+// The children of "Email Client" in their order. Their texts are the clients' names,
+// which have no caption keys and read the same in every language.
+constexpr std::array<archive::ClientCode, 10> kFamilyNodes = {
+    clients::kOutlookExpress, clients::kOutlook,     clients::kEudora,   clients::kIncrediMail,
+    clients::kPegasusMail,    clients::kTheBat,      clients::kPocoMail, clients::kOpera,
+    clients::kNetscape,       clients::kThunderbird,
 };
 
 QTreeWidgetItem* MakeNode(archive::ClientCode code, std::string_view text) {
@@ -56,18 +45,14 @@ void FillClientTree(QTreeWidget& tree, ProgramContext& context) {
   LetTreeScrollSideways(tree);
   QTreeWidgetItem* root = MakeNode(0, context.Text("Message56"));
   tree.addTopLevelItem(root);
-  for (const FamilyNode& family : kFamilyNodes) {
-    std::string_view text = family.text;
-    if (family.code == 1 && context.WindowsVersion() == clients::kWindowsVista) {
-      text = "Windows Mail";
-    }
-    QTreeWidgetItem* node = MakeNode(family.code, text);
+  for (const archive::ClientCode family : kFamilyNodes) {
+    QTreeWidgetItem* node = MakeNode(family, ClientName(family, context.WindowsVersion()));
     root->addChild(node);
-    if (!HasVersions(family.code)) {
+    if (!HasVersions(family)) {
       continue;
     }
     for (const clients::VersionEntry& version : clients::DetectClientVersions(
-             context.Registry(), context.Files(), context.ShellFolders(), family.code)) {
+             context.Registry(), context.Files(), context.ShellFolders(), family)) {
       if (version.VariantCode == 0) {
         continue; // a version the program does not know cannot be backed up
       }

@@ -72,9 +72,10 @@ void TForm2::OnGoToFolder() {
 }
 
 TForm3::TForm3(ProgramContext& context, archive::BackupSelection selection, RestoreTarget target,
-               QWidget* parent)
+               std::vector<std::string> itemsNotPlaced, QWidget* parent)
     : JobDialog(context, "Form3", {"Label1", "Label2", "Label3"}, JobKind::kRestore, parent),
-      selection_(std::move(selection)), target_(target) {
+      selection_(std::move(selection)), target_(target),
+      itemsNotPlaced_(std::move(itemsNotPlaced)) {
   // What the restore did not do as the archive asked, below the outcome.
   memo1_ = new QPlainTextEdit(this);
   memo1_->setObjectName("Memo1");
@@ -84,8 +85,9 @@ TForm3::TForm3(ProgramContext& context, archive::BackupSelection selection, Rest
 }
 
 JobOutcome TForm3::RunRestore(ProgramContext& context, archive::BackupSelection selection,
-                              RestoreTarget target, QWidget* parent) {
-  TForm3 dialog(context, std::move(selection), target, parent);
+                              RestoreTarget target, std::vector<std::string> itemsNotPlaced,
+                              QWidget* parent) {
+  TForm3 dialog(context, std::move(selection), target, std::move(itemsNotPlaced), parent);
   dialog.exec();
   return dialog.Outcome();
 }
@@ -96,7 +98,7 @@ void TForm3::ShowRunningState() {
 }
 
 JobOutcome TForm3::RunJob() {
-  return RunRestoreJob(context_, selection_, target_);
+  return RunRestoreJob(context_, selection_, target_, itemsNotPlaced_);
 }
 
 void TForm3::ShowOutcome() {

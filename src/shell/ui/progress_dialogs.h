@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/backup_selection.h"
 #include "shell/archive_naming.h"
@@ -53,14 +55,16 @@ class TForm3 : public JobDialog {
   Q_OBJECT
 public:
   // Shows the dialog and runs the restore; returns its outcome once the user closed it.
+  // itemsNotPlaced: the archive's items the client cannot take back (RunRestoreJob).
   static JobOutcome RunRestore(ProgramContext& context, archive::BackupSelection selection,
-                               RestoreTarget target, QWidget* parent);
+                               RestoreTarget target, std::vector<std::string> itemsNotPlaced,
+                               QWidget* parent);
 
   void SetRestoreBar(int percent) override { SetBar(percent); }
 
 private:
   TForm3(ProgramContext& context, archive::BackupSelection selection, RestoreTarget target,
-         QWidget* parent);
+         std::vector<std::string> itemsNotPlaced, QWidget* parent);
 
   void ShowRunningState() override;
   JobOutcome RunJob() override;
@@ -69,6 +73,7 @@ private:
 
   archive::BackupSelection selection_;
   RestoreTarget target_;
+  std::vector<std::string> itemsNotPlaced_;
   QPlainTextEdit* memo1_ = nullptr;
 };
 

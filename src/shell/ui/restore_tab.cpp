@@ -148,6 +148,7 @@ void RestoreTab::OpenAtRestoreFolder() {
 void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   lists_.Clear();
   notPlaced_->hide();
+  itemsNotPlaced_.clear();
   restore_->setEnabled(false);
   verify_->setEnabled(false);
   if (windowsPath.empty()) return;
@@ -173,6 +174,7 @@ void RestoreTab::ChooseArchive(const std::string& windowsPath) {
   }
   ListArchiveInto(lists_, contents);
   ShowItemsNotPlaced(*notPlaced_, context_, contents);
+  itemsNotPlaced_ = contents.itemsNotPlaced;
   restore_->setEnabled(true);
 }
 
@@ -207,7 +209,8 @@ void RestoreTab::Restore() {
   if (target == RestoreTarget::kClient && !ConfirmDirectRestore(context_, selection)) return;
   if (context_.Guard().GuardJob(job.jobClientCode, JobKind::kRestore, context_.WindowsVersion()))
     return;
-  lastRestore_ = TForm3::RunRestore(context_, std::move(selection), target, window());
+  lastRestore_ =
+      TForm3::RunRestore(context_, std::move(selection), target, itemsNotPlaced_, window());
 }
 
 void RestoreTab::Verify() {

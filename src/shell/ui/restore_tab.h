@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -73,6 +74,8 @@ private:
   CheckListPair lists_;
   // Under the items: the archive's items that the client cannot take back.
   QLabel* notPlaced_;
+  // Those items of the archive chosen last, which its restore reports.
+  std::vector<std::string> itemsNotPlaced_;
   QRadioButton* intoClient_;
   QRadioButton* intoFolder_;
   QLineEdit* folderField_;

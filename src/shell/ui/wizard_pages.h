@@ -152,6 +152,8 @@ private:
   bool checkingRetype_ = false;
   std::optional<JobOutcome> backupOutcome_;
   std::optional<JobOutcome> restoreOutcome_;
+  // The items of the archive read for the restore that the client cannot take back.
+  std::vector<std::string> restoreItemsNotPlaced_;
   // The job page whose figures the engine's reports go to, while a job runs.
   const JobPageWidgets* jobPage_ = nullptr;
   // The item caption the engine gave last and the file in work: the rows after the last

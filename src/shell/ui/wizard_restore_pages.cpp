@@ -157,6 +157,7 @@ void WizardPages::EnterRestoreItemsPage() {
   const WizardWidgets& w = widgets_;
   w.restoreLists.Clear();
   w.restoreNotPlaced->hide();
+  restoreItemsNotPlaced_.clear();
   JobState& job = context_.Job();
   if (!context_.Files().FileExists(job.currentArchivePath)) return;
   context_.Session().SetBackupPassword({});
@@ -170,6 +171,7 @@ void WizardPages::EnterRestoreItemsPage() {
   }
   ListArchiveInto(w.restoreLists, contents);
   ShowItemsNotPlaced(*w.restoreNotPlaced, context_, contents);
+  restoreItemsNotPlaced_ = contents.itemsNotPlaced;
 }
 
 void WizardPages::EnterLocationPage() {
@@ -222,7 +224,7 @@ void WizardPages::RunRestore() {
   w.restoring.path->setText(ToQt(job.currentArchivePath));
   {
     const WizardJobScope scope(context_, *this, *this);
-    restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target);
+    restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target, restoreItemsNotPlaced_);
   }
   w.restoring.bar->setValue(100);
   ShowNavigation(false);
