@@ -220,6 +220,8 @@ void WizardPages::RunRestore() {
   w.restoring.bar->setValue(0);
   pageTimer_.start();
   w.restoring.path->setText(ToQt(job.currentArchivePath));
+  // The outcome of an earlier restore must not stand in for this one's.
+  restoreOutcome_.reset();
   {
     const WizardJobScope scope(context_, *this, *this);
     restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target);
@@ -233,7 +235,8 @@ void WizardPages::ShowRestoreResult() {
   ShowNavigation(false);
   if (buttons_.next != nullptr) buttons_.next->setEnabled(true);
   if (buttons_.home != nullptr) buttons_.home->show();
-  const JobOutcome outcome = restoreOutcome_.value_or(JobOutcome{});
+  const JobOutcome outcome =
+      ReportedOutcome(restoreOutcome_, JobKind::kRestore, context_.Languages());
   QString sentence;
   switch (outcome.state) {
   case OutcomeState::kFailed:
