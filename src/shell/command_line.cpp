@@ -160,13 +160,21 @@ void ParseLongRestore(const std::vector<std::string>& parameters, ParsedCommand&
   command.folder = *folder;
 }
 
-// "verify <archive>", the twin of "/t /f:<archive>": one archive, named as it is.
-void ParseLongVerify(const std::vector<std::string>& parameters, ParsedCommand& command) {
+// "verify <archive>", the twin of "/t /f:<archive>", and "open <archive>", the twin of
+// "/o <archive>": one archive, named as it is.
+void ParseLongArchive(const std::vector<std::string>& parameters, ParsedCommand& command) {
   if (parameters.size() < 2) return Fail(command, kMessageOptionMissing, "<archive>");
   if (parameters[1].starts_with("--")) return Fail(command, kMessageOptionUnknown, parameters[1]);
   if (parameters.size() > 2) return Fail(command, kMessageParameterUnexpected, parameters[2]);
   if (parameters[1].empty()) return Fail(command, kMessageOptionEmpty, "<archive>");
   command.archivePath = parameters[1];
+}
+
+// "auto" and "uninstall", the twins of "/auto" and "/uninstall": a Linux command takes
+// nothing it does not use, so that a slip is said rather than ignored.
+void ParseLongWithoutParameters(const std::vector<std::string>& parameters,
+                                ParsedCommand& command) {
+  if (parameters.size() > 1) Fail(command, kMessageParameterUnexpected, parameters[1]);
 }
 
 } // namespace
@@ -226,7 +234,16 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
     ParseLongRestore(parameters, command);
   } else if (parameters[0] == "verify") {
     command.word = CommandWord::kVerify;
-    ParseLongVerify(parameters, command);
+    ParseLongArchive(parameters, command);
+  } else if (parameters[0] == "open") {
+    command.word = CommandWord::kOpen;
+    ParseLongArchive(parameters, command);
+  } else if (parameters[0] == "auto") {
+    command.word = CommandWord::kAuto;
+    ParseLongWithoutParameters(parameters, command);
+  } else if (parameters[0] == "uninstall") {
+    command.word = CommandWord::kUninstall;
+    ParseLongWithoutParameters(parameters, command);
   }
   return command;
 }
