@@ -20,13 +20,13 @@
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
 #include "shell/shell_messages.h"
+#include "shell/ui/volume_sizes.h"
 #include "shell/ui/wizard_page_helpers.h"
 
 namespace corvane::shell::ui {
 namespace {
 
 constexpr int kPageTimerMilliseconds = 200;
-constexpr int kVolumeSizeCount = 5;
 
 } // namespace
 
@@ -358,8 +358,7 @@ void WizardPages::EnterFileNamePage() {
   {
     const QSignalBlocker blocker(w.volumeSize);
     w.volumeSize->clear();
-    for (int i = 0; i < kVolumeSizeCount; ++i)
-      w.volumeSize->addItem(ToQt(Caption(("ComboBox6.Items[" + std::to_string(i) + "]").c_str())));
+    w.volumeSize->addItems(VolumeSizeNames(context_.Languages()));
   }
   (multiple ? w.multipleFiles : w.oneFile)->setChecked(true);
   w.volumeSize->setEnabled(multiple);
