@@ -223,6 +223,7 @@ constexpr std::string_view kLines[] = {
     R"(MessageJobNoOutcome="The job ended without reporting how it went, so nothing it was to do can be taken as done.")",
     R"(MessageVerifyTitle="Verifying")",
     R"(MessageVerifyStatus="Verify in progress...")",
+    R"(MessageVerifyAborted="Verify aborted:")",
     R"(MessageCommandUnknown="This is no command; “corvane --help” lists the commands:")",
     R"(MessageNoVersionInstalled="no installed version found; nothing backed up.")",
     R"(MessageClientNotInBuild="this client cannot be backed up by this build.")",

@@ -13,7 +13,7 @@ std::span<const std::string_view> ShellMessageKeys() {
       kMessageSummaryBackupFile,  kMessageSummaryPassword,    kMessageSummaryVolumes,
       kMessageSummaryRestoreTo,   kMessageSummaryIntoClient,  kMessageSummaryYes,
       kMessageSummaryNo,          kMessageJobNoOutcome,       kMessageVerifyTitle,
-      kMessageVerifyStatus,
+      kMessageVerifyStatus,       kMessageVerifyAborted,
   };
   return kKeys;
 }

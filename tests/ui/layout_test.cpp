@@ -23,6 +23,7 @@
 #include "shell/ui/progress_dialogs.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
+#include "shell/ui/verify_dialog.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/thunderbird_fixture.h"
@@ -179,6 +180,22 @@ TEST_F(LayoutTest, TheBackupDialogShowsItsControlsWholeWhenTheJobIsOver) {
           dialog.findChild<QPushButton*>("Button1")->click();
         });
     (void)TForm2::RunBackup(Context(), WholeThunderbird(), std::nullopt, nullptr);
+  }
+}
+
+TEST_F(LayoutTest, TheVerifyDialogShowsItsControlsWholeWhileItRuns) {
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
+  for (const char* language : kLanguages) {
+    Context().Languages().ChangeLanguage(language);
+    ModalDriver driver;
+    driver.When<VerifyDialog>(
+        "running",
+        [](VerifyDialog& dialog) { return dialog.CurrentState() == JobDialog::State::kRunning; },
+        [&](VerifyDialog& dialog) {
+          ExpectWhole(dialog, std::string(language) + " verify dialog");
+          dialog.findChild<QPushButton*>("Button1")->click();
+        });
+    (void)VerifyDialog::Run(Context(), kThunderbirdArchive, false, nullptr);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/restore_tab.h"
+#include "shell/ui/verify_dialog.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/archive_damage.h"
 #include "support/thunderbird_fixture.h"
@@ -202,6 +203,33 @@ TEST_F(RestoreByFileTest, VerifyShowsAWholeArchiveAndNamesADamagedFile) {
   ASSERT_TRUE(tab.LastVerify().has_value());
   EXPECT_EQ(tab.LastVerify()->state, VerifyState::kDamaged);
   EXPECT_NE(Messages().back().find("infobak.ini"), std::string::npos) << Messages().back();
+}
+
+// Verify reads the archive in a dialog as a restore does: the window's events go on while
+// it runs (which is how the dialog is seen running here), and Abort stops it, which the
+// message then says.
+TEST_F(RestoreByFileTest, VerifyRunsInItsDialogAndAbortStopsIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeBackups());
+  ProgramContext& context = Context();
+  RestoreTab tab(context);
+  tab.show();
+  tab.ChooseArchive(kThunderbirdArchive);
+  ModalDriver driver;
+  driver.When<VerifyDialog>(
+      "stop the verify while it runs",
+      [](VerifyDialog& dialog) { return dialog.CurrentState() == JobDialog::State::kRunning; },
+      [&](VerifyDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), context.Text("MessageVerifyTitle"));
+        Find<QPushButton>(dialog, "Button1").click();
+      });
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  Find<QPushButton>(tab, "VerifyButton").click();
+  ASSERT_TRUE(tab.LastVerify().has_value());
+  EXPECT_EQ(tab.LastVerify()->state, VerifyState::kAborted);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_TRUE(Messages().back().starts_with(context.Text("MessageVerifyAborted")))
+      << Messages().back();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // An archive with an item that no language names for the client says so under the items
