@@ -88,13 +88,17 @@ TEST_F(RestoreByFileTest, RestoreTabShowsTheDrivesAndTheBackupFolderNewestFirst)
   EXPECT_TRUE(platform::EqualsNoCase(tree.CurrentPath(), context.Settings().RestoreDir))
       << tree.CurrentPath();
 
-  // The backup folder's archives, newest first, with headings and whole names.
+  // The backup folder's archives, newest first, with headings and whole names: in the
+  // tooltips always, in the list once it has the room.
   const QTreeWidgetItem& header = *list.headerItem();
   EXPECT_EQ(header.text(0).toStdString(), context.Text("MessageBackupColumnClient"));
   EXPECT_EQ(header.text(3).toStdString(), context.Text("MessageBackupColumnFile"));
   EXPECT_EQ(TopLevelTexts(list, 0), (std::vector<std::string>{"Thunderbird", "Eudora"}));
   EXPECT_EQ(TopLevelTexts(list, 3),
             (std::vector<std::string>{kThunderbirdName, "EudoraBackup 1-1-2008.cvb"}));
+  EXPECT_EQ(list.topLevelItem(0)->toolTip(3).toStdString(), kThunderbirdName);
+  window.resize(window.width() + 400, window.height());
+  QCoreApplication::processEvents();
   EXPECT_GE(list.header()->sectionSize(3),
             list.fontMetrics().horizontalAdvance(QString(kThunderbirdName)));
 
