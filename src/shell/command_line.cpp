@@ -177,6 +177,21 @@ void ParseLongWithoutParameters(const std::vector<std::string>& parameters,
   if (parameters.size() > 1) Fail(command, kMessageParameterUnexpected, parameters[1]);
 }
 
+// The long forms by their words, each with how it reads its parameters.
+struct LongCommand {
+  std::string_view word;
+  CommandWord command;
+  void (*parse)(const std::vector<std::string>& parameters, ParsedCommand& command);
+};
+constexpr LongCommand kLongCommands[] = {
+    {"backup", CommandWord::kBackup, ParseLongBackup},
+    {"restore", CommandWord::kRestore, ParseLongRestore},
+    {"verify", CommandWord::kVerify, ParseLongArchive},
+    {"open", CommandWord::kOpen, ParseLongArchive},
+    {"auto", CommandWord::kAuto, ParseLongWithoutParameters},
+    {"uninstall", CommandWord::kUninstall, ParseLongWithoutParameters},
+};
+
 } // namespace
 
 std::span<const ClientKeyword> ClientKeywords() {
@@ -225,25 +240,14 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
     command.word = CommandWord::kHelp;
   } else if (word == "--version") {
     command.word = CommandWord::kVersion;
-  } else if (parameters[0] == "backup") {
+  } else {
     // The long forms are Linux commands: their words and options are written exactly.
-    command.word = CommandWord::kBackup;
-    ParseLongBackup(parameters, command);
-  } else if (parameters[0] == "restore") {
-    command.word = CommandWord::kRestore;
-    ParseLongRestore(parameters, command);
-  } else if (parameters[0] == "verify") {
-    command.word = CommandWord::kVerify;
-    ParseLongArchive(parameters, command);
-  } else if (parameters[0] == "open") {
-    command.word = CommandWord::kOpen;
-    ParseLongArchive(parameters, command);
-  } else if (parameters[0] == "auto") {
-    command.word = CommandWord::kAuto;
-    ParseLongWithoutParameters(parameters, command);
-  } else if (parameters[0] == "uninstall") {
-    command.word = CommandWord::kUninstall;
-    ParseLongWithoutParameters(parameters, command);
+    for (const LongCommand& form : kLongCommands) {
+      if (parameters[0] != form.word) continue;
+      command.word = form.command;
+      form.parse(parameters, command);
+      break;
+    }
   }
   return command;
 }
