@@ -23,8 +23,8 @@ ProgramHelp MakeMainProgramHelp() {
       "Windows environment (a Wine prefix): identities, mail folders, address books, "
       "accounts, rules, signatures and more, one archive (.cvb) per client. Without a "
       "command the main window opens; with one, the command runs without the window and "
-      "the program ends. Every command has a Windows-style form and, where it has one, a "
-      "long form; both run the same job.";
+      "the program ends. Every command has a Windows-style form and a long form; both run the "
+      "same job.";
   help.commands = {
       {{"/b /c:<clients> /p:<folder> [/full]", "backup --clients <clients> --to <folder> [--full]"},
        "Backs up each named client into a new dated archive in the folder, which is made "
