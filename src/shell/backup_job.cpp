@@ -231,8 +231,8 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
         if (entry.VariantCode != 0) plan.push_back({entry.VariantCode, entry.VersionText});
       }
       if (plan.empty()) {
-        out << "Corvane: " << clients::FindFamily(code)->manifestName
-            << ": no installed version found; nothing backed up.\n";
+        out << "Corvane: " << clients::FindFamily(code)->manifestName << ": "
+            << context.Text(kMessageNoVersionInstalled) << "\n";
         allSucceeded = false;
         continue;
       }
@@ -247,7 +247,7 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
                                                   context.DateText(), backup.versionText);
       if (variant == nullptr || variant->backup == nullptr || name.empty()) {
         out << "Corvane: " << clients::FindFamily(clients::FamilyOf(backup.code))->manifestName
-            << ": this client cannot be backed up by this build.\n";
+            << ": " << context.Text(kMessageClientNotInBuild) << "\n";
         allSucceeded = false;
         continue;
       }
@@ -271,7 +271,8 @@ bool BackupClientsFromCommandLine(ProgramContext& context,
 
       if (context.Guard().GuardJob(backup.code, JobKind::kBackup, context.WindowsVersion(),
                                    WineCheck::kLeaveToJob)) {
-        out << "Corvane: " << selection.ArchivePath << ": skipped, the e-mail client is running.\n";
+        out << "Corvane: " << selection.ArchivePath << ": "
+            << context.Text(kMessageSkippedClientRunning) << "\n";
         allSucceeded = false;
         continue;
       }

@@ -23,8 +23,8 @@ ProgramHelp MakeMainProgramHelp() {
       "Windows environment (a Wine prefix): identities, mail folders, address books, "
       "accounts, rules, signatures and more, one archive (.cvb) per client. Without a "
       "command the main window opens; with one, the command runs without the window and "
-      "the program ends. Every command has a Windows-style form and, where it has one, a "
-      "long form; both run the same job.";
+      "the program ends. Every command has a Windows-style form and a long form; both run the "
+      "same job.";
   help.commands = {
       {{"/b /c:<clients> /p:<folder> [/full]", "backup --clients <clients> --to <folder> [--full]"},
        "Backs up each named client into a new dated archive in the folder, which is made "
@@ -47,17 +47,18 @@ ProgramHelp MakeMainProgramHelp() {
        "the backup it affects. An archive with a password asks for it.",
        {"corvane /t \"/f:D:\\Backups\\EudoraBackup 31-12-2008.cvb\"",
         "corvane verify \"backups/EudoraBackup 31-12-2008.cvb\""}},
-      {{"/auto"},
+      {{"/auto", "auto"},
        "Runs the scheduled backup of every client ticked in the schedule; the scheduler "
        "agent wendle starts it.",
-       {"corvane /auto"}},
-      {{"/o <archive>"},
+       {"corvane /auto", "corvane auto"}},
+      {{"/o <archive>", "open <archive>"},
        "Opens the archive in the wizard's restore page.",
-       {"corvane /o \"D:\\Backups\\EudoraBackup 31-12-2008.cvb\""}},
-      {{"/uninstall"},
+       {"corvane /o \"D:\\Backups\\EudoraBackup 31-12-2008.cvb\"",
+        "corvane open \"backups/EudoraBackup 31-12-2008.cvb\""}},
+      {{"/uninstall", "uninstall"},
        "Stops the backup scheduler and removes its start entries (and, outside an "
        "installed package, its program).",
-       {"corvane /uninstall"}},
+       {"corvane /uninstall", "corvane uninstall"}},
       {{"--windows <folder> [--user <name>] [--drive <D:=folder>]... <command>"},
        "Works on a Windows installation on disk instead of the Wine prefix: a mounted "
        "Windows drive or a copy of it, given by the folder that is its C: (the one holding "
@@ -286,78 +287,6 @@ std::string ManualPage(const ProgramHelp& help) {
     }
   }
   return page;
-}
-
-std::string BashCompletion() {
-  std::string keywords;
-  for (const ClientKeyword& keyword : ClientKeywords()) {
-    if (!keywords.empty()) keywords += ' ';
-    keywords += keyword.keyword;
-  }
-  // The keywords after "--clients" and "/c:" are completed one at a time in a list
-  // separated by commas, so the part before the last comma is kept.
-  return "# bash completion for corvane and wendle; made by corvane-documents.\n"
-         "_corvane() {\n"
-         "  local cur prev words cword\n"
-         "  _init_completion -n =: || return\n"
-         "  local keywords=\"" +
-         keywords +
-         "\"\n"
-         "  _corvane_keywords() {\n"
-         "    local done=\"\" last=\"$1\"\n"
-         "    [[ $1 == *,* ]] && done=\"${1%,*},\" && last=\"${1##*,}\"\n"
-         "    COMPREPLY=($(compgen -P \"$done\" -W \"$keywords\" -- \"$last\"))\n"
-         "    compopt -o nospace\n"
-         "  }\n"
-         // The options that choose the environment come before the command word.
-         "  local first=1\n"
-         "  while [[ $first -lt $cword ]]; do\n"
-         "    case ${words[first]} in\n"
-         "    --windows | --user | --drive) ((first += 2)) ;;\n"
-         "    --windows=* | --user=* | --drive=*) ((first += 1)) ;;\n"
-         "    *) break ;;\n"
-         "    esac\n"
-         "  done\n"
-         "  if [[ $cword -eq $first ]]; then\n"
-         "    COMPREPLY=($(compgen -W \"backup restore verify /b /r /t /o /auto /uninstall "
-         "--help --version --windows --user --drive\" -- \"$cur\"))\n"
-         "    return\n"
-         "  fi\n"
-         "  case $prev in\n"
-         "  --windows) _filedir -d; return ;;\n"
-         "  --user | --drive) return ;;\n"
-         "  --clients) _corvane_keywords \"$cur\"; return ;;\n"
-         "  --from) _filedir cvb; return ;;\n"
-         "  --to) _filedir -d; return ;;\n"
-         "  esac\n"
-         "  case $cur in\n"
-         "  --clients=*) _corvane_keywords \"${cur#--clients=}\"\n"
-         "    COMPREPLY=(\"${COMPREPLY[@]/#/--clients=}\"); return ;;\n"
-         "  /c:* | /C:*) _corvane_keywords \"${cur:3}\"\n"
-         "    COMPREPLY=(\"${COMPREPLY[@]/#/${cur:0:3}}\"); return ;;\n"
-         "  esac\n"
-         "  case ${words[first]} in\n"
-         "  backup) COMPREPLY=($(compgen -W \"--clients --to\" -- \"$cur\")) ;;\n"
-         "  restore) COMPREPLY=($(compgen -W \"--from --to\" -- \"$cur\")) ;;\n"
-         "  /b | /B) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/c:\") || "
-         "COMPREPLY=(\"/p:\")\n"
-         "    compopt -o nospace ;;\n"
-         "  /r | /R) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/f:\") || "
-         "COMPREPLY=(\"/p:\")\n"
-         "    compopt -o nospace ;;\n"
-         "  /t | /T) [[ $cword -eq $((first + 1)) ]] && COMPREPLY=(\"/f:\") && compopt -o nospace "
-         ";;\n"
-         "  /o | /O | verify) _filedir cvb ;;\n"
-         "  esac\n"
-         "} &&\n"
-         "  complete -F _corvane corvane\n"
-         "\n"
-         "_wendle() {\n"
-         "  local cur prev words cword\n"
-         "  _init_completion || return\n"
-         "  COMPREPLY=($(compgen -W \"--help --version\" -- \"$cur\"))\n"
-         "} &&\n"
-         "  complete -F _wendle wendle\n";
 }
 
 } // namespace corvane::shell

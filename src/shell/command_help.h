@@ -53,8 +53,9 @@ std::string VersionText(const ProgramHelp& help);
 // The manual page in the man macros of roff, section 1.
 std::string ManualPage(const ProgramHelp& help);
 
-// A bash completion script for both programs: the commands, the options, the client
-// keywords after "--clients" and "/c:", archives and folders where they are asked for.
+// A bash completion script for both programs, made from the table: the commands, the
+// options, the client keywords after "--clients" and "/c:", archives and folders where
+// they are asked for (command_completion.cpp).
 std::string BashCompletion();
 
 } // namespace corvane::shell

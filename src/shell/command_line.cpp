@@ -160,14 +160,37 @@ void ParseLongRestore(const std::vector<std::string>& parameters, ParsedCommand&
   command.folder = *folder;
 }
 
-// "verify <archive>", the twin of "/t /f:<archive>": one archive, named as it is.
-void ParseLongVerify(const std::vector<std::string>& parameters, ParsedCommand& command) {
+// "verify <archive>", the twin of "/t /f:<archive>", and "open <archive>", the twin of
+// "/o <archive>": one archive, named as it is.
+void ParseLongArchive(const std::vector<std::string>& parameters, ParsedCommand& command) {
   if (parameters.size() < 2) return Fail(command, kMessageOptionMissing, "<archive>");
   if (parameters[1].starts_with("--")) return Fail(command, kMessageOptionUnknown, parameters[1]);
   if (parameters.size() > 2) return Fail(command, kMessageParameterUnexpected, parameters[2]);
   if (parameters[1].empty()) return Fail(command, kMessageOptionEmpty, "<archive>");
   command.archivePath = parameters[1];
 }
+
+// "auto" and "uninstall", the twins of "/auto" and "/uninstall": a Linux command takes
+// nothing it does not use, so that a slip is said rather than ignored.
+void ParseLongWithoutParameters(const std::vector<std::string>& parameters,
+                                ParsedCommand& command) {
+  if (parameters.size() > 1) Fail(command, kMessageParameterUnexpected, parameters[1]);
+}
+
+// The long forms by their words, each with how it reads its parameters.
+struct LongCommand {
+  std::string_view word;
+  CommandWord command;
+  void (*parse)(const std::vector<std::string>& parameters, ParsedCommand& command);
+};
+constexpr LongCommand kLongCommands[] = {
+    {"backup", CommandWord::kBackup, ParseLongBackup},
+    {"restore", CommandWord::kRestore, ParseLongRestore},
+    {"verify", CommandWord::kVerify, ParseLongArchive},
+    {"open", CommandWord::kOpen, ParseLongArchive},
+    {"auto", CommandWord::kAuto, ParseLongWithoutParameters},
+    {"uninstall", CommandWord::kUninstall, ParseLongWithoutParameters},
+};
 
 } // namespace
 
@@ -217,16 +240,14 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& parameters) {
     command.word = CommandWord::kHelp;
   } else if (word == "--version") {
     command.word = CommandWord::kVersion;
-  } else if (parameters[0] == "backup") {
+  } else {
     // The long forms are Linux commands: their words and options are written exactly.
-    command.word = CommandWord::kBackup;
-    ParseLongBackup(parameters, command);
-  } else if (parameters[0] == "restore") {
-    command.word = CommandWord::kRestore;
-    ParseLongRestore(parameters, command);
-  } else if (parameters[0] == "verify") {
-    command.word = CommandWord::kVerify;
-    ParseLongVerify(parameters, command);
+    for (const LongCommand& form : kLongCommands) {
+      if (parameters[0] != form.word) continue;
+      command.word = form.command;
+      form.parse(parameters, command);
+      break;
+    }
   }
   return command;
 }

@@ -10,9 +10,10 @@
 //
 // Beside them stand the forms a Linux command takes, as aliases of the same jobs:
 // "backup --clients <keywords> --to <folder>" for "/b", "restore --from <archive> --to
-// <folder>" for "/r", "verify <archive>" for "/t /f:<archive>", "--version" and "--help". Their
-// words and options are written exactly, and each option is given as "--name value" or
-// "--name=value", once.
+// <folder>" for "/r", "verify <archive>" for "/t /f:<archive>", "open <archive>" for "/o",
+// "auto" for "/auto", "uninstall" for "/uninstall", "--version" and "--help". Their words and
+// options are written exactly, each option is given as "--name value" or "--name=value",
+// once, and a parameter a long form does not take is an error.
 
 #include <filesystem>
 #include <optional>
@@ -87,10 +88,26 @@ inline constexpr std::string_view kMessageParameterUnexpected = "MessageParamete
 // The same for the options that choose the environment.
 inline constexpr std::string_view kMessageOptionNeedsWindows = "MessageOptionNeedsWindows";
 inline constexpr std::string_view kMessageDriveOptionMalformed = "MessageDriveOptionMalformed";
+// The command line's own lines about what it runs, skips or waits for.
+// A first parameter that names no command; the parameter follows.
+inline constexpr std::string_view kMessageCommandUnknown = "MessageCommandUnknown";
+// A family's keyword for which no version is installed; follows the family's name.
+inline constexpr std::string_view kMessageNoVersionInstalled = "MessageNoVersionInstalled";
+// A client this build has no backup for; follows the family's name.
+inline constexpr std::string_view kMessageClientNotInBuild = "MessageClientNotInBuild";
+// A client left out of "/b" since it runs; follows the archive path.
+inline constexpr std::string_view kMessageSkippedClientRunning = "MessageSkippedClientRunning";
+// Wine holds the hives and the job waits; "%1" is the longest wait in seconds.
+inline constexpr std::string_view kMessageWaitingForWine = "MessageWaitingForWine";
+// No main window can be shown: it is not built in, or there is no display.
+inline constexpr std::string_view kMessageMainWindowNotBuilt = "MessageMainWindowNotBuilt";
+inline constexpr std::string_view kMessageMainWindowNeedsDisplay = "MessageMainWindowNeedsDisplay";
 inline constexpr std::string_view kCommandLineMessageKeys[] = {
-    kMessageOptionUnknown,      kMessageOptionNeedsValue,    kMessageOptionRepeated,
-    kMessageOptionMissing,      kMessageOptionEmpty,         kMessageParameterUnexpected,
-    kMessageOptionNeedsWindows, kMessageDriveOptionMalformed};
+    kMessageOptionUnknown,      kMessageOptionNeedsValue,     kMessageOptionRepeated,
+    kMessageOptionMissing,      kMessageOptionEmpty,          kMessageParameterUnexpected,
+    kMessageOptionNeedsWindows, kMessageDriveOptionMalformed, kMessageCommandUnknown,
+    kMessageNoVersionInstalled, kMessageClientNotInBuild,     kMessageSkippedClientRunning,
+    kMessageWaitingForWine,     kMessageMainWindowNotBuilt,   kMessageMainWindowNeedsDisplay};
 
 // The options that choose the Windows environment, given before the command:
 // "--windows FOLDER" (a Windows installation on disk, by the folder that is its C:),

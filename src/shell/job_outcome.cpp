@@ -1,6 +1,7 @@
 #include "shell/job_outcome.h"
 
 #include "archive/manifests.h"
+#include "shell/shell_messages.h"
 
 namespace corvane::shell {
 namespace {
@@ -52,6 +53,14 @@ void FailFor(JobOutcome& outcome, JobKind kind, std::string reason,
   outcome.errorText = std::move(reason);
   outcome.statusLine = messages.Text(keys.failed) + outcome.errorText;
   outcome.sentence = messages.Text(keys.running);
+}
+
+JobOutcome ReportedOutcome(const std::optional<JobOutcome>& outcome, JobKind kind,
+                           const archive::MessageSource& messages) {
+  if (outcome) return *outcome;
+  JobOutcome failed;
+  FailFor(failed, kind, messages.Text(kMessageJobNoOutcome), messages);
+  return failed;
 }
 
 std::string ClientAndCaptions(archive::ClientCode code, const std::vector<std::string>& captions) {

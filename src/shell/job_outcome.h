@@ -4,6 +4,7 @@
 // above the archive path, by the archive session's flags (first match wins: failure,
 // abort, success), and what a restore did not do as the archive asked.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ JobOutcome OutcomeOf(JobKind kind, const archive::ArchiveSession& session,
 // neither is lost.
 void FailFor(JobOutcome& outcome, JobKind kind, std::string reason,
              const archive::MessageSource& messages);
+
+// The outcome a job reported, or, when it reported none, a failure that says so: a job
+// whose result nobody knows has not been shown to be done, so it never reads as success
+// (kMessageJobNoOutcome).
+JobOutcome ReportedOutcome(const std::optional<JobOutcome>& outcome, JobKind kind,
+                           const archive::MessageSource& messages);
 
 // The client's name and the captions concerned, to follow a message that ends with a colon:
 // `Eudora: "Filters", "Scripts"`.

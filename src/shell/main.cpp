@@ -77,10 +77,8 @@ int main(int argc, char** argv) {
     desktop->AddHooks(hooks);
   } else {
     hooks.showMainWindow = [](shell::ProgramContext& context) {
-      context.Diagnostics() << "Corvane: the main window needs a display (none is set in "
-                               "DISPLAY or WAYLAND_DISPLAY, it does not answer, or "
-                               "QT_QPA_PLATFORM names one that shows nothing). Run "
-                               "\"corvane --help\" for the commands.\n";
+      context.Diagnostics() << "Corvane: " << context.Text(shell::kMessageMainWindowNeedsDisplay)
+                            << "\n";
       return shell::kExitJobFailed;
     };
   }

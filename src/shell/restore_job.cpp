@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "shell/archive_item_places.h"
 #include "shell/client_names.h"
+#include "shell/command_line.h"
 #include "shell/job_terminal_progress.h"
 #include "shell/program_context.h"
 
@@ -101,10 +102,11 @@ archive::BackupSelection RestoreSelectionOf(const ArchiveForRestore& contents,
 
 bool AnnounceWineWait(ProgramContext& context) {
   if (!context.Registry().WineRunning()) return false;
-  context.Diagnostics()
-      << "Corvane: Wine is running for this Windows environment; waiting up to "
-      << std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait).count()
-      << " s for it to end.\n";
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait);
+  context.Diagnostics() << "Corvane: "
+                        << WithNames(context.Text(kMessageWaitingForWine),
+                                     {std::to_string(seconds.count())})
+                        << "\n";
   return true;
 }
 

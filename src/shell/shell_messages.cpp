@@ -12,7 +12,8 @@ std::span<const std::string_view> ShellMessageKeys() {
       kMessageSummaryClient,      kMessageSummaryIdentities,  kMessageSummaryItems,
       kMessageSummaryBackupFile,  kMessageSummaryPassword,    kMessageSummaryVolumes,
       kMessageSummaryRestoreTo,   kMessageSummaryIntoClient,  kMessageSummaryYes,
-      kMessageSummaryNo,
+      kMessageSummaryNo,          kMessageJobNoOutcome,       kMessageVerifyTitle,
+      kMessageVerifyStatus,       kMessageVerifyAborted,
   };
   return kKeys;
 }

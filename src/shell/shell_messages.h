@@ -53,6 +53,14 @@ inline constexpr std::string_view kMessageSummaryIntoClient = "MessageSummaryInt
 inline constexpr std::string_view kMessageSummaryYes = "MessageSummaryYes";
 inline constexpr std::string_view kMessageSummaryNo = "MessageSummaryNo";
 
+// A job that ended without reporting its outcome, which therefore counts as failed.
+inline constexpr std::string_view kMessageJobNoOutcome = "MessageJobNoOutcome";
+// The verify dialog's title and status line while it reads the archive back, and the
+// verdict on a verify stopped before its end.
+inline constexpr std::string_view kMessageVerifyTitle = "MessageVerifyTitle";
+inline constexpr std::string_view kMessageVerifyStatus = "MessageVerifyStatus";
+inline constexpr std::string_view kMessageVerifyAborted = "MessageVerifyAborted";
+
 // Every key above, for the checks that each language file holds them.
 std::span<const std::string_view> ShellMessageKeys();
 

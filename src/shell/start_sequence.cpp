@@ -18,8 +18,7 @@ namespace {
 
 int WithoutWindow(ProgramContext& context, const StartHooks& hooks) {
   if (hooks.showMainWindow) return hooks.showMainWindow(context);
-  context.Diagnostics() << "Corvane: the main window is not part of this build. Run "
-                           "\"corvane --help\" for the commands.\n";
+  context.Diagnostics() << "Corvane: " << context.Text(kMessageMainWindowNotBuilt) << "\n";
   return kExitSucceeded;
 }
 
@@ -87,9 +86,11 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
   int status = kExitSucceeded;
   switch (command.word) {
   case CommandWord::kAuto:
+    if (flags.commandError) break;
     if (!RunScheduledBackups(context)) status = kExitJobFailed;
     break;
   case CommandWord::kUninstall:
+    if (flags.commandError) break;
     RunUninstall(context, hooks.uninstall);
     break;
   case CommandWord::kBackup: {
@@ -119,6 +120,7 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
       status = kExitJobFailed;
     break;
   case CommandWord::kOpen:
+    if (flags.commandError) break;
     flags.endAfterCommand = false;
     flags.showMainWindow = true;
     context.Job().currentArchivePath = WindowsPathOf(context.Files(), command.archivePath);
@@ -127,8 +129,8 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
     break;
   case CommandWord::kNone:
     // An unknown first parameter runs nothing; the status tells a script so.
-    context.Diagnostics() << "Corvane: unknown command \"" << parameters.front()
-                          << "\"; \"corvane --help\" lists the commands.\n";
+    context.Diagnostics() << "Corvane: " << context.Text(kMessageCommandUnknown) << " "
+                          << parameters.front() << "\n";
     status = kExitInvalidCommand;
     break;
   case CommandWord::kHelp:

@@ -11,6 +11,7 @@
 #include "clients/catalogue.h"
 #include "platform/text.h"
 #include "shell/program_context.h"
+#include "shell/shell_messages.h"
 
 namespace corvane::shell {
 namespace {
@@ -23,8 +24,6 @@ constexpr std::string_view kAffectsManifestKey = "MessageVerifyAffectsManifest";
 constexpr std::string_view kAffectsIdentityKey = "MessageVerifyAffectsIdentity";
 constexpr std::string_view kAffectsFolderKey = "MessageVerifyAffectsFolder";
 constexpr std::string_view kAffectsItemsKey = "MessageVerifyAffectsItems";
-constexpr std::string_view kAbortedKey = "Message44";
-constexpr std::string_view kAbortedDialogKey = "Message31";
 
 std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
@@ -186,11 +185,9 @@ std::string VerifyOutcomeText(ProgramContext& context, const VerifyOutcome& outc
   case VerifyState::kFailed:
     text = context.Text(kVerifyFailedKey) + " " + outcome.errorText;
     break;
-  case VerifyState::kAborted: {
-    text = context.Text(kAbortedKey);
-    if (text == "ERROR") text = context.Text(kAbortedDialogKey);
+  case VerifyState::kAborted:
+    text = context.Text(kMessageVerifyAborted);
     break;
-  }
   }
   text += " " + std::string(archivePath);
   for (const std::string& line : outcome.damaged)

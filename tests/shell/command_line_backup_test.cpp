@@ -8,12 +8,15 @@
 
 #include "clients/client_codes.h"
 #include "shell/backup_job.h"
+#include "shell/command_line.h"
 #include "shell/program_fixture.h"
 #include "shell/restore_job.h"
 #include "shell/scheduled_run.h"
+#include "support/fake_wine_server.h"
 #include "support/netscape_fixture.h"
 #include "support/outlook_express_fixture.h"
 #include "support/the_bat_fixture.h"
+#include "support/thunderbird_fixture.h"
 
 namespace corvane::shell {
 namespace {
@@ -75,6 +78,37 @@ TEST_F(CommandLineBackupTest, AFamilyKeywordBacksUpEachInstalledVersionUnderItsO
             clients::kNetscape4);
   EXPECT_EQ(ReadArchiveForRestore(context, "C:\\Out\\" + expected[1]).clientCode,
             clients::kNetscape6);
+}
+
+// The lines the command line writes of its own (a client skipped, a family with no
+// version, the wait for Wine) are in the language in force, as the jobs' outcomes are.
+TEST_F(CommandLineBackupTest, ItsOwnLinesAreInTheLanguageInForce) {
+  testing::WriteThunderbird(prefix_, ThunderbirdFolder());
+  ProgramContext& context = Context();
+  context.Languages().ChangeLanguage("Deutsch");
+  prefix_.MakeFolder("C:\\Out");
+  windows_ = {{7, "Posteingang - Mozilla Thunderbird", 70, "thunderbird.exe", true}};
+  prompts_->AnswerRunningPrograms(platform::RunningProgramsChoice::kCancel);
+
+  EXPECT_FALSE(BackupClientsFromCommandLine(context, {clients::kPocoMail, clients::kThunderbird},
+                                            "C:\\Out\\"));
+  {
+    const testing::FakeWineServer wine(prefixRoot_, registryOptions_);
+    ASSERT_TRUE(wine.locked());
+    EXPECT_TRUE(AnnounceWineWait(context));
+  }
+
+  const std::string log = diagnostics_.str();
+  for (const std::string_view key : {kMessageNoVersionInstalled, kMessageSkippedClientRunning}) {
+    const std::string text = context.Text(key);
+    ASSERT_NE(text, "ERROR") << key;
+    EXPECT_NE(log.find(text), std::string::npos) << key << " in:\n" << log;
+  }
+  std::string waiting = context.Text(kMessageWaitingForWine);
+  waiting.resize(waiting.find("%1"));
+  EXPECT_NE(log.find("Corvane: " + waiting), std::string::npos) << log;
+  for (const char* english : {"skipped", "waiting", "nothing backed up"})
+    EXPECT_EQ(log.find(english), std::string::npos) << english << " in:\n" << log;
 }
 
 TEST_F(CommandLineBackupTest, TheScheduledRunNamesTwoTickedVersionsOfOneClientApart) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "clients/client_codes.h"
+#include "platform/file_io.h"
+#include "support/temp_folder.h"
 
 namespace corvane::shell {
 namespace {
@@ -51,6 +56,15 @@ TEST(CommandLineTest, GrammarOfTheCommands) {
       {{"/o", "D:\\a b.cvb"}, CommandWord::kOpen, false, {}, "", "D:\\a b.cvb"},
       {{"/AUTO"}, CommandWord::kAuto, false, {}, "", ""},
       {{"/Uninstall"}, CommandWord::kUninstall, false, {}, "", ""},
+      // Their long twins take exactly what they use.
+      {{"open", "D:\\a b.cvb"}, CommandWord::kOpen, false, {}, "", "D:\\a b.cvb"},
+      {{"open"}, CommandWord::kOpen, true, {}, "", ""},
+      {{"open", "a.cvb", "b.cvb"}, CommandWord::kOpen, true, {}, "", ""},
+      {{"auto"}, CommandWord::kAuto, false, {}, "", ""},
+      {{"auto", "--now"}, CommandWord::kAuto, true, {}, "", ""},
+      {{"uninstall"}, CommandWord::kUninstall, false, {}, "", ""},
+      {{"uninstall", "x"}, CommandWord::kUninstall, true, {}, "", ""},
+      {{"Open", "a.cvb"}, CommandWord::kNone, false, {}, "", ""},
       // The long forms, each option as "--name value" or "--name=value", in any order.
       {{"backup", "--clients", "thebat,OExpress", "--to", "D:\\x"},
        CommandWord::kBackup,
@@ -178,6 +192,87 @@ TEST(CommandLineTest, EnvironmentOptionsComeOffTheFrontOfTheCommand) {
   EXPECT_FALSE(options.user);
   EXPECT_EQ(options.drives,
             (std::vector<std::pair<char, std::string>>{{'E', "/mnt/e f"}, {'D', "/mnt/d"}}));
+}
+
+// The help table is where help, manual page and completion come from: every form it shows
+// must be one the parser takes, or the documents promise a command that does not run.
+TEST(CommandLineTest, EveryCommandOfTheHelpIsParsedAndDocumented) {
+  const std::string manual = ManualPage(MainProgramHelp());
+  const std::string completion = BashCompletion();
+  for (const HelpCommand& command : MainProgramHelp().commands) {
+    for (const std::string& form : command.forms) {
+      const std::string word = form.substr(0, form.find(' '));
+      if (word == "--windows") continue; // chooses the environment, before a command
+      EXPECT_NE(ParseCommandLine({word}).word, CommandWord::kNone) << form;
+      EXPECT_NE(HelpText().find("  " + form + "\n"), std::string::npos) << form;
+      std::string roff;
+      for (const char c : form)
+        roff += c == '-' ? std::string("\\-") : c == '\\' ? std::string("\\e") : std::string(1, c);
+      EXPECT_NE(manual.find(".B " + roff + "\n"), std::string::npos) << form;
+      if (word != "/?") {
+        EXPECT_NE(completion.find(" " + word + " "), std::string::npos) << form;
+      }
+    }
+  }
+}
+
+// The completion runs in bash with the completion library's helpers stood in for: what it
+// offers after each line typed so far.
+TEST(CommandLineTest, TheCompletionOffersTheCommandsAndTheirParameters) {
+  const testing::TempFolder folder;
+  const std::filesystem::path script = folder.path() / "complete.bash";
+  const std::filesystem::path output = folder.path() / "offered.txt";
+  struct Case {
+    std::string typed;
+    std::string offered;
+  };
+  const Case cases[] = {
+      {"corvane op", "open"},
+      {"corvane un", "uninstall"},
+      {"corvane au", "auto"},
+      {"corvane ve", "verify"},
+      {"corvane --windows /mnt/c --user bob op", "open"},
+      {"corvane open ", "files:cvb"},
+      {"corvane /O ", "files:cvb"},
+      {"corvane verify ", "files:cvb"},
+      {"corvane /b ", "/c:"},
+      {"corvane /b /c:eudora ", "/p:"},
+      {"corvane /t ", "/f:"},
+      {"corvane backup --c", "--clients"},
+      {"corvane backup --to ", "files:-d"},
+      {"corvane restore --from ", "files:cvb"},
+      {"corvane /b /c:oexpress,th", "/c:oexpress,thebat /c:oexpress,thunderbird"},
+      {"corvane backup --clients=eu", "--clients=eudora"},
+      {"corvane auto ", ""},
+  };
+  std::string text = BashCompletion() +
+                     "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD;\n"
+                     "  cur=${words[cword]}; prev=${words[cword-1]}; }\n"
+                     "_filedir() { COMPREPLY=(\"files:$*\"); }\n"
+                     "compopt() { :; }\n";
+  for (const Case& c : cases) {
+    std::string words;
+    std::size_t at = 0;
+    for (std::size_t space = c.typed.find(' '); space != std::string::npos;
+         at = space + 1, space = c.typed.find(' ', at))
+      words += "'" + c.typed.substr(at, space - at) + "' ";
+    words += "'" + c.typed.substr(at) + "'";
+    text += "COMP_WORDS=(" + words +
+            "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=()\n"
+            "_corvane; echo \"${COMPREPLY[*]}\"\n";
+  }
+  ASSERT_TRUE(platform::WriteFileAtomic(script, text).ok());
+  const std::string command = "bash --norc --noprofile '" + script.string() + "' > '" +
+                              output.string() + "' 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string offered = platform::ReadFileBytes(output).value_or("");
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    const std::size_t end = offered.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << offered;
+    EXPECT_EQ(offered.substr(at, end - at), c.offered) << c.typed;
+    at = end + 1;
+  }
 }
 
 TEST(CommandLineTest, EveryClientHasAKeywordAndTheHelpShowsThem) {

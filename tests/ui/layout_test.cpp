@@ -16,13 +16,16 @@
 #include "modal_driver.h"
 #include "program_fixture.h"
 #include "shell/ui/about_box.h"
+#include "shell/ui/backup_list.h"
 #include "shell/ui/caption_applier.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/options_panel.h"
 #include "shell/ui/password_form.h"
 #include "shell/ui/progress_dialogs.h"
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
+#include "shell/ui/verify_dialog.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/thunderbird_fixture.h"
@@ -179,6 +182,62 @@ TEST_F(LayoutTest, TheBackupDialogShowsItsControlsWholeWhenTheJobIsOver) {
           dialog.findChild<QPushButton*>("Button1")->click();
         });
     (void)TForm2::RunBackup(Context(), WholeThunderbird(), std::nullopt, nullptr);
+  }
+}
+
+// The lists of archives fit their columns to their width at every size: a long name is
+// shortened, whole in its tooltip, and no list scrolls sideways.
+TEST_F(LayoutTest, LongArchiveNamesAreShortenedRatherThanScrolledSideways) {
+  const std::string longName =
+      "ThunderbirdBackup Arbeitsrechner im Büro mit allen Postfächern und Ordnern 31-12-2008.cvb";
+  prefix_.WriteFile("C:\\Backups\\" + longName, "x");
+  prefix_.WriteFile("C:\\Backups\\EudoraBackup 31-12-2008.cvb", "x");
+  ProgramContext& context = Context();
+  context.Settings().BackupDir = "C:\\Backups\\";
+  for (const char* language : kLanguages) {
+    context.Languages().ChangeLanguage(language);
+    OpenBackupDialog dialog(context, "C:\\Backups\\");
+    dialog.show();
+    auto& list = *dialog.findChild<BackupList*>("BackupList");
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    const QTreeWidgetItem& row =
+        *list.findItems(QString::fromStdString(longName), Qt::MatchExactly, 3).value(0);
+    EXPECT_EQ(row.toolTip(3).toStdString(), longName);
+    ExpectWhole(dialog, std::string(language) + " Open backup dialog");
+
+    TForm1 window(context);
+    window.show();
+    window.LanguageChanged();
+    window.SwitchMode(false);
+    window.Tabs().setCurrentIndex(1);
+    ExpectWhole(window, std::string(language) + " Restore tab with long names");
+    window.SwitchMode(true);
+    window.Wizard().Widgets().restore->click();
+    window.Wizard().ShowArchiveFolder("C:\\Backups\\");
+    const QTableWidget& archives = *window.Wizard().Widgets().archiveList;
+    ASSERT_EQ(archives.rowCount(), 2);
+    EXPECT_EQ(archives.findItems(QString::fromStdString(longName), Qt::MatchExactly)
+                  .value(0)
+                  ->toolTip()
+                  .toStdString(),
+              longName);
+    ExpectWhole(window, std::string(language) + " wizard archive page with long names");
+  }
+}
+
+TEST_F(LayoutTest, TheVerifyDialogShowsItsControlsWholeWhileItRuns) {
+  ASSERT_NO_FATAL_FAILURE(BackUpThunderbird(Context(), prefix_));
+  for (const char* language : kLanguages) {
+    Context().Languages().ChangeLanguage(language);
+    ModalDriver driver;
+    driver.When<VerifyDialog>(
+        "running",
+        [](VerifyDialog& dialog) { return dialog.CurrentState() == JobDialog::State::kRunning; },
+        [&](VerifyDialog& dialog) {
+          ExpectWhole(dialog, std::string(language) + " verify dialog");
+          dialog.findChild<QPushButton*>("Button1")->click();
+        });
+    (void)VerifyDialog::Run(Context(), kThunderbirdArchive, false, nullptr);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "shell/ui/backup_list.h"
@@ -84,15 +85,18 @@ void CheckControl(const QWidget& control, const QWidget& window, std::vector<Lay
     if (combo->sizeHint().width() > size.width())
       fault("choices need " + std::to_string(combo->sizeHint().width()) + " pixels, has " +
             std::to_string(size.width()));
-  } else if (const auto* tree = qobject_cast<const QTreeWidget*>(&control);
-             tree != nullptr && !qobject_cast<const DriveTree*>(tree) &&
-             !qobject_cast<const BackupList*>(tree)) {
-    // The client trees are short lists of names: each shows whole, without scrolling
-    // sideways. The drive tree and the backup lists grow with what the disk holds, so they
-    // scroll sideways as every file dialog does; their names are never shortened.
-    const QScrollBar& sideways = *tree->horizontalScrollBar();
+  } else if (const auto* list = qobject_cast<const QAbstractItemView*>(&control);
+             list != nullptr &&
+             (qobject_cast<const QTreeWidget*>(list) != nullptr ||
+              qobject_cast<const QTableWidget*>(list) != nullptr) &&
+             !qobject_cast<const DriveTree*>(list)) {
+    // The client trees are short lists of names, each shown whole; the archive lists fit
+    // their columns to their width and shorten a long name, whole in its tooltip. Neither
+    // scrolls sideways. Only the drive tree, which grows with the depth of the disk's
+    // folders, scrolls sideways as every file dialog does.
+    const QScrollBar& sideways = *list->horizontalScrollBar();
     if (sideways.isVisible() && sideways.maximum() > 0)
-      fault("its names are " + std::to_string(sideways.maximum()) + " pixels wider than the tree");
+      fault("its rows are " + std::to_string(sideways.maximum()) + " pixels wider than the list");
   } else if (const auto* tabs = qobject_cast<const QTabBar*>(&control)) {
     // A tab bar short of room elides its texts or scrolls: it needs its tabs' whole width.
     if (tabs->sizeHint().width() > size.width())

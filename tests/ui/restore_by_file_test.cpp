@@ -23,6 +23,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/restore_tab.h"
+#include "shell/ui/verify_dialog.h"
 #include "shell/ui/wizard_pages.h"
 #include "support/archive_damage.h"
 #include "support/thunderbird_fixture.h"
@@ -87,13 +88,17 @@ TEST_F(RestoreByFileTest, RestoreTabShowsTheDrivesAndTheBackupFolderNewestFirst)
   EXPECT_TRUE(platform::EqualsNoCase(tree.CurrentPath(), context.Settings().RestoreDir))
       << tree.CurrentPath();
 
-  // The backup folder's archives, newest first, with headings and whole names.
+  // The backup folder's archives, newest first, with headings and whole names: in the
+  // tooltips always, in the list once it has the room.
   const QTreeWidgetItem& header = *list.headerItem();
   EXPECT_EQ(header.text(0).toStdString(), context.Text("MessageBackupColumnClient"));
   EXPECT_EQ(header.text(3).toStdString(), context.Text("MessageBackupColumnFile"));
   EXPECT_EQ(TopLevelTexts(list, 0), (std::vector<std::string>{"Thunderbird", "Eudora"}));
   EXPECT_EQ(TopLevelTexts(list, 3),
             (std::vector<std::string>{kThunderbirdName, "EudoraBackup 1-1-2008.cvb"}));
+  EXPECT_EQ(list.topLevelItem(0)->toolTip(3).toStdString(), kThunderbirdName);
+  window.resize(window.width() + 400, window.height());
+  QCoreApplication::processEvents();
   EXPECT_GE(list.header()->sectionSize(3),
             list.fontMetrics().horizontalAdvance(QString(kThunderbirdName)));
 
@@ -202,6 +207,33 @@ TEST_F(RestoreByFileTest, VerifyShowsAWholeArchiveAndNamesADamagedFile) {
   ASSERT_TRUE(tab.LastVerify().has_value());
   EXPECT_EQ(tab.LastVerify()->state, VerifyState::kDamaged);
   EXPECT_NE(Messages().back().find("infobak.ini"), std::string::npos) << Messages().back();
+}
+
+// Verify reads the archive in a dialog as a restore does: the window's events go on while
+// it runs (which is how the dialog is seen running here), and Abort stops it, which the
+// message then says.
+TEST_F(RestoreByFileTest, VerifyRunsInItsDialogAndAbortStopsIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeBackups());
+  ProgramContext& context = Context();
+  RestoreTab tab(context);
+  tab.show();
+  tab.ChooseArchive(kThunderbirdArchive);
+  ModalDriver driver;
+  driver.When<VerifyDialog>(
+      "stop the verify while it runs",
+      [](VerifyDialog& dialog) { return dialog.CurrentState() == JobDialog::State::kRunning; },
+      [&](VerifyDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), context.Text("MessageVerifyTitle"));
+        Find<QPushButton>(dialog, "Button1").click();
+      });
+  prompts_->AnswerMessage(platform::MessageAnswer::kOk);
+  Find<QPushButton>(tab, "VerifyButton").click();
+  ASSERT_TRUE(tab.LastVerify().has_value());
+  EXPECT_EQ(tab.LastVerify()->state, VerifyState::kAborted);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_TRUE(Messages().back().starts_with(context.Text("MessageVerifyAborted")))
+      << Messages().back();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // An archive with an item that no language names for the client says so under the items

@@ -17,8 +17,9 @@
 #include "platform/text.h"
 #include "program_fixture.h"
 #include "shell/backup_job.h"
-#include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/caption_applier.h"
+#include "shell/ui/open_backup_dialog.h"
+#include "shell/ui/options_panel.h"
 #include "support/netscape_fixture.h"
 #include "support/thunderbird_fixture.h"
 #include "thunderbird_backup.h"
@@ -218,6 +219,33 @@ TEST_F(WizardTest, NextKeepsThePageWhileItsCheckFails) {
   back_->click();
   EXPECT_EQ(Captions(*W().backupLists.items, true),
             std::vector<std::string>{Captions(*W().backupLists.items)[0]});
+}
+
+// The file name page names the volume sizes as the Options tab and dialog do, in the
+// language in force.
+TEST_F(WizardTest, TheVolumeSizesAreNamedAsInTheOptions) {
+  const auto names = [](const QComboBox& sizes) {
+    QStringList texts;
+    for (int i = 0; i < sizes.count(); ++i)
+      texts << sizes.itemText(i);
+    return texts;
+  };
+  for (const char* language : {"English", "Deutsch"}) {
+    SCOPED_TRACE(language);
+    Context().Languages().ChangeLanguage(language);
+    const OptionsPanel tab(Context(), OptionsPanel::Place::kTab);
+    const TForm9 dialog(Context());
+    Wizard().ShowWelcome();
+    W().backup->click();
+    ClickOn(*Client(clients::kThunderbird).label);
+    next_->click();
+    next_->click();
+    ASSERT_EQ(Page(), kFileNamePage);
+    const QStringList wizard = names(*W().volumeSize);
+    EXPECT_EQ(wizard.value(4), "CD 700 MB");
+    EXPECT_EQ(names(*tab.findChild<QComboBox*>("ComboBox4")), wizard);
+    EXPECT_EQ(names(*dialog.findChild<QComboBox*>("ComboBox4")), wizard);
+  }
 }
 
 TEST_F(WizardTest, FileNamePageCompletesTheNameAndChecksTheRetypedPassword) {

@@ -1,10 +1,14 @@
 #include "shell/ui/backup_list.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 #include "platform/text.h"
 #include "shell/program_context.h"
+#include "shell/ui/fitted_columns.h"
 #include "shell/ui/language_locale.h"
 
 namespace corvane::shell::ui {
@@ -32,11 +36,9 @@ BackupList::BackupList(ProgramContext& context, QWidget* parent)
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  // Every column as wide as its widest text, the file name last and never cut: the list
-  // scrolls sideways instead.
-  header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Every column as wide as its widest text while the list has the room; a narrow list
+  // shortens the file names, whole in their tooltips, rather than scroll sideways.
+  columns_ = new FittedColumns(*this, *header(), kFileColumn);
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
     if (current != nullptr) emit backupChosen(current->data(0, kPathRole).toString());
   });
@@ -60,8 +62,13 @@ void BackupList::ShowFolder(const std::string& folder) {
     row->setText(kSizeColumn, FormatBytes(locale, backup.size));
     row->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     row->setText(kFileColumn, ToQt(backup.fileName));
+    row->setToolTip(kFileColumn, ToQt(backup.fileName));
     addTopLevelItem(row);
   }
+  std::vector<int> widths;
+  for (int column = 0; column < kColumnCount; ++column)
+    widths.push_back(std::max(sizeHintForColumn(column), header()->sectionSizeHint(column)));
+  columns_->SetWidths(widths, widths);
 }
 
 void BackupList::ShowHeadings() {

@@ -3,6 +3,8 @@
 // The backups of one folder as a list with headings: client, date, size and file name,
 // newest first, so that the backup just made is at the top. Each row keeps its archive's
 // Windows path. The texts come from the language in force each time the list is filled.
+// The columns fit the list's width (FittedColumns): a long file name is shortened, and
+// its tooltip shows it whole.
 
 #include <string>
 
@@ -19,6 +21,8 @@ namespace corvane::shell::ui {
 
 // When a backup was written, in local time, as the lists show and sort it.
 QDateTime WrittenAt(const FoundBackup& backup);
+
+class FittedColumns;
 
 class BackupList : public QTreeWidget {
   Q_OBJECT
@@ -44,6 +48,8 @@ private:
 
   ProgramContext& context_;
   std::string folder_;
+  // Owned by the list, as its child.
+  FittedColumns* columns_ = nullptr;
 };
 
 } // namespace corvane::shell::ui

@@ -18,12 +18,12 @@
 #include "shell/program_context.h"
 #include "shell/shell_messages.h"
 #include "shell/ui/caption_applier.h"
+#include "shell/ui/volume_sizes.h"
 #include "ui_options_panel.h"
 
 namespace corvane::shell::ui {
 namespace {
 
-constexpr int kVolumeSizes = 5;
 constexpr std::string_view kMessageVerifyAfterBackup = "MessageVerifyAfterBackup";
 constexpr std::string_view kMessageReuseEarlierBackup = "MessageReuseEarlierBackup";
 
@@ -135,7 +135,9 @@ void OptionsPanel::ShowOptions() {
     ui_->Edit6->setText(password);
     ui_->Edit7->setText(password);
     (settings.MultipleVolumes ? ui_->RadioButton15 : ui_->RadioButton14)->setChecked(true);
-    ui_->ComboBox4->setCurrentIndex(std::clamp(settings.Volumes, 0, kVolumeSizes - 1));
+    ui_->ComboBox4->clear();
+    ui_->ComboBox4->addItems(VolumeSizeNames(context_.Languages()));
+    ui_->ComboBox4->setCurrentIndex(std::clamp(settings.Volumes, 0, kVolumeSizeCount - 1));
   }
   UpdateEnabled();
 }

@@ -21,6 +21,7 @@
 #include "shell/ui/named.h"
 #include "shell/ui/open_backup_dialog.h"
 #include "shell/ui/progress_dialogs.h"
+#include "shell/ui/verify_dialog.h"
 
 namespace corvane::shell::ui {
 namespace {
@@ -217,7 +218,7 @@ void RestoreTab::Verify() {
   const std::string archivePath = context_.Job().currentArchivePath;
   // An archive whose manifest was read has its password already; one that could not be
   // read may have been given a wrong one, which is asked for again.
-  lastVerify_ = VerifyArchive(context_, archivePath, restore_->isEnabled());
+  lastVerify_ = VerifyDialog::Run(context_, archivePath, restore_->isEnabled(), window());
   platform::MessageRequest shown;
   shown.text = VerifyOutcomeText(context_, *lastVerify_, archivePath);
   shown.caption = std::string(kApplicationTitle);

@@ -48,8 +48,9 @@ public:
   // "Restore". The outcome of the last restore that ran stays for whoever asks.
   void Restore();
   const std::optional<JobOutcome>& LastRestore() const { return lastRestore_; }
-  // "Verify": reads the chosen archive back and shows what is damaged, or that it is
-  // whole. An archive that offers nothing can still be verified, to learn what is wrong.
+  // "Verify": reads the chosen archive back in the verify dialog, which can stop it, and
+  // shows in a message what is damaged, or that it is whole. An archive that offers
+  // nothing can still be verified, to learn what is wrong.
   void Verify();
   const std::optional<VerifyOutcome>& LastVerify() const { return lastVerify_; }
 

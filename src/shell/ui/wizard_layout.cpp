@@ -258,6 +258,8 @@ void BuildArchivePage(QStackedWidget& stack, WizardWidgets& w) {
   w.archiveList->verticalHeader()->hide();
   w.archiveList->setContextMenuPolicy(Qt::NoContextMenu);
   w.archiveList->setWordWrap(false);
+  // The name is the first column, and the one that gives way in a narrow list.
+  w.archiveColumns = new FittedColumns(*w.archiveList, *w.archiveList->horizontalHeader(), 0);
   // The headings come from the language when the page is entered; until then a heading
   // shows nothing rather than its column's number.
   w.archiveList->setHorizontalHeaderLabels(QStringList(w.archiveList->columnCount(), QString()));

@@ -21,6 +21,7 @@
 #include "archive/backup_selection.h"
 #include "shell/ui/check_list.h"
 #include "shell/ui/drive_tree.h"
+#include "shell/ui/fitted_columns.h"
 #include "shell/ui/progress_details.h"
 
 namespace corvane::shell::ui {
@@ -119,7 +120,9 @@ struct WizardWidgets {
   // Archive page.
   DriveTree* folderTree = nullptr;     // TreeView3
   QTableWidget* archiveList = nullptr; // ListView1
-  QPushButton* openBackup = nullptr;   // "Open backup..."
+  // Keeps the archive list's columns within its width; the list owns it.
+  FittedColumns* archiveColumns = nullptr;
+  QPushButton* openBackup = nullptr; // "Open backup..."
 
   // Restore items page.
   CheckListPair restoreLists;         // CheckListBox10 and CheckListBox11

@@ -20,13 +20,13 @@
 #include "shell/backup_job.h"
 #include "shell/program_context.h"
 #include "shell/shell_messages.h"
+#include "shell/ui/volume_sizes.h"
 #include "shell/ui/wizard_page_helpers.h"
 
 namespace corvane::shell::ui {
 namespace {
 
 constexpr int kPageTimerMilliseconds = 200;
-constexpr int kVolumeSizeCount = 5;
 
 } // namespace
 
@@ -358,8 +358,7 @@ void WizardPages::EnterFileNamePage() {
   {
     const QSignalBlocker blocker(w.volumeSize);
     w.volumeSize->clear();
-    for (int i = 0; i < kVolumeSizeCount; ++i)
-      w.volumeSize->addItem(ToQt(Caption(("ComboBox6.Items[" + std::to_string(i) + "]").c_str())));
+    w.volumeSize->addItems(VolumeSizeNames(context_.Languages()));
   }
   (multiple ? w.multipleFiles : w.oneFile)->setChecked(true);
   w.volumeSize->setEnabled(multiple);
@@ -454,6 +453,8 @@ void WizardPages::RunBackup() {
   selection.ClientCode = job.jobClientCode;
   selection.Identities = CheckListEntries(*w.backupLists.identities);
   selection.Items = CheckListEntries(*w.backupLists.items);
+  // The outcome of an earlier backup must not stand in for this one's.
+  backupOutcome_.reset();
   {
     const WizardJobScope scope(context_, *this, *this);
     backupOutcome_ = RunBackupJob(context_, std::move(selection), PruneRuleOf(context_));
@@ -469,13 +470,20 @@ void WizardPages::ShowBackupResult() {
   if (buttons_.next != nullptr) buttons_.next->setEnabled(true);
   if (buttons_.home != nullptr) buttons_.home->show();
   w.backupResultPath->setText(ToQt(context_.Job().currentArchivePath));
-  const OutcomeState state = backupOutcome_ ? backupOutcome_->state : OutcomeState::kSucceeded;
+  const JobOutcome outcome =
+      ReportedOutcome(backupOutcome_, JobKind::kBackup, context_.Languages());
+  const OutcomeState state = outcome.state;
   switch (state) {
-  case OutcomeState::kFailed:
+  case OutcomeState::kFailed: {
     w.backupResult.outcome->setText(ToQt(context_.Text("Message39")));
-    w.backupResult.sentence->setText(ToQt(context_.Text("Message42")));
+    // The reason follows the advice, so that the user need not guess which of its causes
+    // it was.
+    QString sentence = ToQt(context_.Text("Message42"));
+    if (!outcome.errorText.empty()) sentence += "\n" + ToQt(outcome.errorText);
+    w.backupResult.sentence->setText(sentence);
     w.backupResultPath->clear();
     break;
+  }
   case OutcomeState::kAborted:
     w.backupResult.outcome->setText(ToQt(context_.Text("Message38")));
     w.backupResult.sentence->setText(ToQt(context_.Text("Message41")));

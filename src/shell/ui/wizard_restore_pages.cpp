@@ -1,6 +1,10 @@
 #include "shell/ui/wizard_pages.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 #include "shell/backup_browsing.h"
@@ -95,6 +99,7 @@ void WizardPages::ListArchives(const std::string& windowsFolder) {
     list.insertRow(row);
     auto* name = new QTableWidgetItem(ToQt(backup.fileName));
     name->setData(kPathRole, ToQt(backup.path));
+    name->setToolTip(ToQt(backup.fileName));
     list.setItem(row, kNameColumn, name);
     const auto size = static_cast<qint64>(backup.size);
     list.setItem(row, kSizeColumn, new SortedCell(FormatBytes(locale, backup.size), size));
@@ -139,18 +144,19 @@ void WizardPages::OpenBackup() {
 }
 
 void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modified) {
-  QTableWidget& list = *widgets_.archiveList;
-  list.setColumnWidth(kNameColumn, name);
-  list.setColumnWidth(kSizeColumn, size);
-  list.setColumnWidth(kTypeColumn, type);
-  list.setColumnWidth(kModifiedColumn, modified);
-  // An archive's name is never cut: its column is at least as wide as its longest name,
-  // and the client's as its text. The list scrolls sideways instead.
-  for (const int column : {static_cast<int>(kNameColumn), static_cast<int>(kClientColumn)}) {
-    const int wanted = list.columnWidth(column);
-    list.resizeColumnToContents(column);
-    if (list.columnWidth(column) < wanted) list.setColumnWidth(column, wanted);
-  }
+  // A table keeps the width its cells ask for to itself; every item view answers it.
+  const QAbstractItemView& list = *widgets_.archiveList;
+  const QHeaderView& header = *widgets_.archiveList->horizontalHeader();
+  const auto contents = [&list, &header](int column) {
+    return std::max(list.sizeHintForColumn(column), header.sectionSizeHint(column));
+  };
+  // The name's column asks for the room of its longest name, and the client's for its
+  // text; a list too narrow for them shortens the names rather than scroll sideways.
+  std::vector<int> needed;
+  for (int column = 0; column < list.model()->columnCount(); ++column)
+    needed.push_back(contents(column));
+  widgets_.archiveColumns->SetWidths(
+      {std::max(name, needed[kNameColumn]), size, type, modified, needed[kClientColumn]}, needed);
 }
 
 void WizardPages::EnterRestoreItemsPage() {
@@ -222,6 +228,8 @@ void WizardPages::RunRestore() {
   w.restoring.bar->setValue(0);
   pageTimer_.start();
   w.restoring.path->setText(ToQt(job.currentArchivePath));
+  // The outcome of an earlier restore must not stand in for this one's.
+  restoreOutcome_.reset();
   {
     const WizardJobScope scope(context_, *this, *this);
     restoreOutcome_ = RunRestoreJob(context_, std::move(selection), target, restoreItemsNotPlaced_);
@@ -235,7 +243,8 @@ void WizardPages::ShowRestoreResult() {
   ShowNavigation(false);
   if (buttons_.next != nullptr) buttons_.next->setEnabled(true);
   if (buttons_.home != nullptr) buttons_.home->show();
-  const JobOutcome outcome = restoreOutcome_.value_or(JobOutcome{});
+  const JobOutcome outcome =
+      ReportedOutcome(restoreOutcome_, JobKind::kRestore, context_.Languages());
   QString sentence;
   switch (outcome.state) {
   case OutcomeState::kFailed:

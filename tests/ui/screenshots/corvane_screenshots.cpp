@@ -55,6 +55,7 @@
 #include "shell/ui/running_programs_form.h"
 #include "shell/ui/schedule_panel.h"
 #include "shell/ui/standard_texts.h"
+#include "shell/ui/verify_dialog.h"
 #include "shell/ui/volume_form.h"
 #include "shell/ui/wizard_pages.h"
 
@@ -382,6 +383,23 @@ void TakeOpenBackup(shell::ProgramContext& context, Camera& camera,
   camera.Take(dialog, "dialog-open-backup");
 }
 
+// The verify dialog while it reads the archive back, as the Restore tab's Verify shows it.
+void TakeVerifyDialog(shell::ProgramContext& context, Camera& camera,
+                      const std::string& archivePath) {
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<shell::ui::VerifyDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialog->CurrentState() != shell::ui::JobDialog::State::kRunning ||
+        dialog->Details().FileText().isEmpty())
+      return;
+    watch.stop();
+    camera.Take(*dialog, "dialog-verify-running");
+  });
+  watch.start();
+  (void)shell::ui::VerifyDialog::Run(context, archivePath, false, nullptr);
+}
+
 // The question before a direct restore, as the window asks it.
 void TakeDirectRestoreQuestion(shell::ProgramContext& context, Camera& camera,
                                const std::string& archivePath) {
@@ -461,6 +479,7 @@ int main(int argc, char** argv) {
     TakeMainWindow(context, camera, archivePath);
     if (!archivePath.empty()) {
       TakeOpenBackup(context, camera, archivePath);
+      TakeVerifyDialog(context, camera, archivePath);
       TakeDirectRestoreQuestion(context, camera, archivePath);
     }
     TakePrompts(context, camera);
