@@ -104,8 +104,8 @@ bool AnnounceWineWait(ProgramContext& context) {
   if (!context.Registry().WineRunning()) return false;
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(context.Environment().wineWait);
   context.Diagnostics() << "Corvane: "
-                        << WithNames(context.Text(kMessageWaitingForWine),
-                                     {std::to_string(seconds.count())})
+                        << archive::FillPlaceholders(context.Text(kMessageWaitingForWine),
+                                                    {std::to_string(seconds.count())})
                         << "\n";
   return true;
 }
