@@ -39,6 +39,8 @@ BackupList::BackupList(ProgramContext& context, QWidget* parent)
   // Every column as wide as its widest text while the list has the room; a narrow list
   // shortens the file names, whole in their tooltips, rather than scroll sideways.
   columns_ = new FittedColumns(*this, *header(), kFileColumn);
+  // The file's name starts with its client; a narrow list does without the size first.
+  columns_->SetDropOrder({kSizeColumn, kClientColumn});
   connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
     if (current != nullptr) emit backupChosen(current->data(0, kPathRole).toString());
   });

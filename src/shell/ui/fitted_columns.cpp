@@ -41,7 +41,8 @@ void ShareAmongOthers(std::vector<int>& widths, std::size_t names, int over, int
 } // namespace
 
 std::vector<int> FitWidths(const std::vector<int>& preferred, const std::vector<int>& needed,
-                           int names, int available, int floor, int least) {
+                           int names, int available, int floor, int least,
+                           const std::vector<int>& dropOrder) {
   std::vector<int> widths = preferred;
   if (names < 0 || names >= static_cast<int>(widths.size())) return widths;
   const auto at = static_cast<std::size_t>(names);
@@ -63,6 +64,17 @@ std::vector<int> FitWidths(const std::vector<int>& preferred, const std::vector<
   // down to a few characters.
   if (over > 0) give(at, std::max(floor, available / 3));
   if (over <= 0) return widths;
+  // Then the columns the list can do without, whole, the room they leave going to the
+  // names; only when they are all gone are the others cut.
+  for (const int column : dropOrder) {
+    if (column < 0 || column >= static_cast<int>(widths.size()) || column == names) continue;
+    over -= widths[static_cast<std::size_t>(column)];
+    widths[static_cast<std::size_t>(column)] = 0;
+    if (over <= 0) {
+      widths[at] -= over;
+      return widths;
+    }
+  }
   ShareAmongOthers(widths, at, over, least);
   over = std::accumulate(widths.begin(), widths.end(), 0) - available;
   if (over > 0) give(at, floor);
@@ -82,6 +94,11 @@ FittedColumns::FittedColumns(QAbstractItemView& view, QHeaderView& header, int n
   });
 }
 
+void FittedColumns::SetDropOrder(std::vector<int> columns) {
+  dropOrder_ = std::move(columns);
+  Fit();
+}
+
 void FittedColumns::SetWidths(std::vector<int> preferred, std::vector<int> needed) {
   preferred_ = std::move(preferred);
   needed_ = std::move(needed);
@@ -99,20 +116,28 @@ void FittedColumns::Fit() {
   // The list is never narrower than its columns at their least, with room for the scroll
   // bar that many rows bring, so that they fit at its smallest too.
   int leastWidths = 0;
-  for (std::size_t i = 0; i < preferred_.size(); ++i)
+  for (std::size_t i = 0; i < preferred_.size(); ++i) {
+    const bool droppable =
+        std::find(dropOrder_.begin(), dropOrder_.end(), static_cast<int>(i)) != dropOrder_.end();
+    if (droppable) continue;
     leastWidths +=
         std::max(least, std::min(preferred_[i], static_cast<int>(i) == names_ ? floor : least));
+  }
   view_.setMinimumWidth(leastWidths + 2 * view_.frameWidth() +
                         view_.verticalScrollBar()->sizeHint().width());
   // A list that is not on screen has no width of its own yet: it takes its preferred
   // widths, and is fitted when it is shown.
   const std::vector<int> widths =
       view_.isVisible()
-          ? FitWidths(preferred_, needed_, names_, view_.viewport()->width(), floor, least)
+          ? FitWidths(preferred_, needed_, names_, view_.viewport()->width(), floor, least,
+                      dropOrder_)
           : preferred_;
   fitting_ = true;
-  for (std::size_t i = 0; i < widths.size() && static_cast<int>(i) < header_.count(); ++i)
-    header_.resizeSection(static_cast<int>(i), widths[i]);
+  for (std::size_t i = 0; i < widths.size() && static_cast<int>(i) < header_.count(); ++i) {
+    const int column = static_cast<int>(i);
+    header_.setSectionHidden(column, widths[i] == 0);
+    if (widths[i] > 0) header_.resizeSection(column, widths[i]);
+  }
   fitting_ = false;
 }
 

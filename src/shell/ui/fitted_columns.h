@@ -7,6 +7,9 @@
 // are what the user chooses by; then the other columns, in proportion; and last the names
 // again, down to a few characters. A name cut short is elided in the middle, which keeps the
 // client at its start and the date at its end, and its cell's tooltip carries it whole.
+// Before any other column would have to be cut below what its texts need, the columns the
+// list can do without (SetDropOrder) are hidden one by one, so that what is shown can be
+// read: a row of cut figures tells nothing.
 
 #include <vector>
 
@@ -28,6 +31,9 @@ public:
   // per column; then fits them.
   void SetWidths(std::vector<int> preferred, std::vector<int> needed);
 
+  // The columns that may be hidden when the list is narrow, the first to go first.
+  void SetDropOrder(std::vector<int> columns);
+
   // Spreads the width the list has now over its columns.
   void Fit();
 
@@ -40,6 +46,7 @@ private:
   int names_;
   std::vector<int> preferred_;
   std::vector<int> needed_;
+  std::vector<int> dropOrder_;
   // Set while the columns are resized here, so that only the user's resizing is taken as
   // a new preference.
   bool fitting_ = false;
@@ -47,8 +54,9 @@ private:
 
 // The preferred widths spread over `available` pixels, as FittedColumns does it: `needed`
 // are the widths the columns' texts need, `floor` the least width of the names' column,
-// `least` that of the others.
+// `least` that of the others, `dropOrder` the columns that may be hidden (width 0).
 std::vector<int> FitWidths(const std::vector<int>& preferred, const std::vector<int>& needed,
-                           int names, int available, int floor, int least);
+                           int names, int available, int floor, int least,
+                           const std::vector<int>& dropOrder = {});
 
 } // namespace corvane::shell::ui

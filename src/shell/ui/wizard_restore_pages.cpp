@@ -155,6 +155,9 @@ void WizardPages::SetArchiveColumnWidths(int name, int size, int type, int modif
   std::vector<int> needed;
   for (int column = 0; column < list.model()->columnCount(); ++column)
     needed.push_back(contents(column));
+  // The type says what every name's ending says, the client what its start says, and the
+  // size matters least when choosing: a narrow list does without them, in that order.
+  widgets_.archiveColumns->SetDropOrder({kTypeColumn, kClientColumn, kSizeColumn});
   widgets_.archiveColumns->SetWidths(
       {std::max(name, needed[kNameColumn]), size, type, modified, needed[kClientColumn]}, needed);
 }
