@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   // "--windows FOLDER" and its options choose the environment before anything else is
   // made of it; what they get wrong is said in the language of the user's own settings.
   const shell::EnvironmentOptions chosen = shell::TakeEnvironmentOptions(parameters);
+  // The rest is parsed once, for the choice of the environment and for the command.
+  const shell::ParsedCommand command =
+      parameters.empty() ? shell::ParsedCommand{} : shell::ParseCommandLine(parameters);
   if (!chosen.problemKey.empty() || chosen.windowsFolder) {
     shell::LanguageFiles texts(environment.dataFolder.empty() ? environment.programFolder
                                                               : environment.dataFolder,
@@ -52,9 +55,7 @@ int main(int argc, char** argv) {
     (void)texts.ChooseAtStart(shell::OwnSettingsLanguage(environment));
     if (std::optional<int> ended = shell::OpenChosenEnvironment(environment, chosen, texts))
       return *ended;
-    // Only the command's word matters here; the command itself is run further on.
-    const shell::CommandWord word =
-        parameters.empty() ? shell::CommandWord::kNone : shell::ParseCommandLine(parameters).word;
+    const shell::CommandWord word = command.word;
     // A backup or a check only reads the installation: its hives stay as they are even
     // where a step asks for a key to be made (an export makes a missing key).
     if (environment.installation &&
@@ -82,5 +83,5 @@ int main(int argc, char** argv) {
       return shell::kExitJobFailed;
     };
   }
-  return shell::RunMainProgram(std::move(environment), parameters, hooks);
+  return shell::RunMainProgram(std::move(environment), parameters, command, hooks);
 }

@@ -73,8 +73,7 @@ std::chrono::milliseconds WineWaitFromEnvironment() {
 }
 
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
-               const StartHooks& hooks) {
-  const ParsedCommand command = ParseCommandLine(parameters);
+               const ParsedCommand& command, const StartHooks& hooks) {
   if (PrintInformation(command, hooks)) return kExitSucceeded;
 
   StartFlags& flags = context.Flags();
@@ -153,15 +152,20 @@ int RunCommand(ProgramContext& context, const std::vector<std::string>& paramete
 
 int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
                    const StartHooks& hooks) {
+  return RunMainProgram(std::move(environment), parameters,
+                        parameters.empty() ? ParsedCommand{} : ParseCommandLine(parameters), hooks);
+}
+
+int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
+                   const ParsedCommand& command, const StartHooks& hooks) {
   // "--help" and "--version" need no environment and no archiver.
-  if (!parameters.empty() && PrintInformation(ParseCommandLine(parameters), hooks))
-    return kExitSucceeded;
+  if (!parameters.empty() && PrintInformation(command, hooks)) return kExitSucceeded;
   ProgramContext context(std::move(environment));
   if (!context.Create()) return kExitJobFailed;
   if (hooks.contextCreated) hooks.contextCreated(context);
   if (!parameters.empty()) {
     context.Flags().showMainWindow = false;
-    return RunCommand(context, parameters, hooks);
+    return RunCommand(context, parameters, command, hooks);
   }
   return WithoutWindow(context, hooks);
 }

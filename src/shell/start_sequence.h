@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_line.h"
 #include "shell/program_context.h"
 #include "shell/uninstall.h"
 
@@ -39,9 +40,10 @@ struct StartHooks {
   std::ostream* output = nullptr;
 };
 
-// The command handler: runs one parsed command line; returns the exit status.
+// The command handler: runs one command line, parsed from `parameters` as `command`;
+// returns the exit status.
 int RunCommand(ProgramContext& context, const std::vector<std::string>& parameters,
-               const StartHooks& hooks);
+               const ParsedCommand& command, const StartHooks& hooks);
 
 // How long the program waits for Wine before a command's job: kWineWait, or the
 // milliseconds that $CORVANE_WINE_WAIT_MS gives (tests of the command line wait briefly).
@@ -50,5 +52,8 @@ std::chrono::milliseconds WineWaitFromEnvironment();
 // The whole start: creation, then the command or the window. Returns the exit status.
 int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
                    const StartHooks& hooks);
+// The same for parameters a caller has parsed already, as `command`.
+int RunMainProgram(ProgramEnvironment environment, const std::vector<std::string>& parameters,
+                   const ParsedCommand& command, const StartHooks& hooks);
 
 } // namespace corvane::shell
