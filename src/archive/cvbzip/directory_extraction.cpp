@@ -11,6 +11,7 @@
 #include "archive/cvbzip/extracted_files.h"
 #include "archive/cvbzip/extraction_run.h"
 #include "archive/cvbzip/inflation_pool.h"
+#include "archive/cvbzip/large_entry_pieces.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -223,19 +224,29 @@ int DirectoryExtraction::StreamTo(size_t index, std::FILE* file) {
   }
   uint64_t done = 0;
   uint64_t nextReport = kProgressStep;
-  const int code =
-      Local().Stream(entry, PasswordFor(entry), [&](const char* data, size_t size) -> int {
-        if (file != nullptr && std::fwrite(data, 1, size, file) != size) {
-          return CodeFromErrno(errno, SQX_ERROR_IO);
-        }
-        done += size;
-        if (done >= nextReport && done < entry.size) {
-          nextReport = done + kProgressStep;
-          return channel_.Progress(static_cast<int>(done * 100 / entry.size));
-        }
-        return SQX_OK;
-      });
-  if (code != SQX_OK) return code;
+  const EntryInflater::Sink sink = [&](const char* data, size_t size) -> int {
+    if (file != nullptr && std::fwrite(data, 1, size, file) != size) {
+      return CodeFromErrno(errno, SQX_ERROR_IO);
+    }
+    done += size;
+    if (done >= nextReport && done < entry.size) {
+      nextReport = done + kProgressStep;
+      return channel_.Progress(static_cast<int>(done * 100 / entry.size));
+    }
+    return SQX_OK;
+  };
+  std::optional<int> code = InflateInPieces(Local(), pool_, entry, sink);
+  if (!code) {
+    // Read again as one stream, over whatever the pieces wrote: a read that succeeds
+    // writes every byte of the entry from the start.
+    if (file != nullptr && std::fseek(file, 0, SEEK_SET) != 0) {
+      return CodeFromErrno(errno, SQX_ERROR_IO);
+    }
+    done = 0;
+    nextReport = kProgressStep;
+    code = Local().Stream(entry, PasswordFor(entry), sink);
+  }
+  if (*code != SQX_OK) return *code;
   return channel_.Progress(100);
 }
 

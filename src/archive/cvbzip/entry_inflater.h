@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,18 @@ public:
   int Stream(const DirectoryEntry& entry, const std::string& password, const Sink& sink,
              bool exact = false);
 
-private:
+  // Where the entry's stored data starts, from its local header; nullopt when the header
+  // is missing or damaged.
+  std::optional<uint64_t> DataStart(const DirectoryEntry& entry);
+  // size bytes of the archive's data from offset; a result code.
   int ReadStored(uint64_t offset, size_t size, unsigned char* into);
+  // Inflates input, a whole raw deflate stream, into bytes (replaced) when it ends with
+  // its last byte and gives no more than limit bytes; crc is then their CRC-32. Any other
+  // input fails with SQX_ERROR_ARCHIVE_DAMAGED.
+  int InflatePiece(const FileBytes& input, size_t limit, FileBytes& bytes, uint32_t& crc);
+
+private:
+  libdeflate_decompressor* Decompressor();
 
   const ArchiveStream& stream_;
   const ZipDirectory& directory_;

@@ -15,14 +15,20 @@
 
 namespace corvane::cvbzip {
 
+// A whole entry, or (entry null) a piece of a large entry's deflate stream that inflates
+// on its own (see large_entry_pieces.h).
 struct InflationJob {
   const DirectoryEntry* entry = nullptr;
   // For encrypted entries: the password, shared by every job of one extraction.
   std::shared_ptr<const std::string> password;
+  // For a piece: its deflate stream, and the most bytes it may inflate to.
+  FileBytes piece;
+  size_t pieceLimit = 0;
 
   // What the worker leaves, once done.
   int code = 0; // a result code; SQX_OK when bytes hold the entry's checked data
   FileBytes bytes;
+  uint32_t crc = 0; // for a piece: the CRC-32 of bytes
   bool done = false; // guarded by the pool that runs the job
 };
 
