@@ -172,7 +172,11 @@ void DirectoryExtraction::DropBefore(size_t index) {
     pending_.pop_front();
     dropped = true;
   }
-  if (dropped) Fill();
+  // Refilled in batches rather than one entry per entry taken: a worker that has run out
+  // of entries sleeps, and handing it one entry at a time would wake it for each.
+  if (dropped && pending_.size() <= kReadAheadEntries / 2 && pendingBytes_ <= kReadAheadBytes / 2) {
+    Fill();
+  }
 }
 
 const std::string& DirectoryExtraction::PasswordFor(const DirectoryEntry& entry) const {

@@ -5,6 +5,7 @@
 // complete new one. Small entries are handed, read into memory, to threads of their own,
 // so that creating, writing and renaming files overlaps with reading the archive.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@
 
 #include "archive/cvbzip/file_bytes.h"
 #include "archive/cvbzip/library_support.h"
+#include "platform/new_files.h"
 
 namespace corvane::cvbzip {
 
@@ -139,9 +141,17 @@ private:
     std::condition_variable wake;
     // Folders this lane has made or found, which need no second look.
     std::set<std::filesystem::path> folders;
+    // The folder the lane's last new file went to, held open for the next: files come
+    // in archive order, which keeps a folder's files together.
+    std::optional<platform::NewFilesFolder> newFiles;
+    // False once the host has shown that it cannot write unnamed files.
+    bool unnamedFiles = true;
   };
 
   void Work(Lane& lane);
+  // Wakes every lane that has files queued; called with mutex_ held.
+  void WakeAll();
+  static int WriteBytes(const Job& job, Lane& lane);
   bool Idle() const;
 
   std::mutex mutex_;
@@ -154,6 +164,7 @@ private:
   std::map<std::filesystem::path, int> pending_; // destinations queued or being written
   bool stopping_ = false;
   std::vector<Failure> failures_;
+  std::atomic<bool> failed_{false}; // failures_ holds something
   std::vector<std::thread> threads_;
 };
 
