@@ -14,7 +14,6 @@ InflationPool::InflationPool(const ArchiveStream& stream, const ZipDirectory& di
               try {
                 if (job.entry == nullptr) {
                   job.code = inflater->InflatePiece(job.piece, job.pieceLimit, job.bytes, job.crc);
-                  job.piece = {};
                 } else {
                   job.code = inflater->ReadWhole(
                       *job.entry, job.password ? *job.password : kNoPassword, job.bytes);

@@ -6,6 +6,7 @@
 // archive order whatever finishes first. The destructor drops the entries not started yet
 // and joins the threads, so an abort ends within the time of the entries being inflated.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ struct InflationJob {
   int code = 0; // a result code; SQX_OK when bytes hold the entry's checked data
   FileBytes bytes;
   uint32_t crc = 0; // for a piece: the CRC-32 of bytes
-  bool done = false; // guarded by the pool that runs the job
+  // Set by the pool that runs the job, under its lock; atomic so that the calling thread
+  // may see a finished job without taking that lock, which the workers contend for.
+  std::atomic<bool> done = false;
 };
 
 // Each worker reads entries with an EntryInflater of its own.
@@ -37,6 +40,11 @@ class InflationPool : public WorkerPool<InflationJob> {
 public:
   // threads 0 uses every core.
   InflationPool(const ArchiveStream& stream, const ZipDirectory& directory, int threads = 0);
+
+  // Blocks until job, submitted earlier, is done; at once when it is.
+  void Wait(const InflationJob& job) {
+    if (!job.done.load(std::memory_order_acquire)) WorkerPool<InflationJob>::Wait(job);
+  }
 };
 
 } // namespace corvane::cvbzip

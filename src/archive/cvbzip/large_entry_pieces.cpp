@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
+#include <cstring>
 #include <iterator>
+#include <vector>
 #include <memory>
 #include <utility>
 
@@ -21,8 +22,9 @@ constexpr size_t kWindow = 4 << 20;
 // The most bytes one piece may inflate to: the writer's chunks are far smaller, and a cut
 // between pieces that were not joined there gives a larger piece or none at all.
 constexpr size_t kPieceLimit = 4 << 20;
-// Pieces handed to the workers and not yet passed on, which bounds the memory held.
-constexpr size_t kPiecesAhead = 32;
+// Pieces handed to the workers and not yet passed on, which bounds the memory held: a
+// few more than the workers, so that none waits for the calling thread.
+constexpr size_t kPiecesAhead = 24;
 
 constexpr unsigned char kJoin[] = {0x00, 0x00, 0xff, 0xff};
 // A final block of fixed codes that holds nothing: it ends a piece cut at a join.
@@ -36,6 +38,14 @@ public:
   // Hands the workers one piece; its bytes end at a join unless last.
   std::optional<int> Submit(const unsigned char* data, size_t size, bool last) {
     auto job = std::make_shared<InflationJob>();
+    // The buffers of pieces passed on serve again: fresh ones would each cost the
+    // kernel a page fault per page when first written.
+    if (!spare_.empty()) {
+      job->piece = std::move(spare_.back().first);
+      job->bytes = std::move(spare_.back().second);
+      spare_.pop_back();
+    }
+    job->piece.clear();
     job->piece.reserve(size + sizeof kEmptyFinalBlock);
     job->piece.insert(job->piece.end(), data, data + size);
     if (!last) job->piece.insert(job->piece.end(), std::begin(kEmptyFinalBlock), std::end(kEmptyFinalBlock));
@@ -66,17 +76,36 @@ private:
     if (size > entry_.size - produced_) return std::nullopt;
     produced_ += size;
     crc_ = static_cast<uint32_t>(crc32_combine(crc_, job->crc, static_cast<z_off_t>(size)));
-    if (size == 0) return SQX_OK;
-    return sink_(job->bytes.data(), size);
+    const int code = size == 0 ? SQX_OK : sink_(job->bytes.data(), size);
+    spare_.emplace_back(std::move(job->piece), std::move(job->bytes));
+    return code;
   }
 
   InflationPool& pool_;
   const DirectoryEntry& entry_;
   const EntryInflater::Sink& sink_;
   std::deque<std::shared_ptr<InflationJob>> ahead_;
+  std::vector<std::pair<FileBytes, FileBytes>> spare_; // input and output buffers
   uint64_t produced_ = 0;
   uint32_t crc_ = 0;
 };
+
+// Where the first join within bytes [from, end) starts. Its third byte is looked for
+// with memchr, which goes through memory many bytes at a time; in compressed data one
+// byte in 256 has its value.
+std::optional<size_t> FindJoin(const unsigned char* bytes, size_t from, size_t end) {
+  size_t at = from + 2;
+  while (at + 2 <= end) {
+    const void* found = std::memchr(bytes + at, kJoin[2], end - 1 - at);
+    if (found == nullptr) return std::nullopt;
+    at = static_cast<size_t>(static_cast<const unsigned char*>(found) - bytes);
+    if (bytes[at + 1] == kJoin[3] && bytes[at - 1] == kJoin[1] && bytes[at - 2] == kJoin[0]) {
+      return at - 2;
+    }
+    ++at;
+  }
+  return std::nullopt;
+}
 
 } // namespace
 
@@ -90,7 +119,6 @@ std::optional<int> InflateInPieces(EntryInflater& reader, InflationPool& pool,
   const std::optional<uint64_t> start = reader.DataStart(entry);
   if (!start) return std::nullopt;
   PieceRun run(pool, entry, sink);
-  const std::boyer_moore_horspool_searcher joins(std::begin(kJoin), std::end(kJoin));
   // The compressed bytes read and not yet handed out; pieces start at its front.
   FileBytes window;
   size_t searched = 0; // bytes of window already searched for a join
@@ -112,9 +140,9 @@ std::optional<int> InflateInPieces(EntryInflater& reader, InflationPool& pool,
     // A join that ends the entry's data would leave no final block after it.
     const size_t searchEnd = left > 0 ? window.size() : window.size() - 1;
     while (searched + sizeof kJoin <= searchEnd) {
-      const unsigned char* found = std::search(bytes + searched, bytes + searchEnd, joins);
-      if (found == bytes + searchEnd) break;
-      const size_t end = static_cast<size_t>(found - bytes) + sizeof kJoin;
+      const std::optional<size_t> found = FindJoin(bytes, searched, searchEnd);
+      if (!found) break;
+      const size_t end = *found + sizeof kJoin;
       if (const std::optional<int> code =
               run.Submit(bytes + pieceStart, end - pieceStart, false);
           code != SQX_OK) {

@@ -63,7 +63,7 @@ public:
   void Wait(const Job& job) {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    finished_.wait(lock, [&] { return job.done; });
+    finished_.wait(lock, [&]() -> bool { return job.done; });
     --waiting_;
   }
 
