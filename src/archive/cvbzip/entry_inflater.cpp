@@ -147,9 +147,8 @@ int EntryInflater::InflatePiece(const FileBytes& input, size_t limit, FileBytes&
   bytes.resize(limit);
   size_t consumed = 0;
   size_t produced = 0;
-  const libdeflate_result result =
-      libdeflate_deflate_decompress_ex(decompressor_, input.data(), input.size(), bytes.data(),
-                                       bytes.size(), &consumed, &produced);
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      decompressor_, input.data(), input.size(), bytes.data(), bytes.size(), &consumed, &produced);
   if (result != LIBDEFLATE_SUCCESS || consumed != input.size()) {
     bytes.clear();
     return SQX_ERROR_ARCHIVE_DAMAGED;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/folded_name.h"
 #include "archive/cvbzip/library_support.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
@@ -88,7 +89,7 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
     return paths_.ToHost(windowsPath);
   }
   const std::string windowsFolder = windowsPath.substr(0, split);
-  auto [known, mapped] = hostFolders_.try_emplace(platform::FoldCase(windowsFolder));
+  auto [known, mapped] = hostFolders_.try_emplace(FoldedName(windowsFolder));
   if (mapped) known->second = paths_.ToHost(windowsFolder);
   const fs::path& folder = known->second;
   if (folder.empty()) return {};
@@ -105,10 +106,10 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
       if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
-      listing.names[platform::FoldCase(listed)].listed.insert(listed);
+      listing.names[FoldedName(listed)].listed.insert(listed);
     }
   }
-  Names& names = listing.names[platform::FoldCase(name)];
+  Names& names = listing.names[FoldedName(name)];
   // The same entry name again: the later entry replaces the earlier one.
   if (const auto same = names.written.find(name); same != names.written.end()) {
     return same->second;
@@ -211,7 +212,8 @@ int ExtractedFileWriter::WriteBytes(const Job& job, Lane& lane) {
 }
 
 ExtractedFileWriter::ExtractedFileWriter(int threads) {
-  if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  if (threads <= 0)
+    threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
   for (int i = 0; i < threads; ++i)
     lanes_.emplace_back();
   threads_.reserve(lanes_.size());

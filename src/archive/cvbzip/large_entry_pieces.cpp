@@ -3,12 +3,12 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <iterator>
-#include <vector>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "archive/cvbzip/cvbzip.h"
 
@@ -45,10 +45,11 @@ public:
       job->bytes = std::move(spare_.back().second);
       spare_.pop_back();
     }
-    job->piece.clear();
-    job->piece.reserve(size + sizeof kEmptyFinalBlock);
-    job->piece.insert(job->piece.end(), data, data + size);
-    if (!last) job->piece.insert(job->piece.end(), std::begin(kEmptyFinalBlock), std::end(kEmptyFinalBlock));
+    // Copied with memcpy: the buffer's allocator would construct byte by byte.
+    const size_t ending = last ? 0 : sizeof kEmptyFinalBlock;
+    job->piece.resize(size + ending);
+    if (size > 0) std::memcpy(job->piece.data(), data, size);
+    if (ending > 0) std::memcpy(job->piece.data() + size, kEmptyFinalBlock, ending);
     job->pieceLimit = kPieceLimit;
     pool_.Submit(job);
     ahead_.push_back(std::move(job));
@@ -128,8 +129,8 @@ std::optional<int> InflateInPieces(EntryInflater& reader, InflationPool& pool,
     const size_t slice = static_cast<size_t>(std::min<uint64_t>(left, kWindow));
     const size_t kept = window.size();
     window.resize(kept + slice);
-    if (reader.ReadStored(position, slice, reinterpret_cast<unsigned char*>(window.data()) + kept) !=
-        SQX_OK) {
+    if (reader.ReadStored(position, slice,
+                          reinterpret_cast<unsigned char*>(window.data()) + kept) != SQX_OK) {
       return std::nullopt;
     }
     position += slice;
@@ -143,8 +144,7 @@ std::optional<int> InflateInPieces(EntryInflater& reader, InflationPool& pool,
       const std::optional<size_t> found = FindJoin(bytes, searched, searchEnd);
       if (!found) break;
       const size_t end = *found + sizeof kJoin;
-      if (const std::optional<int> code =
-              run.Submit(bytes + pieceStart, end - pieceStart, false);
+      if (const std::optional<int> code = run.Submit(bytes + pieceStart, end - pieceStart, false);
           code != SQX_OK) {
         return code;
       }
