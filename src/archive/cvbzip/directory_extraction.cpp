@@ -140,6 +140,7 @@ void DirectoryExtraction::Plan(const SqxFileList& names) {
 
 void DirectoryExtraction::Fill() {
   const size_t count = directory_.entries.size();
+  std::vector<std::shared_ptr<InflationJob>> submitted;
   while (nextToFill_ < count && pendingBytes_ < kReadAheadBytes &&
          pending_.size() < kReadAheadEntries) {
     const DirectoryEntry& entry = directory_.entries[nextToFill_];
@@ -148,7 +149,7 @@ void DirectoryExtraction::Fill() {
       continue;
     }
     if (entry.encrypted) {
-      if (!passwords_.Asked()) return;
+      if (!passwords_.Asked()) break;
       if (passwords_.Outcome() != SQX_OK) {
         ++nextToFill_;
         continue;
@@ -157,11 +158,12 @@ void DirectoryExtraction::Fill() {
     auto job = std::make_shared<InflationJob>();
     job->entry = &entry;
     if (entry.encrypted) job->password = passwords_.Password();
-    pool_.Submit(job);
+    submitted.push_back(job);
     pending_.push_back({nextToFill_, std::move(job)});
     pendingBytes_ += entry.size + entry.compressedSize;
     ++nextToFill_;
   }
+  pool_.SubmitAll(submitted);
 }
 
 void DirectoryExtraction::DropBefore(size_t index) {
