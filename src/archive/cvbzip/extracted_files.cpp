@@ -98,7 +98,7 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
   // listing answers, kept up to date with the files this extraction writes. Before this
   // extraction writes into the folder, the listing also removes the temporary files that
   // a killed extraction left there; the mark keeps those of a writer still at work.
-  auto [found, made] = folders_.try_emplace(folder);
+  auto [found, made] = folders_.try_emplace(folder.native());
   Folder& listing = found->second;
   if (made) {
     std::error_code error;
@@ -165,12 +165,12 @@ bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {
 
 int ExtractedFileWriter::WriteBytes(const Job& job, Lane& lane) {
   const fs::path folder = job.destination.parent_path();
-  const bool known = lane.folders.count(folder) > 0;
+  const bool known = lane.folders.count(folder.native()) > 0;
   if (!known) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
-    lane.folders.insert(folder);
+    lane.folders.insert(folder.native());
   }
   // A new file is written without a name and linked into place whole: no temporary name
   // to create, mark and rename, and one change to the folder instead of two, which is
@@ -178,7 +178,7 @@ int ExtractedFileWriter::WriteBytes(const Job& job, Lane& lane) {
   bool mayReplace = !job.isNew;
   if (job.isNew && lane.unnamedFiles) {
     int error = 0;
-    if (!lane.newFiles || lane.newFiles->Path() != folder) {
+    if (!lane.newFiles || lane.newFiles->Path().native() != folder.native()) {
       lane.newFiles = platform::NewFilesFolder::Open(folder, error);
       if (!lane.newFiles) return CodeFromErrno(error, SQX_ERROR_IO);
     }
@@ -244,7 +244,7 @@ void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
     --waiting_;
   }
   queuedBytes_ += bytes.size();
-  ++pending_[destination];
+  ++pending_[destination.native()];
   lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++,
                         std::move(entryName)});
   // A lane that ran out of files sleeps until a batch of them waits; a lane at work
@@ -274,10 +274,10 @@ void ExtractedFileWriter::Drain() {
 
 void ExtractedFileWriter::WaitFor(const fs::path& destination) {
   std::unique_lock lock(mutex_);
-  if (pending_.find(destination) == pending_.end()) return;
+  if (pending_.find(destination.native()) == pending_.end()) return;
   WakeAll();
   ++waiting_;
-  changed_.wait(lock, [&] { return pending_.find(destination) == pending_.end(); });
+  changed_.wait(lock, [&] { return pending_.find(destination.native()) == pending_.end(); });
   --waiting_;
 }
 
@@ -323,7 +323,7 @@ void ExtractedFileWriter::Work(Lane& lane) {
     lane.busy = false;
     queuedBytes_ -= size;
     for (const Job& job : batch) {
-      if (const auto found = pending_.find(job.destination); --found->second == 0) {
+      if (const auto found = pending_.find(job.destination.native()); --found->second == 0) {
         pending_.erase(found);
       }
     }

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,7 +90,8 @@ private:
   // Host folders by folded Windows path: entries share few folders, and mapping one
   // looks at every name on the way.
   std::map<std::string, std::filesystem::path, std::less<>> hostFolders_;
-  std::map<std::filesystem::path, Folder> folders_;
+  // By the host folder's bytes: comparing paths goes component by component.
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 // Writes whole files, read into memory, on threads of their own. Creating, writing and
@@ -140,7 +143,7 @@ private:
     bool busy = false;
     std::condition_variable wake;
     // Folders this lane has made or found, which need no second look.
-    std::set<std::filesystem::path> folders;
+    std::unordered_set<std::string> folders; // by the folders' bytes
     // The folder the lane's last new file went to, held open for the next: files come
     // in archive order, which keeps a folder's files together.
     std::optional<platform::NewFilesFolder> newFiles;
@@ -161,7 +164,8 @@ private:
   std::deque<Lane> lanes_; // not moved once made: each thread holds its own
   uint64_t queuedBytes_ = 0;
   uint64_t nextNumber_ = 0;
-  std::map<std::filesystem::path, int> pending_; // destinations queued or being written
+  // Destinations queued or being written, by their bytes.
+  std::unordered_map<std::string, int> pending_;
   bool stopping_ = false;
   std::vector<Failure> failures_;
   std::atomic<bool> failed_{false}; // failures_ holds something
