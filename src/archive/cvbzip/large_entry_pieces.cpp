@@ -122,6 +122,9 @@ std::optional<int> InflateInPieces(EntryInflater& reader, InflationPool& pool,
   PieceRun run(pool, entry, sink);
   // The compressed bytes read and not yet handed out; pieces start at its front.
   FileBytes window;
+  // What is kept of one window is less than a window (or the stream is given up), so the
+  // window never grows beyond two, and never moves its bytes to grow.
+  window.reserve(2 * kWindow);
   size_t searched = 0; // bytes of window already searched for a join
   uint64_t position = *start;
   uint64_t left = entry.compressedSize;
