@@ -1,10 +1,12 @@
 #include "archive/cvbzip/directory_extraction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,8 +62,9 @@ public:
                       const SqxFileList& names, const SqxExtractOptions* options,
                       CallbackChannel& channel, const HostPaths& paths)
       : stream_(stream), directory_(directory), options_(options), channel_(channel), paths_(paths),
-        passwords_(channel), pool_(stream, directory) {
+        passwords_(channel) {
     Plan(names);
+    pool_.emplace(stream, directory, Threads());
   }
 
   int Run(const std::string& outputFolder);
@@ -75,6 +78,13 @@ private:
   };
 
   void Plan(const SqxFileList& names);
+  // The workers the plan needs: a call for a few entries (the manifests a restore reads
+  // first) would otherwise start and end a thread on every core for nothing.
+  int Threads() const {
+    if (piecesPlanned_) return 0;
+    return static_cast<int>(
+        std::clamp<size_t>(dataEntries_, 1, std::max(1u, std::thread::hardware_concurrency())));
+  }
   // Hands the workers further entries, up to the read-ahead cap. Encrypted entries wait
   // until the password has been asked for.
   void Fill();
@@ -106,8 +116,12 @@ private:
   uint64_t pendingBytes_ = 0;
   std::optional<EntryInflater> local_;
   const std::string noPassword_;
+  // Entries planned for their data, and whether one of them is large and deflated (and
+  // so inflated in pieces on every worker).
+  size_t dataEntries_ = 0;
+  bool piecesPlanned_ = false;
   // Last, so that the workers stop before anything they use goes.
-  InflationPool pool_;
+  std::optional<InflationPool> pool_;
 };
 
 void DirectoryExtraction::Plan(const SqxFileList& names) {
@@ -134,6 +148,8 @@ void DirectoryExtraction::Plan(const SqxFileList& names) {
       steps_[i] = Step::NotPlain;
     } else {
       steps_[i] = Step::Data;
+      ++dataEntries_;
+      if (MayInflateInPieces(entry)) piecesPlanned_ = true;
     }
   }
 }
@@ -163,7 +179,7 @@ void DirectoryExtraction::Fill() {
     pendingBytes_ += entry.size + entry.compressedSize;
     ++nextToFill_;
   }
-  pool_.SubmitAll(submitted);
+  pool_->SubmitAll(submitted);
 }
 
 void DirectoryExtraction::DropBefore(size_t index) {
@@ -201,7 +217,7 @@ int DirectoryExtraction::ReadInMemory(size_t index, FileBytes* bytes) {
   int code = SQX_OK;
   if (!pending_.empty() && pending_.front().index == index) {
     const std::shared_ptr<InflationJob> job = pending_.front().job;
-    pool_.Wait(*job);
+    pool_->Wait(*job);
     code = job->code;
     data = std::move(job->bytes);
     DropBefore(index + 1);
@@ -241,7 +257,7 @@ int DirectoryExtraction::StreamTo(size_t index, std::FILE* file) {
     }
     return SQX_OK;
   };
-  std::optional<int> code = InflateInPieces(Local(), pool_, entry, sink);
+  std::optional<int> code = InflateInPieces(Local(), *pool_, entry, sink);
   if (!code) {
     // Read again as one stream, over whatever the pieces wrote: a read that succeeds
     // writes every byte of the entry from the start.
@@ -265,7 +281,7 @@ int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination,
 
 int DirectoryExtraction::Run(const std::string& outputFolder) {
   // Ends before the call returns, once every queued file is written.
-  ExtractionRun run(options_ != nullptr, channel_);
+  ExtractionRun run(options_ != nullptr, channel_, dataEntries_);
   DestinationPaths destinations(paths_);
 
   Fill();

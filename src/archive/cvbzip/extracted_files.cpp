@@ -211,9 +211,13 @@ int ExtractedFileWriter::WriteBytes(const Job& job, Lane& lane) {
   return FinishTemporary(temporary, job.destination, job.modified, code, mayReplace);
 }
 
+int ExtractedFileWriter::ThreadsFor(size_t files) {
+  const auto threads = static_cast<size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  return static_cast<int>(std::clamp<size_t>(files, 1, threads));
+}
+
 ExtractedFileWriter::ExtractedFileWriter(int threads) {
-  if (threads <= 0)
-    threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  if (threads <= 0) threads = ThreadsFor(SIZE_MAX);
   for (int i = 0; i < threads; ++i)
     lanes_.emplace_back();
   threads_.reserve(lanes_.size());

@@ -106,6 +106,9 @@ public:
   // each (a restore of 10,000 messages took 7% longer with fifteen threads than with
   // eight).
   explicit ExtractedFileWriter(int threads = 0);
+  // The threads for an extraction of at most files files: the default, but no more than
+  // there are files.
+  static int ThreadsFor(size_t files);
   ExtractedFileWriter(const ExtractedFileWriter&) = delete;
   ExtractedFileWriter& operator=(const ExtractedFileWriter&) = delete;
   // Writes what is still queued, then ends the threads.
