@@ -7,7 +7,8 @@
 // An entry up to kWholeEntryLimit is read and inflated in one piece, with libdeflate's
 // whole-buffer decompressor, which is several times as fast as zlib; that is what the
 // inflation pool's workers do ahead of the calling thread. A larger entry is streamed
-// through zlib's inflate in slices, so that memory stays small whatever its size.
+// through zlib's inflate in slices, so that memory stays small whatever its size, unless
+// its stream falls into pieces that inflate on their own (large_entry_pieces.h).
 
 #include <cstdint>
 #include <cstdio>

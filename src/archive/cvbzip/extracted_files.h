@@ -1,9 +1,10 @@
 #pragma once
 
-// Writing extracted files. Each file goes to a temporary file beside its destination and
-// is renamed over it only when whole, so that an existing file is replaced only by a
-// complete new one. Small entries are handed, read into memory, to threads of their own,
-// so that creating, writing and renaming files overlaps with reading the archive.
+// Writing extracted files. A file appears under its name only when whole: one that
+// replaces an existing file goes to a temporary file beside its destination and is
+// renamed over it, and a new one is written without a name and linked into its folder
+// (platform/new_files.h). Small entries are handed, read into memory, to threads of
+// their own, so that creating and writing files overlaps with reading the archive.
 
 #include <atomic>
 #include <condition_variable>

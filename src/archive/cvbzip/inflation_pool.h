@@ -1,7 +1,7 @@
 #pragma once
 
-// Worker threads that read, decrypt and inflate whole entries ahead of the thread that
-// writes them and talks to the program. Entries run in the order they were submitted,
+// Worker threads that read, decrypt and inflate whole entries (and the pieces of large
+// ones) ahead of the thread that writes them and talks to the program. Entries run in the order they were submitted,
 // several at once; the calling thread waits for each in turn, so files come out in
 // archive order whatever finishes first. The destructor drops the entries not started yet
 // and joins the threads, so an abort ends within the time of the entries being inflated.
