@@ -4,6 +4,7 @@
 // archive declares.
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <map>
@@ -18,6 +19,29 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kArchive[] = "C:\\backup\\Crafted.cvb";
+
+// data as one raw deflate stream at level, flushed with flush (Z_SYNC_FLUSH or
+// Z_FULL_FLUSH) after each of the given offsets.
+std::string DeflatedWithFlushes(std::string_view data, int level, int flush,
+                                const std::vector<size_t>& flushes) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, data.size()) + 64 * (flushes.size() + 1), '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  size_t done = 0;
+  for (size_t i = 0; i <= flushes.size(); ++i) {
+    const size_t end = i < flushes.size() ? flushes[i] : data.size();
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + done));
+    z.avail_in = static_cast<uInt>(end - done);
+    EXPECT_EQ(deflate(&z, i < flushes.size() ? flush : Z_FINISH),
+              i < flushes.size() ? Z_OK : Z_STREAM_END);
+    done = end;
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
 
 class CraftedArchiveTest : public ArchiverTest {
 protected:
@@ -217,6 +241,80 @@ TEST_F(CraftedArchiveTest, NamesThatDifferOnlyInCaseAreTwoFiles) {
       }
       EXPECT_EQ(restored, c.restored);
     }
+  }
+}
+
+} // namespace
+} // namespace corvane::archive
+
+namespace corvane::archive {
+namespace {
+
+// A large entry is inflated on several threads where its deflate stream can be cut into
+// pieces that stand alone. Whatever the stream looks like (one piece, joins whose later
+// pieces refer back past them, the joining bytes inside stored data, pieces of uneven
+// size), the entry restores byte for byte; and damage in one piece, or a checksum the
+// data misses, fails the entry by name and leaves nothing of it behind.
+TEST_F(CraftedArchiveTest, ALargeEntryRestoresExactlyHoweverItsStreamIsCut) {
+  constexpr size_t kMiB = 1 << 20;
+  const std::string text = MailText(9 * kMiB + 12'345, 31);
+  std::vector<size_t> everyMiB;
+  for (size_t at = kMiB; at < text.size(); at += kMiB)
+    everyMiB.push_back(at);
+  std::vector<size_t> everyQuarter;
+  for (size_t at = kMiB / 4; at < text.size(); at += kMiB / 4)
+    everyQuarter.push_back(at);
+  // Stored data that holds the bytes that join pieces again and again.
+  std::string joins;
+  while (joins.size() < 6 * kMiB)
+    joins += MailText(997, static_cast<unsigned>(joins.size())) + std::string("\0\0\xff\xff", 4);
+
+  struct Case {
+    const char* label;
+    std::string contents;
+    std::string data;
+  };
+  const std::string independent = DeflatedWithFlushes(text, 6, Z_FULL_FLUSH, everyMiB);
+  const Case cases[] = {
+      {"one stream", text, DeflatedWithFlushes(text, 6, Z_NO_FLUSH, {})},
+      {"independent pieces", text, independent},
+      {"pieces that refer back", text, DeflatedWithFlushes(text, 6, Z_SYNC_FLUSH, everyQuarter)},
+      {"uneven pieces", text,
+       DeflatedWithFlushes(text, 1, Z_FULL_FLUSH, {1000, 300'000, 4'000'000, 8'500'000})},
+      {"joining bytes in stored data", joins, DeflatedWithFlushes(joins, 0, Z_NO_FLUSH, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Host("C:\\out"));
+    CraftedEntry big = PlainEntry("big.txt", c.contents, true);
+    big.data = c.data;
+    WriteArchive({big, PlainEntry("z.txt", "last", true)});
+    ScriptedCallback callback;
+    ASSERT_EQ(ExtractAll(callback), SQX_OK);
+    const auto restored = platform::ReadFileBytes(Host("C:\\out\\big.txt"));
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(*restored == c.contents);
+    EXPECT_EQ(Restored().count("z.txt"), 1u);
+  }
+
+  CraftedEntry damaged = PlainEntry("big.txt", text, true);
+  damaged.data = independent;
+  damaged.data[damaged.data.size() * 3 / 5] ^= 0x55;
+  CraftedEntry wrongCrc = PlainEntry("big.txt", text, true);
+  wrongCrc.data = independent;
+  wrongCrc.crc ^= 1;
+  for (const CraftedEntry& big : {damaged, wrongCrc}) {
+    SCOPED_TRACE(big.crc == wrongCrc.crc ? "wrong CRC" : "damaged piece");
+    fs::remove_all(Host("C:\\out"));
+    WriteArchive({big, PlainEntry("z.txt", "last", true)});
+    ScriptedCallback callback;
+    const int code = ExtractAll(callback);
+    EXPECT_TRUE(code == SQX_ERROR_CRC_MISMATCH || code == SQX_ERROR_ARCHIVE_DAMAGED) << code;
+    const std::vector<Notice> failed = callback.Of(SQX_NOTIFY_ENTRY_FAILED);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].fileName, "big.txt");
+    EXPECT_EQ(failed[0].value, code);
+    EXPECT_EQ(Restored(), (std::map<std::string, uintmax_t>{{"z.txt", 4}}));
   }
 }
 

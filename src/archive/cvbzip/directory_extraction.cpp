@@ -1,16 +1,19 @@
 #include "archive/cvbzip/directory_extraction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "archive/cvbzip/extracted_files.h"
 #include "archive/cvbzip/extraction_run.h"
 #include "archive/cvbzip/inflation_pool.h"
+#include "archive/cvbzip/large_entry_pieces.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -59,8 +62,9 @@ public:
                       const SqxFileList& names, const SqxExtractOptions* options,
                       CallbackChannel& channel, const HostPaths& paths)
       : stream_(stream), directory_(directory), options_(options), channel_(channel), paths_(paths),
-        passwords_(channel), pool_(stream, directory) {
+        passwords_(channel) {
     Plan(names);
+    pool_.emplace(stream, directory, Threads());
   }
 
   int Run(const std::string& outputFolder);
@@ -74,6 +78,13 @@ private:
   };
 
   void Plan(const SqxFileList& names);
+  // The workers the plan needs: a call for a few entries (the manifests a restore reads
+  // first) would otherwise start and end a thread on every core for nothing.
+  int Threads() const {
+    if (piecesPlanned_) return 0;
+    return static_cast<int>(
+        std::clamp<size_t>(dataEntries_, 1, std::max(1u, std::thread::hardware_concurrency())));
+  }
   // Hands the workers further entries, up to the read-ahead cap. Encrypted entries wait
   // until the password has been asked for.
   void Fill();
@@ -105,8 +116,12 @@ private:
   uint64_t pendingBytes_ = 0;
   std::optional<EntryInflater> local_;
   const std::string noPassword_;
+  // Entries planned for their data, and whether one of them is large and deflated (and
+  // so inflated in pieces on every worker).
+  size_t dataEntries_ = 0;
+  bool piecesPlanned_ = false;
   // Last, so that the workers stop before anything they use goes.
-  InflationPool pool_;
+  std::optional<InflationPool> pool_;
 };
 
 void DirectoryExtraction::Plan(const SqxFileList& names) {
@@ -133,12 +148,15 @@ void DirectoryExtraction::Plan(const SqxFileList& names) {
       steps_[i] = Step::NotPlain;
     } else {
       steps_[i] = Step::Data;
+      ++dataEntries_;
+      if (MayInflateInPieces(entry)) piecesPlanned_ = true;
     }
   }
 }
 
 void DirectoryExtraction::Fill() {
   const size_t count = directory_.entries.size();
+  std::vector<std::shared_ptr<InflationJob>> submitted;
   while (nextToFill_ < count && pendingBytes_ < kReadAheadBytes &&
          pending_.size() < kReadAheadEntries) {
     const DirectoryEntry& entry = directory_.entries[nextToFill_];
@@ -147,7 +165,7 @@ void DirectoryExtraction::Fill() {
       continue;
     }
     if (entry.encrypted) {
-      if (!passwords_.Asked()) return;
+      if (!passwords_.Asked()) break;
       if (passwords_.Outcome() != SQX_OK) {
         ++nextToFill_;
         continue;
@@ -156,11 +174,12 @@ void DirectoryExtraction::Fill() {
     auto job = std::make_shared<InflationJob>();
     job->entry = &entry;
     if (entry.encrypted) job->password = passwords_.Password();
-    pool_.Submit(job);
+    submitted.push_back(job);
     pending_.push_back({nextToFill_, std::move(job)});
     pendingBytes_ += entry.size + entry.compressedSize;
     ++nextToFill_;
   }
+  pool_->SubmitAll(submitted);
 }
 
 void DirectoryExtraction::DropBefore(size_t index) {
@@ -171,7 +190,11 @@ void DirectoryExtraction::DropBefore(size_t index) {
     pending_.pop_front();
     dropped = true;
   }
-  if (dropped) Fill();
+  // Refilled in batches rather than one entry per entry taken: a worker that has run out
+  // of entries sleeps, and handing it one entry at a time would wake it for each.
+  if (dropped && pending_.size() <= kReadAheadEntries / 2 && pendingBytes_ <= kReadAheadBytes / 2) {
+    Fill();
+  }
 }
 
 const std::string& DirectoryExtraction::PasswordFor(const DirectoryEntry& entry) const {
@@ -194,7 +217,7 @@ int DirectoryExtraction::ReadInMemory(size_t index, FileBytes* bytes) {
   int code = SQX_OK;
   if (!pending_.empty() && pending_.front().index == index) {
     const std::shared_ptr<InflationJob> job = pending_.front().job;
-    pool_.Wait(*job);
+    pool_->Wait(*job);
     code = job->code;
     data = std::move(job->bytes);
     DropBefore(index + 1);
@@ -223,19 +246,29 @@ int DirectoryExtraction::StreamTo(size_t index, std::FILE* file) {
   }
   uint64_t done = 0;
   uint64_t nextReport = kProgressStep;
-  const int code =
-      Local().Stream(entry, PasswordFor(entry), [&](const char* data, size_t size) -> int {
-        if (file != nullptr && std::fwrite(data, 1, size, file) != size) {
-          return CodeFromErrno(errno, SQX_ERROR_IO);
-        }
-        done += size;
-        if (done >= nextReport && done < entry.size) {
-          nextReport = done + kProgressStep;
-          return channel_.Progress(static_cast<int>(done * 100 / entry.size));
-        }
-        return SQX_OK;
-      });
-  if (code != SQX_OK) return code;
+  const EntryInflater::Sink sink = [&](const char* data, size_t size) -> int {
+    if (file != nullptr && std::fwrite(data, 1, size, file) != size) {
+      return CodeFromErrno(errno, SQX_ERROR_IO);
+    }
+    done += size;
+    if (done >= nextReport && done < entry.size) {
+      nextReport = done + kProgressStep;
+      return channel_.Progress(static_cast<int>(done * 100 / entry.size));
+    }
+    return SQX_OK;
+  };
+  std::optional<int> code = InflateInPieces(Local(), *pool_, entry, sink);
+  if (!code) {
+    // Read again as one stream, over whatever the pieces wrote: a read that succeeds
+    // writes every byte of the entry from the start.
+    if (file != nullptr && std::fseek(file, 0, SEEK_SET) != 0) {
+      return CodeFromErrno(errno, SQX_ERROR_IO);
+    }
+    done = 0;
+    nextReport = kProgressStep;
+    code = Local().Stream(entry, PasswordFor(entry), sink);
+  }
+  if (*code != SQX_OK) return *code;
   return channel_.Progress(100);
 }
 
@@ -248,7 +281,7 @@ int DirectoryExtraction::ExtractLarge(size_t index, const fs::path& destination,
 
 int DirectoryExtraction::Run(const std::string& outputFolder) {
   // Ends before the call returns, once every queued file is written.
-  ExtractionRun run(options_ != nullptr, channel_);
+  ExtractionRun run(options_ != nullptr, channel_, dataEntries_);
   DestinationPaths destinations(paths_);
 
   Fill();

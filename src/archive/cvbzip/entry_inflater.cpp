@@ -118,10 +118,7 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
     if (dataSize != size) return SQX_ERROR_ARCHIVE_DAMAGED;
     if (size > 0) std::memcpy(bytes.data(), data, size);
   } else {
-    if (decompressor_ == nullptr) {
-      decompressor_ = libdeflate_alloc_decompressor();
-      if (decompressor_ == nullptr) return SQX_ERROR_INTERNAL;
-    }
+    if (Decompressor() == nullptr) return SQX_ERROR_INTERNAL;
     char empty = 0;
     size_t produced = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
@@ -131,6 +128,33 @@ int EntryInflater::ReadWhole(const DirectoryEntry& entry, const std::string& pas
   if (entry.checkCrc && libdeflate_crc32(0, bytes.data(), size) != entry.crc) {
     return SQX_ERROR_CRC_MISMATCH;
   }
+  return SQX_OK;
+}
+
+libdeflate_decompressor* EntryInflater::Decompressor() {
+  if (decompressor_ == nullptr) decompressor_ = libdeflate_alloc_decompressor();
+  return decompressor_;
+}
+
+std::optional<uint64_t> EntryInflater::DataStart(const DirectoryEntry& entry) {
+  if (file_ == nullptr) return std::nullopt;
+  return EntryDataOffset(file_, stream_.base, directory_, entry);
+}
+
+int EntryInflater::InflatePiece(const FileBytes& input, size_t limit, FileBytes& bytes,
+                                uint32_t& crc) {
+  if (Decompressor() == nullptr) return SQX_ERROR_INTERNAL;
+  bytes.resize(limit);
+  size_t consumed = 0;
+  size_t produced = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      decompressor_, input.data(), input.size(), bytes.data(), bytes.size(), &consumed, &produced);
+  if (result != LIBDEFLATE_SUCCESS || consumed != input.size()) {
+    bytes.clear();
+    return SQX_ERROR_ARCHIVE_DAMAGED;
+  }
+  bytes.resize(produced);
+  crc = libdeflate_crc32(0, bytes.data(), produced);
   return SQX_OK;
 }
 

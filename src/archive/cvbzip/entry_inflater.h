@@ -7,13 +7,15 @@
 // An entry up to kWholeEntryLimit is read and inflated in one piece, with libdeflate's
 // whole-buffer decompressor, which is several times as fast as zlib; that is what the
 // inflation pool's workers do ahead of the calling thread. A larger entry is streamed
-// through zlib's inflate in slices, so that memory stays small whatever its size.
+// through zlib's inflate in slices, so that memory stays small whatever its size, unless
+// its stream falls into pieces that inflate on their own (large_entry_pieces.h).
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +61,18 @@ public:
   int Stream(const DirectoryEntry& entry, const std::string& password, const Sink& sink,
              bool exact = false);
 
-private:
+  // Where the entry's stored data starts, from its local header; nullopt when the header
+  // is missing or damaged.
+  std::optional<uint64_t> DataStart(const DirectoryEntry& entry);
+  // size bytes of the archive's data from offset; a result code.
   int ReadStored(uint64_t offset, size_t size, unsigned char* into);
+  // Inflates input, a whole raw deflate stream, into bytes (replaced) when it ends with
+  // its last byte and gives no more than limit bytes; crc is then their CRC-32. Any other
+  // input fails with SQX_ERROR_ARCHIVE_DAMAGED.
+  int InflatePiece(const FileBytes& input, size_t limit, FileBytes& bytes, uint32_t& crc);
+
+private:
+  libdeflate_decompressor* Decompressor();
 
   const ArchiveStream& stream_;
   const ZipDirectory& directory_;

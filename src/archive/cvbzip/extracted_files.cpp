@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "archive/cvbzip/cvbzip.h"
+#include "archive/cvbzip/folded_name.h"
 #include "archive/cvbzip/library_support.h"
 #include "platform/file_io.h"
 #include "platform/text.h"
@@ -20,25 +21,16 @@ namespace fs = std::filesystem;
 
 // Files waiting to be written may hold this many bytes; reading waits beyond it.
 constexpr uint64_t kQueueBytes = 64 << 20;
+// Files queued for a sleeping lane before it is woken.
+constexpr size_t kWakeBatch = 16;
 // The modification times given to extracted files: those of 32-bit fields, signed or not.
 constexpr std::time_t kEarliestTime = INT32_MIN;
 constexpr std::time_t kLatestTime = UINT32_MAX;
 
-int WriteBytes(const fs::path& destination, const FileBytes& bytes,
-               std::optional<std::time_t> modified, bool isNew, std::set<fs::path>& folders) {
-  const fs::path folder = destination.parent_path();
-  const bool known = folders.count(folder) > 0;
-  TemporaryFile temporary;
-  if (const int code = OpenTemporary(destination, temporary, !known); code != SQX_OK) return code;
-  if (!known) folders.insert(folder);
-  // One write of the whole file, without the stream's buffer.
-  std::setvbuf(temporary.stream, nullptr, _IONBF, 0);
-  int code = SQX_OK;
-  if (!bytes.empty() &&
-      std::fwrite(bytes.data(), 1, bytes.size(), temporary.stream) != bytes.size()) {
-    code = CodeFromErrno(errno, SQX_ERROR_IO);
-  }
-  return FinishTemporary(temporary, destination, modified, code, !isNew);
+// A time far beyond what file systems keep comes from a damaged field; it is left out.
+std::optional<std::time_t> KeptTime(std::optional<std::time_t> modified) {
+  if (modified && *modified >= kEarliestTime && *modified <= kLatestTime) return modified;
+  return std::nullopt;
 }
 
 } // namespace
@@ -62,11 +54,10 @@ int FinishTemporary(TemporaryFile& temporaryFile, const fs::path& destination,
   if (std::fflush(file) != 0 && code == SQX_OK) code = CodeFromErrno(errno, SQX_ERROR_IO);
   std::error_code error;
   if (code == SQX_OK) {
-    // A time far beyond what file systems keep comes from a damaged field; it is left
-    // out. It is set through the open file, after the last write; a file system that
+    // The time is set through the open file, after the last write; a file system that
     // keeps no times still gets the file.
-    if (modified && *modified >= kEarliestTime && *modified <= kLatestTime) {
-      static_cast<void>(platform::SetStreamModifiedTime(file, *modified));
+    if (const std::optional<std::time_t> kept = KeptTime(modified)) {
+      static_cast<void>(platform::SetStreamModifiedTime(file, *kept));
     }
     // Only a file that replaces an older one must reach the disk before the rename: a
     // crash could otherwise leave neither the old nor the new contents. A new file has
@@ -98,7 +89,7 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
     return paths_.ToHost(windowsPath);
   }
   const std::string windowsFolder = windowsPath.substr(0, split);
-  auto [known, mapped] = hostFolders_.try_emplace(platform::FoldCase(windowsFolder));
+  auto [known, mapped] = hostFolders_.try_emplace(FoldedName(windowsFolder));
   if (mapped) known->second = paths_.ToHost(windowsFolder);
   const fs::path& folder = known->second;
   if (folder.empty()) return {};
@@ -107,7 +98,7 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
   // listing answers, kept up to date with the files this extraction writes. Before this
   // extraction writes into the folder, the listing also removes the temporary files that
   // a killed extraction left there; the mark keeps those of a writer still at work.
-  auto [found, made] = folders_.try_emplace(folder);
+  auto [found, made] = folders_.try_emplace(folder.native());
   Folder& listing = found->second;
   if (made) {
     std::error_code error;
@@ -115,10 +106,10 @@ fs::path DestinationPaths::ToHost(const std::string& windowsPath, bool* isNew) {
          it.increment(error)) {
       const std::string listed = it->path().filename().string();
       if (IsTemporaryName(listed) && platform::RemoveUnusedFile(it->path())) continue;
-      listing.names[platform::FoldCase(listed)].listed.insert(listed);
+      listing.names[FoldedName(listed)].listed.insert(listed);
     }
   }
-  Names& names = listing.names[platform::FoldCase(name)];
+  Names& names = listing.names[FoldedName(name)];
   // The same entry name again: the later entry replaces the earlier one.
   if (const auto same = names.written.find(name); same != names.written.end()) {
     return same->second;
@@ -172,8 +163,61 @@ bool DestinationPaths::CaseSensitive(const fs::path& folder, Folder& listing) {
   return sensitive;
 }
 
+int ExtractedFileWriter::WriteBytes(const Job& job, Lane& lane) {
+  const fs::path folder = job.destination.parent_path();
+  const bool known = lane.folders.count(folder.native()) > 0;
+  if (!known) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return CodeFromErrorCode(error, SQX_ERROR_IO);
+    lane.folders.insert(folder.native());
+  }
+  // A new file is written without a name and linked into place whole: no temporary name
+  // to create, mark and rename, and one change to the folder instead of two, which is
+  // what the threads writing into one folder wait for each other on.
+  bool mayReplace = !job.isNew;
+  if (job.isNew && lane.unnamedFiles) {
+    int error = 0;
+    if (!lane.newFiles || lane.newFiles->Path().native() != folder.native()) {
+      lane.newFiles = platform::NewFilesFolder::Open(folder, error);
+      if (!lane.newFiles) return CodeFromErrno(error, SQX_ERROR_IO);
+    }
+    switch (lane.newFiles->WriteNew(job.destination.filename().native(), job.bytes.data(),
+                                    job.bytes.size(), KeptTime(job.modified), error)) {
+    case platform::NewFilesFolder::Outcome::Written:
+      return SQX_OK;
+    case platform::NewFilesFolder::Outcome::Failed:
+      return CodeFromErrno(error, SQX_ERROR_IO);
+    case platform::NewFilesFolder::Outcome::Unsupported:
+      lane.unnamedFiles = false;
+      break;
+    case platform::NewFilesFolder::Outcome::NameTaken:
+      // A file of the name came after the folder was listed; the entry replaces it.
+      mayReplace = true;
+      break;
+    }
+  }
+  TemporaryFile temporary;
+  if (const int code = OpenTemporary(job.destination, temporary, false); code != SQX_OK) {
+    return code;
+  }
+  // One write of the whole file, without the stream's buffer.
+  std::setvbuf(temporary.stream, nullptr, _IONBF, 0);
+  int code = SQX_OK;
+  if (!job.bytes.empty() &&
+      std::fwrite(job.bytes.data(), 1, job.bytes.size(), temporary.stream) != job.bytes.size()) {
+    code = CodeFromErrno(errno, SQX_ERROR_IO);
+  }
+  return FinishTemporary(temporary, job.destination, job.modified, code, mayReplace);
+}
+
+int ExtractedFileWriter::ThreadsFor(size_t files) {
+  const auto threads = static_cast<size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  return static_cast<int>(std::clamp<size_t>(files, 1, threads));
+}
+
 ExtractedFileWriter::ExtractedFileWriter(int threads) {
-  if (threads <= 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  if (threads <= 0) threads = ThreadsFor(SIZE_MAX);
   for (int i = 0; i < threads; ++i)
     lanes_.emplace_back();
   threads_.reserve(lanes_.size());
@@ -197,14 +241,26 @@ void ExtractedFileWriter::Write(fs::path destination, FileBytes bytes,
                                 std::string entryName) {
   Lane& lane = lanes_[std::hash<std::string>()(destination.native()) % lanes_.size()];
   std::unique_lock lock(mutex_);
-  ++waiting_;
-  changed_.wait(lock, [this] { return queuedBytes_ < kQueueBytes; });
-  --waiting_;
+  if (queuedBytes_ >= kQueueBytes) {
+    WakeAll();
+    ++waiting_;
+    changed_.wait(lock, [this] { return queuedBytes_ < kQueueBytes; });
+    --waiting_;
+  }
   queuedBytes_ += bytes.size();
-  ++pending_[destination];
+  ++pending_[destination.native()];
   lane.queue.push_back({std::move(destination), std::move(bytes), modified, isNew, nextNumber_++,
                         std::move(entryName)});
-  lane.wake.notify_one();
+  // A lane that ran out of files sleeps until a batch of them waits; a lane at work
+  // finds the new file when it looks again. Waking it for each file would cost a switch
+  // to the kernel and back on both sides for every small file.
+  if (lane.queue.size() == kWakeBatch) lane.wake.notify_one();
+}
+
+void ExtractedFileWriter::WakeAll() {
+  for (Lane& lane : lanes_) {
+    if (!lane.queue.empty()) lane.wake.notify_one();
+  }
 }
 
 bool ExtractedFileWriter::Idle() const {
@@ -214,6 +270,7 @@ bool ExtractedFileWriter::Idle() const {
 
 void ExtractedFileWriter::Drain() {
   std::unique_lock lock(mutex_);
+  WakeAll();
   ++waiting_;
   changed_.wait(lock, [this] { return Idle(); });
   --waiting_;
@@ -221,16 +278,21 @@ void ExtractedFileWriter::Drain() {
 
 void ExtractedFileWriter::WaitFor(const fs::path& destination) {
   std::unique_lock lock(mutex_);
+  if (pending_.find(destination.native()) == pending_.end()) return;
+  WakeAll();
   ++waiting_;
-  changed_.wait(lock, [&] { return pending_.find(destination) == pending_.end(); });
+  changed_.wait(lock, [&] { return pending_.find(destination.native()) == pending_.end(); });
   --waiting_;
 }
 
 std::vector<std::pair<int, std::string>> ExtractedFileWriter::TakeFailures() {
+  // Asked after every entry: without a failure it takes no lock that the lanes need.
+  if (!failed_.load(std::memory_order_acquire)) return {};
   std::vector<Failure> failures;
   {
     std::lock_guard lock(mutex_);
     failures = std::exchange(failures_, {});
+    failed_.store(false, std::memory_order_release);
   }
   std::sort(failures.begin(), failures.end(),
             [](const Failure& a, const Failure& b) { return a.number < b.number; });
@@ -243,23 +305,38 @@ std::vector<std::pair<int, std::string>> ExtractedFileWriter::TakeFailures() {
 
 void ExtractedFileWriter::Work(Lane& lane) {
   std::unique_lock lock(mutex_);
+  std::deque<Job> batch;
   for (;;) {
     lane.wake.wait(lock, [&] { return stopping_ || !lane.queue.empty(); });
     if (lane.queue.empty()) return;
-    Job job = std::move(lane.queue.front());
-    lane.queue.pop_front();
+    // Everything queued is taken at once and accounted for at once, so that the lanes
+    // and the thread that queues take the shared lock once per batch, not twice a file.
+    batch.swap(lane.queue);
     lane.busy = true;
     lock.unlock();
-    const int code = WriteBytes(job.destination, job.bytes, job.modified, job.isNew, lane.folders);
-    const size_t size = job.bytes.size();
-    job.bytes = {};
+    std::vector<Failure> failed;
+    size_t size = 0;
+    for (Job& job : batch) {
+      if (const int code = WriteBytes(job, lane); code != SQX_OK) {
+        failed.push_back({job.number, code, std::move(job.entryName)});
+      }
+      size += job.bytes.size();
+      job.bytes = {};
+    }
     lock.lock();
     lane.busy = false;
     queuedBytes_ -= size;
-    if (const auto found = pending_.find(job.destination); --found->second == 0) {
-      pending_.erase(found);
+    for (const Job& job : batch) {
+      if (const auto found = pending_.find(job.destination.native()); --found->second == 0) {
+        pending_.erase(found);
+      }
     }
-    if (code != SQX_OK) failures_.push_back({job.number, code, std::move(job.entryName)});
+    batch.clear();
+    if (!failed.empty()) {
+      for (Failure& failure : failed)
+        failures_.push_back(std::move(failure));
+      failed_.store(true, std::memory_order_release);
+    }
     if (waiting_ > 0) changed_.notify_all();
   }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Writing extracted files. Each file goes to a temporary file beside its destination and
-// is renamed over it only when whole, so that an existing file is replaced only by a
-// complete new one. Small entries are handed, read into memory, to threads of their own,
-// so that creating, writing and renaming files overlaps with reading the archive.
+// Writing extracted files. A file appears under its name only when whole: one that
+// replaces an existing file goes to a temporary file beside its destination and is
+// renamed over it, and a new one is written without a name and linked into its folder
+// (platform/new_files.h). Small entries are handed, read into memory, to threads of
+// their own, so that creating and writing files overlaps with reading the archive.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +20,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "archive/cvbzip/file_bytes.h"
 #include "archive/cvbzip/library_support.h"
+#include "platform/new_files.h"
 
 namespace corvane::cvbzip {
 
@@ -86,7 +91,8 @@ private:
   // Host folders by folded Windows path: entries share few folders, and mapping one
   // looks at every name on the way.
   std::map<std::string, std::filesystem::path, std::less<>> hostFolders_;
-  std::map<std::filesystem::path, Folder> folders_;
+  // By the host folder's bytes: comparing paths goes component by component.
+  std::unordered_map<std::string, Folder> folders_;
 };
 
 // Writes whole files, read into memory, on threads of their own. Creating, writing and
@@ -101,6 +107,9 @@ public:
   // each (a restore of 10,000 messages took 7% longer with fifteen threads than with
   // eight).
   explicit ExtractedFileWriter(int threads = 0);
+  // The threads for an extraction of at most files files: the default, but no more than
+  // there are files.
+  static int ThreadsFor(size_t files);
   ExtractedFileWriter(const ExtractedFileWriter&) = delete;
   ExtractedFileWriter& operator=(const ExtractedFileWriter&) = delete;
   // Writes what is still queued, then ends the threads.
@@ -138,10 +147,18 @@ private:
     bool busy = false;
     std::condition_variable wake;
     // Folders this lane has made or found, which need no second look.
-    std::set<std::filesystem::path> folders;
+    std::unordered_set<std::string> folders; // by the folders' bytes
+    // The folder the lane's last new file went to, held open for the next: files come
+    // in archive order, which keeps a folder's files together.
+    std::optional<platform::NewFilesFolder> newFiles;
+    // False once the host has shown that it cannot write unnamed files.
+    bool unnamedFiles = true;
   };
 
   void Work(Lane& lane);
+  // Wakes every lane that has files queued; called with mutex_ held.
+  void WakeAll();
+  static int WriteBytes(const Job& job, Lane& lane);
   bool Idle() const;
 
   std::mutex mutex_;
@@ -151,9 +168,11 @@ private:
   std::deque<Lane> lanes_; // not moved once made: each thread holds its own
   uint64_t queuedBytes_ = 0;
   uint64_t nextNumber_ = 0;
-  std::map<std::filesystem::path, int> pending_; // destinations queued or being written
+  // Destinations queued or being written, by their bytes.
+  std::unordered_map<std::string, int> pending_;
   bool stopping_ = false;
   std::vector<Failure> failures_;
+  std::atomic<bool> failed_{false}; // failures_ holds something
   std::vector<std::thread> threads_;
 };
 

@@ -4,8 +4,9 @@
 
 namespace corvane::cvbzip {
 
-ExtractionRun::ExtractionRun(bool writes, CallbackChannel& channel) : channel_(channel) {
-  if (writes) writer_.emplace();
+ExtractionRun::ExtractionRun(bool writes, CallbackChannel& channel, size_t files)
+    : channel_(channel) {
+  if (writes) writer_.emplace(ExtractedFileWriter::ThreadsFor(files));
 }
 
 bool ExtractionRun::Note(int code) {

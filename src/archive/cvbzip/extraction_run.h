@@ -6,6 +6,7 @@
 // small files, whose failures arrive later. Every entry that fails is named to the
 // program through the callback, so that a restore can say which files it lacks.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@ namespace corvane::cvbzip {
 
 class ExtractionRun {
 public:
-  // writes false: a test of the archive, which writes nothing.
-  ExtractionRun(bool writes, CallbackChannel& channel);
+  // writes false: a test of the archive, which writes nothing. files: how many files
+  // the extraction may write at most, which bounds the writer's threads.
+  ExtractionRun(bool writes, CallbackChannel& channel, size_t files = SIZE_MAX);
 
   // Records a failure; true when it stops everything.
   bool Note(int code);

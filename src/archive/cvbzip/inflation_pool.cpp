@@ -12,8 +12,12 @@ InflationPool::InflationPool(const ArchiveStream& stream, const ZipDirectory& di
             return [inflater](InflationJob& job) {
               static const std::string kNoPassword;
               try {
-                job.code = inflater->ReadWhole(
-                    *job.entry, job.password ? *job.password : kNoPassword, job.bytes);
+                if (job.entry == nullptr) {
+                  job.code = inflater->InflatePiece(job.piece, job.pieceLimit, job.bytes, job.crc);
+                } else {
+                  job.code = inflater->ReadWhole(
+                      *job.entry, job.password ? *job.password : kNoPassword, job.bytes);
+                }
               } catch (const std::bad_alloc&) {
                 job.bytes = {};
                 throw;

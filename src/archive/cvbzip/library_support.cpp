@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "archive/cvbzip/folded_name.h"
 #include "platform/code_page.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
@@ -230,7 +231,7 @@ ListMatcher::ListMatcher(const SqxFileList* list) {
     if (platform::HasWildcards(wanted)) {
       masks_.emplace_back(wanted);
     } else {
-      foldedNames_.insert(platform::FoldCase(wanted));
+      foldedNames_.insert(FoldedName(wanted));
     }
   }
 }
@@ -239,7 +240,7 @@ bool ListMatcher::Matches(std::string_view name) const {
   for (const std::string& mask : masks_) {
     if (platform::MatchesWildcard(mask, name)) return true;
   }
-  return !foldedNames_.empty() && foldedNames_.contains(platform::FoldCase(name));
+  return !foldedNames_.empty() && foldedNames_.contains(FoldedName(name));
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {

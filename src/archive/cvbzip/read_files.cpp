@@ -282,7 +282,12 @@ public:
           std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
         return CodeFromErrno(errno, SQX_ERROR_IO);
       }
-      if (memory != nullptr) memory->insert(memory->end(), buffer, buffer + got);
+      if (memory != nullptr) {
+        // Grown and copied with memcpy: the buffer's allocator would construct byte by byte.
+        const size_t kept = memory->size();
+        memory->resize(kept + static_cast<size_t>(got));
+        std::memcpy(memory->data() + kept, buffer, static_cast<size_t>(got));
+      }
       done += static_cast<uint64_t>(got);
       if (size > 0 && done >= nextReport && done < static_cast<uint64_t>(size)) {
         nextReport = done + kProgressStep;

@@ -59,11 +59,24 @@ public:
     queued_.notify_one();
   }
 
+  // Submits several jobs at once, in order: one wake of the workers for all of them
+  // rather than one for each, which a worker that sleeps between short jobs would take.
+  void SubmitAll(std::vector<std::shared_ptr<Job>>& jobs) {
+    if (jobs.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      for (std::shared_ptr<Job>& job : jobs)
+        queue_.push_back(std::move(job));
+    }
+    jobs.clear();
+    queued_.notify_all();
+  }
+
   // Blocks until job, submitted earlier, is done.
   void Wait(const Job& job) {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    finished_.wait(lock, [&] { return job.done; });
+    finished_.wait(lock, [&]() -> bool { return job.done; });
     --waiting_;
   }
 
