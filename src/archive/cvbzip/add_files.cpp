@@ -7,8 +7,10 @@
 #include "archive/cvbzip/add_files.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "archive/cvbzip/compression_pool.h"
 #include "archive/cvbzip/earlier_archive.h"
@@ -53,13 +58,23 @@ struct PlannedFile {
   // A large file's likely copy in the earlier archive: its pieces are handed over only
   // when that copy turns out not to hold the file.
   const DirectoryEntry* earlierCopy = nullptr;
+  // A large file's earlier entry with chunk records: each chunk of the file that the
+  // entry's chunk of the same index is proven to hold takes that chunk's deflate data.
+  std::shared_ptr<const ChunkSource> chunkSource;
+  // With chunkSource, for an encrypted entry of the file's very size: first only proven,
+  // every chunk and the authentication code, so that it can be copied whole, salt and all;
+  // otherwise its chunks are reused under a salt of the new entry's own.
+  bool verdictPass = false;
+  bool authHanded = false;
+  uint64_t verdictsHanded = 0;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
   std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
 };
 
 uint64_t HeldBytes(const Piece& piece) {
-  // The bytes read, and about as many made of them.
+  // A verdict holds no bytes; otherwise the bytes read, and about as many made of them.
+  if (piece.verdictOnly || piece.authenticate) return 4096;
   return 2 * piece.length + 4096;
 }
 
@@ -93,48 +108,53 @@ private:
     file.sourcePath = nextToPlan_->name;
     nextToPlan_ = nextToPlan_->next;
     file.host = paths_.ToHost(file.sourcePath);
-    std::error_code error;
     // Missing sources and folders are skipped: the program lists files that may have
-    // gone, and names every entry of a folder listing, sub-folders included.
-    const fs::file_status status =
-        file.host.empty() ? fs::file_status() : fs::status(file.host, error);
-    file.regular = fs::is_regular_file(status);
+    // gone, and names every entry of a folder listing, sub-folders included. One stat
+    // call tells the kind, the size and the time: the calling thread plans every file.
+    struct stat info {};
+    file.regular = !file.host.empty() && ::stat(file.host.c_str(), &info) == 0 &&
+                   S_ISREG(info.st_mode);
     if (file.regular) {
-      file.size = fs::file_size(file.host, error);
-      if (error) file.size = 0;
-      file.modified = ModificationTime(file.host);
+      file.size = static_cast<uint64_t>(info.st_size);
+      file.modified = options_.keepTimes == 1
+                          ? static_cast<std::time_t>(info.st_mtim.tv_sec)
+                          : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
       file.chunked = file.size > kWholeFileLimit;
     }
     file.allHanded = !file.regular;
     if (file.chunked && earlier_ != nullptr) {
-      file.earlierCopy =
-          earlier_->LargeCandidate(file.size, !password_.empty(), LastNamePart(file.sourcePath));
+      const bool encrypted = !password_.empty();
+      if (options_.compression > 0) {
+        file.chunkSource = earlier_->ChunkedCandidate(file.size, encrypted,
+                                                      LastNamePart(file.sourcePath), password_);
+      }
+      if (file.chunkSource) {
+        file.verdictPass = encrypted && file.chunkSource->entry->size == file.size;
+      } else {
+        // An entry of an archive written before chunk records, or a stored one.
+        file.earlierCopy = earlier_->LargeCandidate(file.size, encrypted,
+                                                    LastNamePart(file.sourcePath));
+      }
     }
     planned_.push_back(std::move(file));
   }
 
-  std::time_t ModificationTime(const fs::path& host) const {
-    if (options_.keepTimes == 1) {
-      std::error_code error;
-      const auto written = fs::last_write_time(host, error);
-      if (!error) {
-        const auto system = std::chrono::file_clock::to_sys(written);
-        return std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
-      }
-    }
-    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  }
-
   // Hands pieces to the workers, in list order, while the window has room; at least one
   // when nothing is in flight, so that writing never waits for a piece never handed over.
+  // The window is filled again once a quarter of it is free, and what is handed over
+  // goes to the workers at once: one wake-up serves many pieces.
   void TopUp() {
+    if (heldPieces_ > 0 &&
+        (heldBytes_ > kWindowBytes / 4 * 3 || heldPieces_ > kWindowPieces / 4 * 3)) {
+      return;
+    }
     for (;;) {
-      if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) return;
+      if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) break;
       PlannedFile* file = NextWithData();
-      if (file == nullptr) return;
+      if (file == nullptr) break;
       HandPiece(*file);
     }
+    pool_.SubmitAll(handed_);
   }
 
   // Hands the next piece of file to the workers.
@@ -150,10 +170,33 @@ private:
       heldBytes_ += HeldBytes(*piece);
       ++heldPieces_;
       file.pieces.push_back(piece);
-      pool_.Submit(std::move(piece));
+      handed_.push_back(std::move(piece));
+      return;
+    }
+    if (file.verdictPass) {
+      // The authentication, the longest, starts first; then one verdict per chunk.
+      piece->source = file.chunkSource;
+      piece->stop = &stopping_;
+      piece->whole = false;
+      if (!file.authHanded) {
+        piece->authenticate = true;
+        file.authHanded = true;
+      } else {
+        piece->verdictOnly = true;
+        piece->offset = file.verdictsHanded * kChunkSize;
+        piece->length = std::min(kChunkSize, file.size - piece->offset);
+        piece->last = piece->offset + piece->length == file.size;
+        ++file.verdictsHanded;
+      }
+      file.allHanded = file.authHanded && file.verdictsHanded * kChunkSize >= file.size;
+      heldBytes_ += HeldBytes(*piece);
+      ++heldPieces_;
+      file.pieces.push_back(piece);
+      handed_.push_back(std::move(piece));
       return;
     }
     piece->offset = file.submitted;
+    piece->source = file.chunkSource;
     piece->whole = !file.chunked;
     if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
     piece->length = piece->whole ? file.size : std::min(kChunkSize, file.size - file.submitted);
@@ -163,7 +206,7 @@ private:
     heldBytes_ += HeldBytes(*piece);
     ++heldPieces_;
     file.pieces.push_back(piece);
-    pool_.Submit(std::move(piece));
+    handed_.push_back(std::move(piece));
   }
 
   // The first planned file with data not yet handed over, planning further as needed.
@@ -186,6 +229,7 @@ private:
     // A large file whose earlier copy did not hold it has its pieces handed over late,
     // when the window may be full of the files after it.
     if (file.pieces.empty()) HandPiece(file);
+    pool_.SubmitAll(handed_);
     std::shared_ptr<Piece> piece = std::move(file.pieces.front());
     file.pieces.pop_front();
     pool_.Wait(*piece);
@@ -203,10 +247,41 @@ private:
     if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
     entry.modified = file.modified;
     entry.size = file.size;
+    if (file.verdictPass) {
+      bool proven = true;
+      uint32_t storedCrc = 0;
+      do {
+        const std::shared_ptr<Piece> verdict = Take(file);
+        proven = proven && verdict->proven;
+        if (verdict->authenticate) storedCrc = verdict->storedCrc;
+      } while (!file.allHanded || !file.pieces.empty());
+      if (proven) {
+        const ChunkSource& source = *file.chunkSource;
+        entry.chunkShift = source.chunkShift;
+        entry.chunkLengths = source.lengths;
+        if (const int code = CopyEarlier(file, *source.entry, storedCrc, 0, entry); code != SQX_OK)
+          return code;
+        return channel_.Progress(100);
+      }
+      // Some chunk changed: the entry is encrypted anew, taking the chunks that did not.
+      file.verdictPass = false;
+      file.allHanded = false;
+      handIndex_ = 0;
+    }
     if (file.earlierCopy != nullptr) {
       const std::shared_ptr<Piece> proof = Take(file);
       if (proof->proven) {
-        if (const int code = CopyEarlier(file, *proof, entry); code != SQX_OK) return code;
+        ChunkSource records;
+        if (DecodeChunkRecords(*file.earlierCopy, records)) {
+          entry.chunkShift = records.chunkShift;
+          entry.chunkLengths = records.lengths;
+          entry.chunkCrcs = records.crcs;
+        }
+        if (const int code =
+                CopyEarlier(file, *file.earlierCopy, proof->storedCrc, proof->fileCrc, entry);
+            code != SQX_OK) {
+          return code;
+        }
         return channel_.Progress(100);
       }
       // Not the file's bytes after all: it is compressed like any other. It is the first
@@ -224,11 +299,11 @@ private:
   // stored bytes go out as they are, read a second time for the copy. Should they differ
   // from the bytes proven (the earlier archive changed meanwhile), the backup fails rather
   // than store what nobody checked.
-  int CopyEarlier(const PlannedFile& file, const Piece& proof, ZipEntry& entry) {
-    const DirectoryEntry& earlier = *file.earlierCopy;
+  int CopyEarlier(const PlannedFile& file, const DirectoryEntry& earlier, uint32_t storedCrc,
+                  uint32_t fileCrc, ZipEntry& entry) {
     entry.method = earlier.method;
     entry.encrypted = earlier.encrypted;
-    entry.crc = earlier.encrypted ? 0 : proof.fileCrc;
+    entry.crc = earlier.encrypted ? 0 : fileCrc;
     entry.compressedSize = earlier.compressedSize;
     if (const int begun = zip_.BeginEntry(entry); begun != SQX_OK) return begun;
     // Progress follows the file's own bytes, spread over what is stored of it.
@@ -252,7 +327,7 @@ private:
         },
         copiedCrc);
     if (written != SQX_OK) return written;
-    if (copiedCrc != proof.storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    if (copiedCrc != storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
     return zip_.EndEntry(entry);
   }
 
@@ -296,6 +371,9 @@ private:
     entry.sizesKnown = false;
     entry.large = entry.size >= kLargeEntry;
     entry.encrypted = !password_.empty();
+    entry.chunkShift = static_cast<unsigned>(std::countr_zero(kChunkSize));
+    entry.chunkLengths.clear();
+    entry.chunkCrcs.clear();
     std::optional<EntryEncryptor> encryptor;
     uint64_t done = 0;
     uint32_t crc = 0;
@@ -317,11 +395,12 @@ private:
         }
       }
       std::vector<unsigned char>& bytes = entry.method == kMethodDeflate ? piece->data : piece->raw;
-      if (encryptor) {
-        encryptor->Encrypt(bytes.data(), bytes.size());
-      } else {
-        crc = libdeflate_crc32(crc, piece->raw.data(), piece->raw.size());
-      }
+      // The chunk's CRC, taken on its worker, joins the CRCs before it.
+      crc = static_cast<uint32_t>(
+          crc32_combine(crc, piece->rawCrc, static_cast<z_off_t>(piece->raw.size())));
+      entry.chunkLengths.push_back(static_cast<uint32_t>(bytes.size()));
+      if (!encryptor) entry.chunkCrcs.push_back(piece->rawCrc);
+      if (encryptor) encryptor->Encrypt(bytes.data(), bytes.size());
       if (const int code = zip_.WriteData(bytes.data(), bytes.size()); code != SQX_OK) return code;
       entry.compressedSize += bytes.size();
       done += piece->length;
@@ -356,6 +435,7 @@ private:
   size_t handIndex_ = 0;
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;
+  std::vector<std::shared_ptr<Piece>> handed_; // handed over, not yet with the workers
   // Set when the adder ends, so that a proof still running on a worker stops early.
   std::atomic<bool> stopping_ = false;
   CompressionPool pool_;

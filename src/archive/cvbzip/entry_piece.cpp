@@ -109,11 +109,49 @@ PieceWorker::~PieceWorker() {
   libdeflate_free_compressor(compressor_);
 }
 
+EntryReuser& PieceWorker::Reuser() {
+  if (!reuser_) reuser_ = std::make_unique<EntryReuser>(*earlier_);
+  return *reuser_;
+}
+
 void PieceWorker::Run(Piece& piece) {
   if (piece.earlierCopy != nullptr) return Prove(piece);
+  if (piece.source && earlier_ != nullptr && piece.authenticate) {
+    piece.code = SQX_OK;
+    piece.proven = Reuser().Authentic(*piece.source, piece.stop, piece.storedCrc);
+    return;
+  }
+  if (piece.verdictOnly) {
+    // Read into the worker's own buffer: a verdict holds no bytes while it waits.
+    piece.code = SQX_OK;
+    piece.proven = false;
+    std::vector<unsigned char>& raw = buffer_;
+    raw.resize(static_cast<size_t>(piece.length));
+    File file(std::fopen(piece.host.c_str(), "rb"));
+    if (!file || !ReadAt(file.get(), piece.offset, raw.data(), raw.size())) return;
+    piece.rawCrc = libdeflate_crc32(0, raw.data(), raw.size());
+    piece.proven = ReuseChunk(piece, raw.data());
+    piece.data.clear();
+    if (raw.capacity() > kChunkSize) std::vector<unsigned char>().swap(raw);
+    return;
+  }
   piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece);
   if (piece.code != SQX_OK || piece.whole) return;
-  if (compression_ > 0) DeflateChunk(piece);
+  piece.rawCrc = libdeflate_crc32(0, piece.raw.data(), piece.raw.size());
+  if (compression_ > 0) {
+    if (piece.source && ReuseChunk(piece, piece.raw.data())) return;
+    DeflateChunk(piece);
+  }
+}
+
+bool PieceWorker::ReuseChunk(Piece& piece, const unsigned char* raw) {
+  if (!piece.source || earlier_ == nullptr) return false;
+  const size_t index = static_cast<size_t>(piece.offset / kChunkSize);
+  piece.chunkReused = Reuser().ProvenChunk(*piece.source, index, raw,
+                                           static_cast<size_t>(piece.length), piece.rawCrc,
+                                           piece.last, piece.data);
+  if (!piece.chunkReused) piece.data.clear();
+  return piece.chunkReused;
 }
 
 int PieceWorker::ReadWhole(Piece& piece) {
@@ -162,7 +200,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
 }
 
 bool PieceWorker::Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc) {
-  if (!reuser_) reuser_ = std::make_unique<EntryReuser>(*earlier_);
+  Reuser();
   for (const DirectoryEntry* entry :
        earlier_->Candidates(input.size(), crc, piece.encrypted, piece.fileName)) {
     if (reuser_->ProvenStoredData(*entry, password_, input.data(), input.size(), piece.data)) {
@@ -180,8 +218,10 @@ void PieceWorker::Prove(Piece& piece) {
   piece.code = SQX_OK;
   piece.proven = false;
   if (earlier_ == nullptr) return;
+  const auto stopped = [&piece] { return piece.stop != nullptr && *piece.stop; };
   if (earlier_->ReadStored(
-          *piece.earlierCopy, [](const unsigned char*, size_t) { return SQX_OK; },
+          *piece.earlierCopy,
+          [&](const unsigned char*, size_t) { return stopped() ? SQX_ERROR_ABORTED : SQX_OK; },
           piece.storedCrc) != SQX_OK) {
     return;
   }

@@ -28,6 +28,7 @@ namespace corvane::cvbzip {
 
 class EarlierArchive;
 class EntryReuser;
+struct ChunkSource;
 struct DirectoryEntry;
 
 inline constexpr uint64_t kWholeFileLimit = 4 << 20;
@@ -54,6 +55,20 @@ struct Piece {
   uint32_t crc = 0;    // whole files without encryption: the CRC of the file
   bool reused = false; // whole files: data was copied from the earlier archive
 
+  // Chunks: the CRC-32 of raw, joined into the entry's CRC by the writer.
+  uint32_t rawCrc = 0;
+  // A chunk of a file whose earlier entry has chunk records: the entry's chunk of the
+  // same index is tried first, and on proof its deflate data (decrypted) is taken as data
+  // instead of deflating raw again (raw is read and kept all the same).
+  std::shared_ptr<const ChunkSource> source;
+  bool chunkReused = false;
+  // With source: only whether the entry's chunk holds the file's, in proven; nothing is
+  // kept (the first pass over an encrypted entry that may be copied whole).
+  bool verdictOnly = false;
+  // With source: instead of a chunk, whether the encrypted entry's stored bytes carry
+  // their authentication code, in proven, and their CRC-32 in storedCrc.
+  bool authenticate = false;
+
   // A proof instead of a read: whether this entry of the earlier archive holds the
   // fileSize bytes of the large file at host now (see EarlierArchive::ProveLarge). The
   // proof ends early once stop is set.
@@ -78,19 +93,23 @@ public:
   ~PieceWorker();
 
   void Run(Piece& piece);
+  // Deflates a chunk's raw bytes into its data, as a chunk that was not reused.
+  void DeflateChunk(Piece& piece);
 
 private:
   int ReadWhole(Piece& piece);
   int ReadChunk(Piece& piece);
   bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
   void Prove(Piece& piece);
-  void DeflateChunk(Piece& piece);
+  bool ReuseChunk(Piece& piece, const unsigned char* raw);
+  EntryReuser& Reuser();
 
   int compression_;
   std::string password_;
   libdeflate_compressor* compressor_ = nullptr;
   std::vector<unsigned char> sink_;
   std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> spare_;
   const EarlierArchive* earlier_;
   std::unique_ptr<EntryReuser> reuser_;
 };

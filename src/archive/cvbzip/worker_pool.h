@@ -59,6 +59,18 @@ public:
     queued_.notify_one();
   }
 
+  // Submits jobs in their order with one wake-up of the workers.
+  void SubmitAll(std::vector<std::shared_ptr<Job>>& jobs) {
+    if (jobs.empty()) return;
+    {
+      std::lock_guard lock(mutex_);
+      for (std::shared_ptr<Job>& job : jobs)
+        queue_.push_back(std::move(job));
+    }
+    jobs.clear();
+    queued_.notify_all();
+  }
+
   // Blocks until job, submitted earlier, is done.
   void Wait(const Job& job) {
     std::unique_lock lock(mutex_);
