@@ -11,6 +11,8 @@
 // mail. The default run stays short. The ratios printed are the full backup's time over
 // each repeat's, from the same run; peak is the largest resident set during a backup.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +158,9 @@ private:
 
   Timing Step(const LibraryArchiver& ours, const char* what, const std::string& archive,
               const std::string& earlier, const std::string& password) {
+    // What the steps before wrote goes to disk first: otherwise the kernel holds back the
+    // writes of whichever backup crosses its limit of dirty pages, and that one looks slow.
+    ::sync();
     const Timing timing = ours.Backup(archive, kStoreFolder, files_, password, earlier);
     const fs::path host = Host(archive);
     const auto sevenZip = FindProgram("7z");

@@ -21,8 +21,6 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "archive/cvbzip/compression_pool.h"
 #include "archive/cvbzip/earlier_archive.h"
 #include "archive/cvbzip/library_support.h"
@@ -65,8 +63,13 @@ struct PlannedFile {
   // every chunk and the authentication code, so that it can be copied whole, salt and all;
   // otherwise its chunks are reused under a salt of the new entry's own.
   bool verdictPass = false;
-  bool authHanded = false;
   uint64_t verdictsHanded = 0;
+  // Then, when every chunk was proven, the entry's stored bytes are copied chunk by chunk
+  // (each read on a worker and checked against the CRC proven), its authentication
+  // beside them.
+  bool copyPass = false;
+  uint64_t copiesHanded = 0;
+  std::vector<uint32_t> provenCrcs;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
   std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
@@ -74,7 +77,7 @@ struct PlannedFile {
 
 uint64_t HeldBytes(const Piece& piece) {
   // A verdict holds no bytes; otherwise the bytes read, and about as many made of them.
-  if (piece.verdictOnly || piece.authenticate) return 4096;
+  if (piece.verdictOnly) return 4096;
   return 2 * piece.length + 4096;
 }
 
@@ -92,8 +95,8 @@ public:
   ~Adder() { stopping_ = true; }
 
   int AddAll() {
-    while (nextToPlan_ != nullptr || !planned_.empty()) {
-      if (planned_.empty()) Plan();
+    for (;;) {
+      if (planned_.empty() && !Plan(true)) break;
       if (const int code = AddOne(planned_.front()); code != SQX_OK) return code;
       planned_.pop_front();
       if (handIndex_ > 0) --handIndex_;
@@ -102,23 +105,77 @@ public:
   }
 
 private:
-  // Looks the next listed file up and queues it.
-  void Plan() {
+  // Files are looked up on the workers, a batch at a time and a few batches ahead: mapping
+  // a path and asking for its kind, size and time take several system calls per file,
+  // which for tens of thousands of message files would otherwise be most of what the
+  // calling thread does.
+  struct PlanBatch {
+    std::vector<std::string> sources;
+    std::vector<PlannedFile> files;
+    std::shared_ptr<Piece> job;
+  };
+  static constexpr size_t kPlanBatch = 64;
+  static constexpr size_t kPlanBatchesAhead = 8;
+
+  void KeepPlanning() {
+    while (nextToPlan_ != nullptr && planning_.size() < kPlanBatchesAhead) {
+      auto batch = std::make_shared<PlanBatch>();
+      for (; nextToPlan_ != nullptr && batch->sources.size() < kPlanBatch;
+           nextToPlan_ = nextToPlan_->next) {
+        batch->sources.emplace_back(nextToPlan_->name);
+      }
+      batch->job = std::make_shared<Piece>();
+      batch->job->task = [this, raw = batch.get()] {
+        raw->files.reserve(raw->sources.size());
+        for (const std::string& source : raw->sources)
+          raw->files.push_back(PlanFile(source));
+      };
+      handed_.push_back(batch->job);
+      planning_.push_back(std::move(batch));
+    }
+    pool_.SubmitAll(handed_);
+  }
+
+  // Queues the next listed file once it is looked up, waiting for that when wait is set.
+  // False when there is none (yet).
+  bool Plan(bool wait) {
+    if (ready_.empty()) {
+      KeepPlanning();
+      if (planning_.empty()) return false;
+      PlanBatch& batch = *planning_.front();
+      if (!wait && !pool_.Done(*batch.job)) return false;
+      pool_.Wait(*batch.job);
+      if (batch.job->code != SQX_OK) {
+        // Planning ran out of memory: the files are looked up here instead.
+        batch.files.clear();
+        for (const std::string& source : batch.sources)
+          batch.files.push_back(PlanFile(source));
+      }
+      for (PlannedFile& file : batch.files)
+        ready_.push_back(std::move(file));
+      planning_.pop_front();
+      KeepPlanning();
+    }
+    planned_.push_back(std::move(ready_.front()));
+    ready_.pop_front();
+    return true;
+  }
+
+  // Looks a listed file up; on a worker thread.
+  PlannedFile PlanFile(const std::string& sourcePath) const {
     PlannedFile file;
-    file.sourcePath = nextToPlan_->name;
-    nextToPlan_ = nextToPlan_->next;
+    file.sourcePath = sourcePath;
     file.host = paths_.ToHost(file.sourcePath);
+    std::error_code error;
     // Missing sources and folders are skipped: the program lists files that may have
-    // gone, and names every entry of a folder listing, sub-folders included. One stat
-    // call tells the kind, the size and the time: the calling thread plans every file.
-    struct stat info {};
-    file.regular = !file.host.empty() && ::stat(file.host.c_str(), &info) == 0 &&
-                   S_ISREG(info.st_mode);
+    // gone, and names every entry of a folder listing, sub-folders included.
+    const fs::file_status status =
+        file.host.empty() ? fs::file_status() : fs::status(file.host, error);
+    file.regular = fs::is_regular_file(status);
     if (file.regular) {
-      file.size = static_cast<uint64_t>(info.st_size);
-      file.modified = options_.keepTimes == 1
-                          ? static_cast<std::time_t>(info.st_mtim.tv_sec)
-                          : std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+      file.size = fs::file_size(file.host, error);
+      if (error) file.size = 0;
+      file.modified = ModificationTime(file.host);
       file.chunked = file.size > kWholeFileLimit;
     }
     file.allHanded = !file.regular;
@@ -136,7 +193,20 @@ private:
                                                     LastNamePart(file.sourcePath));
       }
     }
-    planned_.push_back(std::move(file));
+    return file;
+  }
+
+  std::time_t ModificationTime(const fs::path& host) const {
+    if (options_.keepTimes == 1) {
+      std::error_code error;
+      const auto written = fs::last_write_time(host, error);
+      if (!error) {
+        const auto system = std::chrono::file_clock::to_sys(written);
+        return std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+      }
+    }
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   }
 
   // Hands pieces to the workers, in list order, while the window has room; at least one
@@ -173,22 +243,24 @@ private:
       handed_.push_back(std::move(piece));
       return;
     }
-    if (file.verdictPass) {
-      // The authentication, the longest, starts first; then one verdict per chunk.
+    if (file.verdictPass || file.copyPass) {
       piece->source = file.chunkSource;
       piece->stop = &stopping_;
       piece->whole = false;
-      if (!file.authHanded) {
-        piece->authenticate = true;
-        file.authHanded = true;
-      } else {
+      const uint64_t chunks = file.chunkSource->Count();
+      if (file.verdictPass) {
         piece->verdictOnly = true;
         piece->offset = file.verdictsHanded * kChunkSize;
         piece->length = std::min(kChunkSize, file.size - piece->offset);
         piece->last = piece->offset + piece->length == file.size;
-        ++file.verdictsHanded;
+        file.allHanded = ++file.verdictsHanded == chunks;
+      } else {
+        piece->copyStored = true;
+        piece->index = static_cast<size_t>(file.copiesHanded);
+        piece->storedCrc = file.provenCrcs[piece->index];
+        piece->length = file.chunkSource->lengths[piece->index];
+        file.allHanded = ++file.copiesHanded == chunks;
       }
-      file.allHanded = file.authHanded && file.verdictsHanded * kChunkSize >= file.size;
       heldBytes_ += HeldBytes(*piece);
       ++heldPieces_;
       file.pieces.push_back(piece);
@@ -218,8 +290,7 @@ private:
         ++handIndex_;
         continue;
       }
-      if (nextToPlan_ == nullptr || planned_.size() >= kWindowPieces) return nullptr;
-      Plan();
+      if (planned_.size() >= kWindowPieces || !Plan(false)) return nullptr;
     }
   }
 
@@ -249,22 +320,18 @@ private:
     entry.size = file.size;
     if (file.verdictPass) {
       bool proven = true;
-      uint32_t storedCrc = 0;
+      file.provenCrcs.clear();
       do {
         const std::shared_ptr<Piece> verdict = Take(file);
         proven = proven && verdict->proven;
-        if (verdict->authenticate) storedCrc = verdict->storedCrc;
+        file.provenCrcs.push_back(verdict->storedCrc);
       } while (!file.allHanded || !file.pieces.empty());
+      file.verdictPass = false;
       if (proven) {
-        const ChunkSource& source = *file.chunkSource;
-        entry.chunkShift = source.chunkShift;
-        entry.chunkLengths = source.lengths;
-        if (const int code = CopyEarlier(file, *source.entry, storedCrc, 0, entry); code != SQX_OK)
-          return code;
+        if (const int code = CopyEncrypted(file, entry); code != SQX_OK) return code;
         return channel_.Progress(100);
       }
       // Some chunk changed: the entry is encrypted anew, taking the chunks that did not.
-      file.verdictPass = false;
       file.allHanded = false;
       handIndex_ = 0;
     }
@@ -328,6 +395,62 @@ private:
         copiedCrc);
     if (written != SQX_OK) return written;
     if (copiedCrc != storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    return zip_.EndEntry(entry);
+  }
+
+  // An encrypted large file whose earlier entry was proven chunk by chunk to hold it: the
+  // entry's stored bytes go out as they are, salt and all, read on the workers. Its
+  // authentication code is computed anew beside the copy, from the very bytes copied, and
+  // written in place of the stored one, which it equals unless that was damaged.
+  int CopyEncrypted(PlannedFile& file, ZipEntry& entry) {
+    const ChunkSource& source = *file.chunkSource;
+    const DirectoryEntry& earlier = *source.entry;
+    auto authentication = std::make_shared<Piece>();
+    authentication->source = file.chunkSource;
+    authentication->authenticate = true;
+    authentication->whole = false;
+    authentication->stop = &stopping_;
+    pool_.Submit(authentication);
+    file.copyPass = true;
+    file.copiesHanded = 0;
+    file.allHanded = false;
+    handIndex_ = 0;
+
+    entry.method = earlier.method;
+    entry.encrypted = true;
+    entry.crc = 0;
+    entry.compressedSize = earlier.compressedSize;
+    entry.chunkShift = source.chunkShift;
+    entry.chunkLengths = source.lengths;
+    if (const int code = zip_.BeginEntry(entry); code != SQX_OK) return code;
+    uint32_t crc = 0;
+    for (size_t k = 0; k < source.Count(); ++k) {
+      const std::shared_ptr<Piece> piece = Take(file);
+      if (piece->code != SQX_OK) return piece->code;
+      if (const int code = zip_.WriteData(piece->data.data(), piece->data.size());
+          code != SQX_OK) {
+        return code;
+      }
+      crc = static_cast<uint32_t>(
+          crc32_combine(crc, piece->rawCrc, static_cast<z_off_t>(piece->data.size())));
+      const uint64_t done = std::min(file.size, (k + 1) * kChunkSize);
+      if (done < file.size) {
+        if (const int code = channel_.Progress(static_cast<int>(done * 100 / file.size));
+            code != SQX_OK) {
+          return code;
+        }
+      }
+    }
+    file.copyPass = false;
+    pool_.Wait(*authentication);
+    if (authentication->code != SQX_OK || authentication->storedCrc != crc ||
+        authentication->data.size() != kAesCodeSize) {
+      return SQX_ERROR_ARCHIVE_DAMAGED;
+    }
+    if (const int code = zip_.WriteData(authentication->data.data(), kAesCodeSize);
+        code != SQX_OK) {
+      return code;
+    }
     return zip_.EndEntry(entry);
   }
 
@@ -432,6 +555,9 @@ private:
   // Files looked up and not yet written; those before handIndex_ have all their pieces
   // handed over.
   std::deque<PlannedFile> planned_;
+  // Batches being looked up, in list order, and files looked up but not yet planned.
+  std::deque<std::shared_ptr<PlanBatch>> planning_;
+  std::deque<PlannedFile> ready_;
   size_t handIndex_ = 0;
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;

@@ -2,7 +2,6 @@
 
 #include <libdeflate.h>
 #include <nettle/hmac.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -351,20 +350,13 @@ bool EntryReuser::ProvenStoredData(const DirectoryEntry& entry, const std::strin
 namespace corvane::cvbzip {
 
 bool EntryReuser::ReadArchive(uint64_t offset, unsigned char* out, size_t size) {
-  const int descriptor = fileno(file_);
-  while (size > 0) {
-    const ssize_t got = pread(descriptor, out, size, static_cast<off_t>(offset));
-    if (got <= 0) return false;
-    out += got;
-    size -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
+  return ReadAt(file_, offset, out, size);
 }
 
 bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
                               size_t size, uint32_t rawCrc, bool last,
-                              std::vector<unsigned char>& deflate) {
+                              std::vector<unsigned char>& deflate, uint32_t& storedCrc) {
+  storedCrc = 0;
   if (file_ == nullptr || size == 0) return false;
   const uint64_t fileSize = index * kChunkSize + size;
   if (!source.Covers(index, last ? fileSize : source.entry->size, last)) return false;
@@ -374,6 +366,7 @@ bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const uns
   if (!ReadArchive(source.dataOffset + source.starts[index], deflate.data(), length)) {
     return false;
   }
+  storedCrc = libdeflate_crc32(0, deflate.data(), length);
   if (source.keys) source.keys->DecryptAt(source.starts[index], deflate.data(), length);
   size_t input = length;
   if (!last) {
@@ -400,9 +393,11 @@ bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const uns
   return true;
 }
 
-bool EntryReuser::Authentic(const ChunkSource& source, const std::atomic<bool>* stop,
-                            uint32_t& storedCrc) {
+bool EntryReuser::Authenticate(const ChunkSource& source, const std::atomic<bool>* stop,
+                               uint32_t& storedCrc, std::vector<unsigned char>& code,
+                               bool& authentic) {
   storedCrc = 0;
+  authentic = false;
   if (file_ == nullptr || !source.keys || source.dataOffset < kPreambleSize) return false;
   const uint64_t begin = source.dataOffset - kPreambleSize;
   const uint64_t total = source.entry->compressedSize;
@@ -410,26 +405,25 @@ bool EntryReuser::Authentic(const ChunkSource& source, const std::atomic<bool>* 
   const uint64_t dataEnd = total - kAesCodeSize;
   struct hmac_sha1_ctx hmac;
   source.keys->StartCode(hmac);
-  unsigned char code[kAesCodeSize] = {};
   std::vector<unsigned char> slice(1 << 20);
-  for (uint64_t at = 0; at < total;) {
+  for (uint64_t at = 0; at < dataEnd;) {
     if (stop != nullptr && *stop) return false;
-    const size_t part = static_cast<size_t>(std::min<uint64_t>(slice.size(), total - at));
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(slice.size(), dataEnd - at));
     if (!ReadArchive(begin + at, slice.data(), part)) return false;
     storedCrc = libdeflate_crc32(storedCrc, slice.data(), part);
     const uint64_t dataFrom = std::max<uint64_t>(at, kPreambleSize);
-    const uint64_t dataTo = std::min<uint64_t>(at + part, dataEnd);
-    if (dataFrom < dataTo) {
-      hmac_sha1_update(&hmac, static_cast<size_t>(dataTo - dataFrom),
+    if (dataFrom < at + part) {
+      hmac_sha1_update(&hmac, static_cast<size_t>(at + part - dataFrom),
                        slice.data() + (dataFrom - at));
     }
-    for (uint64_t byte = std::max(at, dataEnd); byte < at + part; ++byte)
-      code[byte - dataEnd] = slice[static_cast<size_t>(byte - at)];
     at += part;
   }
-  unsigned char expected[kAesCodeSize];
-  hmac_sha1_digest(&hmac, sizeof expected, expected);
-  return std::memcmp(expected, code, sizeof expected) == 0;
+  unsigned char stored[kAesCodeSize];
+  if (!ReadArchive(begin + dataEnd, stored, sizeof stored)) return false;
+  code.resize(kAesCodeSize);
+  hmac_sha1_digest(&hmac, code.size(), code.data());
+  authentic = std::memcmp(stored, code.data(), code.size()) == 0;
+  return true;
 }
 
 } // namespace corvane::cvbzip

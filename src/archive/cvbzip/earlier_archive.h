@@ -127,15 +127,19 @@ public:
   // (its CRC matches the record, when there is one; its stored bytes are read once,
   // decrypted when encrypted, inflated on their own and compared byte for byte). On true,
   // deflate holds the chunk's deflate data (decrypted), ready to be joined to others.
+  // storedCrc gets the CRC-32 of the chunk's stored bytes as read (before decryption).
   bool ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
-                   size_t size, uint32_t rawCrc, bool last, std::vector<unsigned char>& deflate);
-  // True when the stored bytes of source's encrypted entry carry their authentication
-  // code; storedCrc gets the CRC-32 of all its stored bytes. False too once stop is set.
-  bool Authentic(const ChunkSource& source, const std::atomic<bool>* stop, uint32_t& storedCrc);
-
-private:
+                   size_t size, uint32_t rawCrc, bool last, std::vector<unsigned char>& deflate,
+                   uint32_t& storedCrc);
+  // The stored bytes of source's encrypted entry but its authentication code: their
+  // CRC-32 in storedCrc and the code they should carry in code. Returns false when they
+  // cannot be read (or stop is set); authentic tells whether the stored code is that code.
+  bool Authenticate(const ChunkSource& source, const std::atomic<bool>* stop,
+                    uint32_t& storedCrc, std::vector<unsigned char>& code, bool& authentic);
+  // size bytes of the earlier archive from offset; false when they cannot be read.
   bool ReadArchive(uint64_t offset, unsigned char* out, size_t size);
 
+private:
   const EarlierArchive& archive_;
   std::FILE* file_ = nullptr;
   libdeflate_decompressor* decompressor_ = nullptr;

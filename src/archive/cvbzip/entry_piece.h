@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,12 +63,19 @@ struct Piece {
   // instead of deflating raw again (raw is read and kept all the same).
   std::shared_ptr<const ChunkSource> source;
   bool chunkReused = false;
-  // With source: only whether the entry's chunk holds the file's, in proven; nothing is
-  // kept (the first pass over an encrypted entry that may be copied whole).
+  // With source: only whether the entry's chunk holds the file's, in proven, and the
+  // CRC-32 of the chunk's stored bytes in storedCrc; nothing is kept (the first pass over
+  // an encrypted entry that may be copied whole, salt and all).
   bool verdictOnly = false;
-  // With source: instead of a chunk, whether the encrypted entry's stored bytes carry
-  // their authentication code, in proven, and their CRC-32 in storedCrc.
+  // With source, the second pass of such an entry: instead of a chunk, the stored bytes
+  // but the code, their CRC-32 in storedCrc, the code they should carry in data, and in
+  // proven whether the stored code is that code.
   bool authenticate = false;
+  // With source, the second pass: the stored bytes of chunk index copied into data (the
+  // salt and check before the first), which must have the CRC-32 storedCrc that the
+  // first pass proved; SQX_ERROR_ARCHIVE_DAMAGED otherwise.
+  bool copyStored = false;
+  size_t index = 0;
 
   // A proof instead of a read: whether this entry of the earlier archive holds the
   // fileSize bytes of the large file at host now (see EarlierArchive::ProveLarge). The
@@ -78,6 +86,10 @@ struct Piece {
   bool proven = false;
   uint32_t fileCrc = 0;   // proven: the file's CRC-32
   uint32_t storedCrc = 0; // proven: the CRC-32 of the entry's stored bytes as proven
+
+  // Work of another kind that the writer hands to the same workers, in their order (the
+  // looking up of listed files); run instead of everything above when set.
+  std::function<void()> task;
 
   bool done = false; // guarded by the pool that runs the piece
 };
@@ -101,7 +113,8 @@ private:
   int ReadChunk(Piece& piece);
   bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
   void Prove(Piece& piece);
-  bool ReuseChunk(Piece& piece, const unsigned char* raw);
+  void CopyStored(Piece& piece);
+  bool ReuseChunk(Piece& piece, const unsigned char* raw, std::vector<unsigned char>& deflate);
   EntryReuser& Reuser();
 
   int compression_;
