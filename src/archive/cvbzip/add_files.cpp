@@ -86,7 +86,8 @@ public:
   Adder(const SqxAddOptions& options, std::string password, CallbackChannel& channel,
         VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files,
         const EarlierArchive* earlier)
-      : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
+      : options_(options), password_(std::move(password)), channel_(channel),
+        zip_(volumes, options.multipleVolumes != 1),
         paths_(paths), nextToPlan_(files.first), earlier_(earlier),
         pool_(options.compression, password_, earlier) {}
 
@@ -115,7 +116,7 @@ private:
     std::shared_ptr<Piece> job;
   };
   static constexpr size_t kPlanBatch = 64;
-  static constexpr size_t kPlanBatchesAhead = 8;
+  static constexpr size_t kPlanBatchesAhead = 32;
 
   void KeepPlanning() {
     while (nextToPlan_ != nullptr && planning_.size() < kPlanBatchesAhead) {
