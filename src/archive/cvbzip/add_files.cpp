@@ -39,7 +39,7 @@ constexpr uint64_t kProgressStep = kChunkSize;
 // How far reading runs ahead of writing: the bytes the pieces in flight may hold (what
 // they read and what they made of it), and their number. This bounds the memory of a
 // backup whatever the sizes of its files.
-constexpr uint64_t kWindowBytes = 96 << 20;
+constexpr uint64_t kWindowBytes = 64 << 20;
 constexpr size_t kWindowPieces = 4096;
 // An entry written before its sizes are known gets zip64 sizes from this size on; deflate
 // never grows data by the 256 MB left below 4 GiB.

@@ -161,7 +161,7 @@ public:
   }
 
 private:
-  static constexpr size_t kBufferSize = 4 << 20;
+  static constexpr size_t kBufferSize = 2 << 20;
   static constexpr size_t kInFlight = 4;
 
   // Hands the buffer being filled to the thread, waiting while kInFlight are queued.
