@@ -86,8 +86,7 @@ public:
   Adder(const SqxAddOptions& options, std::string password, CallbackChannel& channel,
         VolumeWriter& volumes, const HostPaths& paths, const SqxFileList& files,
         const EarlierArchive* earlier)
-      : options_(options), password_(std::move(password)), channel_(channel),
-        zip_(volumes, options.multipleVolumes != 1),
+      : options_(options), password_(std::move(password)), channel_(channel), zip_(volumes),
         paths_(paths), nextToPlan_(files.first), earlier_(earlier),
         pool_(options.compression, password_, earlier) {}
 

@@ -1,11 +1,5 @@
 #include "archive/cvbzip/zip_stream_writer.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/volume_set.h"
 #include "archive/cvbzip/zip_format.h"
@@ -117,121 +111,11 @@ std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry) {
   return field.Get();
 }
 
-// The thread that writes the archive's bytes for a ZipStreamWriter. The calling thread
-// fills one buffer while this one writes the buffers before it; a few in flight bound
-// the memory.
-class ZipStreamWriter::Background {
-public:
-  explicit Background(VolumeWriter& volumes) : volumes_(volumes) {
-    filling_.reserve(kBufferSize);
-    thread_ = std::thread([this] { Run(); });
-  }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-  ~Background() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  int Write(const void* data, size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-      const size_t part = std::min(size, kBufferSize - filling_.size());
-      filling_.insert(filling_.end(), bytes, bytes + part);
-      bytes += part;
-      size -= part;
-      if (filling_.size() == kBufferSize) {
-        if (const int code = Hand(); code != SQX_OK) return code;
-      }
-    }
-    std::lock_guard lock(mutex_);
-    return error_;
-  }
-
-  // Waits until every byte written so far is with the volumes; their first failure.
-  int Flush() {
-    if (const int code = Hand(); code != SQX_OK) return code;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (queue_.empty() && !busy_) || error_ != SQX_OK; });
-    return error_;
-  }
-
-private:
-  static constexpr size_t kBufferSize = 2 << 20;
-  static constexpr size_t kInFlight = 4;
-
-  // Hands the buffer being filled to the thread, waiting while kInFlight are queued.
-  int Hand() {
-    if (filling_.empty()) return SQX_OK;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.size() < kInFlight || error_ != SQX_OK; });
-    if (error_ != SQX_OK) return error_;
-    queue_.push_back(std::move(filling_));
-    if (!spare_.empty()) {
-      filling_ = std::move(spare_.back());
-      spare_.pop_back();
-    } else {
-      filling_ = {};
-      filling_.reserve(kBufferSize);
-    }
-    filling_.clear();
-    lock.unlock();
-    changed_.notify_all();
-    return SQX_OK;
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      std::vector<unsigned char> buffer = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
-      lock.unlock();
-      int code = error_ == SQX_OK ? volumes_.Write(buffer.data(), buffer.size()) : SQX_OK;
-      if (code == SQX_OK) code = volumes_.LastError();
-      lock.lock();
-      busy_ = false;
-      if (error_ == SQX_OK) error_ = code;
-      buffer.clear();
-      spare_.push_back(std::move(buffer));
-      changed_.notify_all();
-    }
-  }
-
-  VolumeWriter& volumes_;
-  std::vector<unsigned char> filling_; // the calling thread's alone
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<unsigned char>> queue_;
-  std::vector<std::vector<unsigned char>> spare_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  int error_ = SQX_OK;
-  std::thread thread_;
-};
-
-ZipStreamWriter::ZipStreamWriter(VolumeWriter& volumes, bool background) : volumes_(volumes) {
-  if (background) background_ = std::make_unique<Background>(volumes);
-}
-
-ZipStreamWriter::~ZipStreamWriter() = default;
-
 int ZipStreamWriter::Put(const std::vector<unsigned char>& bytes) {
   return WriteData(bytes.data(), bytes.size());
 }
 
 int ZipStreamWriter::WriteData(const void* data, size_t size) {
-  if (background_) {
-    if (const int code = background_->Write(data, size); code != SQX_OK) return code;
-    offset_ += size;
-    return SQX_OK;
-  }
   const int code = volumes_.Write(data, size);
   if (code != SQX_OK) return code;
   if (volumes_.LastError() != SQX_OK) return volumes_.LastError();
@@ -380,8 +264,7 @@ int ZipStreamWriter::Finish() {
   end.U32(directorySize >= kMax32 ? kMax32 : static_cast<uint32_t>(directorySize));
   end.U32(directoryOffset >= kMax32 ? kMax32 : static_cast<uint32_t>(directoryOffset));
   end.U16(0);
-  if (const int code = Put(end.Get()); code != SQX_OK) return code;
-  return background_ ? background_->Flush() : SQX_OK;
+  return Put(end.Get());
 }
 
 } // namespace corvane::cvbzip

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,14 +60,7 @@ std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry);
 
 class ZipStreamWriter {
 public:
-  // With background set, the bytes go to volumes on a thread of its own, in buffers of a
-  // few MiB, so that the system calls of writing the archive overlap the work of the
-  // calling thread; only for an archive of one volume, whose writer never calls back.
-  // A failure to write then shows at a later call, at the latest at Finish.
-  explicit ZipStreamWriter(VolumeWriter& volumes, bool background = false);
-  ZipStreamWriter(const ZipStreamWriter&) = delete;
-  ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
-  ~ZipStreamWriter();
+  explicit ZipStreamWriter(VolumeWriter& volumes) : volumes_(volumes) {}
 
   // Each call returns a result code; after a failure nothing more should be written.
   int BeginEntry(const ZipEntry& entry);
@@ -86,10 +78,7 @@ private:
 
   int Put(const std::vector<unsigned char>& bytes);
 
-  class Background;
-
   VolumeWriter& volumes_;
-  std::unique_ptr<Background> background_;
   uint64_t offset_ = 0;
   std::vector<Written> entries_;
 };
