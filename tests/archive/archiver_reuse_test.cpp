@@ -266,6 +266,25 @@ TEST_F(ArchiverReuseTest, ADamagedChunkOfTheEarlierArchiveIsNotCopied) {
   ExpectWhole("C:\\new.cvb", "");
 }
 
+TEST_F(ArchiverReuseTest, ADamagedAuthenticationCodeIsNotCopied) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 3, "alpha", ""), SQX_OK);
+  const fs::path oldPath = Host("C:\\old.cvb");
+  const std::string sent = StoredEntries(oldPath).at("Mail/Sent.mbx");
+  std::string bytes = *platform::ReadFileBytes(oldPath);
+  const size_t at = bytes.find(sent);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + sent.size() - 3] ^= 0x01; // in the authentication code
+  std::ofstream(oldPath, std::ios::binary | std::ios::trunc) << bytes;
+
+  ASSERT_EQ(Backup("C:\\new.cvb", 3, "alpha", "C:\\old.cvb"), SQX_OK);
+  const std::string now = StoredEntries(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  // The data, proven chunk by chunk, is copied; the code is the one that data carries.
+  ASSERT_EQ(now.size(), sent.size());
+  EXPECT_TRUE(now.compare(0, now.size() - 10, sent, 0, sent.size() - 10) == 0);
+  EXPECT_TRUE(now.substr(now.size() - 10) != bytes.substr(at + sent.size() - 10, 10));
+  ExpectWhole("C:\\new.cvb", "alpha");
+}
+
 TEST_F(ArchiverReuseTest, ChangedEncryptedEntriesAreEncryptedAnewWithTheirCompressionReused) {
   ASSERT_EQ(Backup("C:\\old.cvb", 1, "alpha", ""), SQX_OK);
   files_["Mail/Sent.mbx"] += MailText(1'500'000, 22);
