@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -98,6 +100,13 @@ template <class Call> Timing Timed(const char* what, CallbackState& state, Call 
   const double cpuBefore = CpuSeconds();
   const auto started = std::chrono::steady_clock::now();
   const int code = call();
+  // For matching a profile (perf record -k CLOCK_MONOTONIC) with the call it covers.
+  if (std::getenv("CORVANE_BENCH_TIMESTAMPS") != nullptr) {
+    std::fprintf(stderr, "%s: %.6f to %.6f (monotonic)\n", what,
+                 std::chrono::duration<double>(started.time_since_epoch()).count(),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                     .count());
+  }
   Timing timing;
   timing.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

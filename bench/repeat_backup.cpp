@@ -4,9 +4,14 @@
 // without a password. Every archive is tested by 7z (and unzip where it can read it),
 // restored by unzip (plain) or the library (AES) and compared with the store. Run by hand:
 //
-//   build/bin/repeat_backup [--scale F] [--seed N]
+//   build/bin/repeat_backup [--scale F] [--seed N] [--mailbox-gb G] [--only plain|aes]
 //
-// The ratios printed are the full backup's time over each repeat's, from the same run.
+// --mailbox-gb (or CORVANE_BENCH_MAILBOX_GB) adds one mailbox of G GB (10^9 bytes) to the
+// store, which is then the one that grows: the case of a client's big Inbox that received
+// mail. The default run stays short. The ratios printed are the full backup's time over
+// each repeat's, from the same run; peak is the largest resident set during a backup.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,8 +65,10 @@ bool SameAsStore(const fs::path& folder, const std::vector<StoreFile>& files) {
 
 class RepeatRun {
 public:
-  RepeatRun(const MailStoreShape& shape, StopRequest& stop, const fs::path& root)
-      : shape_(shape), stop_(stop), root_(root), prefix_(root / "prefix"),
+  RepeatRun(const MailStoreShape& shape, double mailboxGb, std::string only, StopRequest& stop,
+            const fs::path& root)
+      : shape_(shape), mailboxGb_(mailboxGb), only_(std::move(only)), stop_(stop), root_(root),
+        prefix_(root / "prefix"),
         wineprefix_("WINEPREFIX", prefix_.Root().string()) {}
 
   int Run() {
@@ -70,6 +77,10 @@ public:
     auto library = archive::BindArchiver(programFiles->Folder());
     if (!library) throw std::runtime_error(library.message());
     files_ = WriteMailStore(Host(kStoreFolder), shape_);
+    if (mailboxGb_ > 0) {
+      files_.push_back(WriteLargeMailbox(Host(kStoreFolder), "Mail/Large.mbx",
+                                         static_cast<uint64_t>(mailboxGb_ * 1e9), shape_.seed + 3));
+    }
     prefix_.MakeFolder("C:\\Backup");
     prefix_.MakeFolder("C:\\Restore");
     double bytes = 0;
@@ -80,6 +91,7 @@ public:
     LibraryArchiver ours(*library, stop_);
     bool allWhole = true;
     for (const std::string& password : {std::string(), std::string(kPassword)}) {
+      if (!only_.empty() && only_ != (password.empty() ? "plain" : "aes")) continue;
       files_ = original;
       RewriteChangedFiles();
       const std::string tag = password.empty() ? "" : "-aes";
@@ -146,6 +158,9 @@ private:
 
   Timing Step(const LibraryArchiver& ours, const char* what, const std::string& archive,
               const std::string& earlier, const std::string& password) {
+    // What the steps before wrote goes to disk first: otherwise the kernel holds back the
+    // writes of whichever backup crosses its limit of dirty pages, and that one looks slow.
+    ::sync();
     const Timing timing = ours.Backup(archive, kStoreFolder, files_, password, earlier);
     const fs::path host = Host(archive);
     const auto sevenZip = FindProgram("7z");
@@ -181,6 +196,8 @@ private:
   }
 
   MailStoreShape shape_;
+  double mailboxGb_ = 0;
+  std::string only_;
   StopRequest& stop_;
   fs::path root_;
   testing::PrefixFiles prefix_;
@@ -199,21 +216,34 @@ int main(int argc, char** argv) {
   using namespace corvane;
   bench::MailStoreShape shape;
   if (const char* scale = std::getenv("CORVANE_BENCH_SCALE")) shape.scale = std::atof(scale);
+  double mailboxGb = 0;
+  if (const char* gb = std::getenv("CORVANE_BENCH_MAILBOX_GB")) mailboxGb = std::atof(gb);
+  std::string only;
+  const auto usage = [] {
+    std::cerr << "usage: repeat_backup [--scale F] [--seed N] [--mailbox-gb G] "
+                 "[--only plain|aes]\n";
+    return 2;
+  };
+  if (argc % 2 == 0) return usage();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string name = argv[i];
     if (name == "--scale") {
       shape.scale = std::atof(argv[i + 1]);
     } else if (name == "--seed") {
       shape.seed = std::strtoull(argv[i + 1], nullptr, 10);
+    } else if (name == "--mailbox-gb") {
+      mailboxGb = std::atof(argv[i + 1]);
+    } else if (name == "--only" && (std::string(argv[i + 1]) == "plain" ||
+                                    std::string(argv[i + 1]) == "aes")) {
+      only = argv[i + 1];
     } else {
-      std::cerr << "usage: repeat_backup [--scale F] [--seed N]\n";
-      return 2;
+      return usage();
     }
   }
   bench::StopRequest stop;
   try {
     const testing::TempFolder temp;
-    bench::RepeatRun run(shape, stop, temp.path());
+    bench::RepeatRun run(shape, mailboxGb, only, stop, temp.path());
     return run.Run();
   } catch (const bench::Stopped&) {
     std::cerr << "stopped; the temporary files are removed\n";

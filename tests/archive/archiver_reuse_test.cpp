@@ -39,6 +39,52 @@ std::map<std::string, std::string> StoredEntries(const fs::path& archive) {
   return stored;
 }
 
+// The chunk records of a chunked entry (the writer's field 0x4376 in its central record):
+// each chunk's length in the data before encryption and, for plain entries, its CRC.
+struct ChunkRecords {
+  unsigned shift = 0;
+  std::vector<uint32_t> lengths;
+  std::vector<uint32_t> crcs;
+  // Chunk k of an entry's stored bytes (after the salt and check when encrypted).
+  std::string Chunk(const std::string& stored, size_t k, bool encrypted) const {
+    size_t start = encrypted ? 18 : 0;
+    for (size_t i = 0; i < k; ++i)
+      start += lengths[i];
+    return stored.substr(start, lengths[k]);
+  }
+};
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 4; i-- > 0;)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::map<std::string, ChunkRecords> ChunkRecordsOf(const fs::path& archive) {
+  std::map<std::string, ChunkRecords> found;
+  std::FILE* file = std::fopen(archive.c_str(), "rb");
+  if (file == nullptr) return found;
+  const auto directory = cvbzip::ReadZipDirectory(file, 0, fs::file_size(archive));
+  std::fclose(file);
+  if (!directory) return found;
+  for (const cvbzip::DirectoryEntry& entry : directory->entries) {
+    const std::string& field = entry.chunkRecords;
+    if (field.size() < 7 || field[0] != 1) continue;
+    ChunkRecords records;
+    const bool withCrcs = (field[1] & 1) != 0;
+    records.shift = static_cast<unsigned char>(field[2]);
+    const uint32_t count = Little32(field, 3);
+    if (field.size() != 7 + size_t{count} * (withCrcs ? 8 : 4)) continue;
+    for (uint32_t k = 0; k < count; ++k) {
+      records.lengths.push_back(Little32(field, 7 + 4 * k));
+      if (withCrcs) records.crcs.push_back(Little32(field, 7 + 4 * (count + k)));
+    }
+    found[entry.storedName] = records;
+  }
+  return found;
+}
+
 class ArchiverReuseTest : public ArchiverTest {
 protected:
   ArchiverReuseTest() {
@@ -131,11 +177,176 @@ TEST_F(ArchiverReuseTest, CopiesUnchangedEntriesAndCompressesAChangedByteAnew) {
     const bool copyable =
         name != "Messages/3.eml" && name != "Mail/Inbox.mbx" && name != "Mail/Drafts.mbx";
     EXPECT_EQ(bytes == old.at(name), copyable) << name;
-    if (!copyable) {
+    // A large file takes the chunks that did not change (see below).
+    if (!copyable && name != "Mail/Drafts.mbx") {
       EXPECT_TRUE(bytes == full.at(name)) << name;
     }
   }
   ExpectWhole("C:\\new.cvb", "");
+}
+
+TEST_F(ArchiverReuseTest, AGrownFileTakesTheChunksOfItsUnchangedBeginning) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 1, "", ""), SQX_OK);
+  // 5,000,000 bytes: four whole chunks and a last one, which ended its deflate stream.
+  files_["Mail/Sent.mbx"] += MailText(2'500'000, 21);
+  WriteFile(Source("Mail/Sent.mbx"), files_["Mail/Sent.mbx"]);
+  ASSERT_EQ(Backup("C:\\new.cvb", 5, "", "C:\\old.cvb"), SQX_OK);
+  ASSERT_EQ(Backup("C:\\full.cvb", 5, "", ""), SQX_OK);
+
+  const auto oldRecords = ChunkRecordsOf(Host("C:\\old.cvb")).at("Mail/Sent.mbx");
+  const auto newRecords = ChunkRecordsOf(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  const auto fullRecords = ChunkRecordsOf(Host("C:\\full.cvb")).at("Mail/Sent.mbx");
+  const std::string old = StoredEntries(Host("C:\\old.cvb")).at("Mail/Sent.mbx");
+  const std::string now = StoredEntries(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  const std::string full = StoredEntries(Host("C:\\full.cvb")).at("Mail/Sent.mbx");
+  EXPECT_EQ(oldRecords.shift, 20u);
+  ASSERT_EQ(oldRecords.lengths.size(), 5u);
+  ASSERT_EQ(newRecords.lengths.size(), 8u);
+  EXPECT_EQ(newRecords.crcs, fullRecords.crcs);
+  for (size_t k = 0; k < newRecords.lengths.size(); ++k) {
+    const std::string chunk = newRecords.Chunk(now, k, false);
+    if (k < 4) {
+      // Copied from the earlier archive (written at another level than this backup).
+      EXPECT_TRUE(chunk == oldRecords.Chunk(old, k, false)) << k;
+      EXPECT_FALSE(chunk == fullRecords.Chunk(full, k, false)) << k;
+      EXPECT_EQ(newRecords.crcs[k], oldRecords.crcs[k]);
+    } else {
+      EXPECT_TRUE(chunk == fullRecords.Chunk(full, k, false)) << k;
+    }
+  }
+  ExpectWhole("C:\\new.cvb", "");
+}
+
+TEST_F(ArchiverReuseTest, AChangedByteInALargeFileIsCompressedAnewInItsChunk) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 1, "", ""), SQX_OK);
+  ChangeMiddleByte("Mail/Sent.mbx"); // byte 2,500,000: chunk 2
+  ASSERT_EQ(Backup("C:\\new.cvb", 5, "", "C:\\old.cvb"), SQX_OK);
+  ASSERT_EQ(Backup("C:\\full.cvb", 5, "", ""), SQX_OK);
+
+  const auto oldRecords = ChunkRecordsOf(Host("C:\\old.cvb")).at("Mail/Sent.mbx");
+  const auto newRecords = ChunkRecordsOf(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  const auto fullRecords = ChunkRecordsOf(Host("C:\\full.cvb")).at("Mail/Sent.mbx");
+  const std::string old = StoredEntries(Host("C:\\old.cvb")).at("Mail/Sent.mbx");
+  const std::string now = StoredEntries(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  const std::string full = StoredEntries(Host("C:\\full.cvb")).at("Mail/Sent.mbx");
+  ASSERT_EQ(newRecords.lengths.size(), 5u);
+  EXPECT_FALSE(now == old);
+  EXPECT_NE(newRecords.crcs[2], oldRecords.crcs[2]);
+  for (size_t k = 0; k < 5; ++k) {
+    const std::string chunk = newRecords.Chunk(now, k, false);
+    // Each chunk is deflated on its own: those around the changed one are still proven
+    // and copied, the changed one is compressed anew.
+    EXPECT_EQ(chunk == oldRecords.Chunk(old, k, false), k != 2) << k;
+    if (k == 2) {
+      EXPECT_TRUE(chunk == fullRecords.Chunk(full, k, false));
+    }
+  }
+  ExpectWhole("C:\\new.cvb", "");
+}
+
+TEST_F(ArchiverReuseTest, ADamagedChunkOfTheEarlierArchiveIsNotCopied) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 1, "", ""), SQX_OK);
+  const fs::path oldPath = Host("C:\\old.cvb");
+  const auto records = ChunkRecordsOf(oldPath).at("Mail/Sent.mbx");
+  const std::string sent = StoredEntries(oldPath).at("Mail/Sent.mbx");
+  std::string bytes = *platform::ReadFileBytes(oldPath);
+  const size_t at = bytes.find(sent);
+  ASSERT_NE(at, std::string::npos);
+  // A flipped byte inside chunk 1; the directory, and so the records, are sound.
+  bytes[at + records.lengths[0] + records.lengths[1] / 2] ^= 0x10;
+  std::ofstream(oldPath, std::ios::binary | std::ios::trunc) << bytes;
+  const std::string damaged = StoredEntries(oldPath).at("Mail/Sent.mbx");
+
+  ASSERT_EQ(Backup("C:\\new.cvb", 5, "", "C:\\old.cvb"), SQX_OK);
+  const auto newRecords = ChunkRecordsOf(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  const std::string now = StoredEntries(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(newRecords.Chunk(now, k, false) == records.Chunk(damaged, k, false), k != 1) << k;
+  }
+  ExpectWhole("C:\\new.cvb", "");
+}
+
+TEST_F(ArchiverReuseTest, ADamagedAuthenticationCodeIsNotCopied) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 3, "alpha", ""), SQX_OK);
+  const fs::path oldPath = Host("C:\\old.cvb");
+  const std::string sent = StoredEntries(oldPath).at("Mail/Sent.mbx");
+  std::string bytes = *platform::ReadFileBytes(oldPath);
+  const size_t at = bytes.find(sent);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + sent.size() - 3] ^= 0x01; // in the authentication code
+  std::ofstream(oldPath, std::ios::binary | std::ios::trunc) << bytes;
+
+  ASSERT_EQ(Backup("C:\\new.cvb", 3, "alpha", "C:\\old.cvb"), SQX_OK);
+  const std::string now = StoredEntries(Host("C:\\new.cvb")).at("Mail/Sent.mbx");
+  // The data, proven chunk by chunk, is copied; the code is the one that data carries.
+  ASSERT_EQ(now.size(), sent.size());
+  EXPECT_TRUE(now.compare(0, now.size() - 10, sent, 0, sent.size() - 10) == 0);
+  EXPECT_TRUE(now.substr(now.size() - 10) != bytes.substr(at + sent.size() - 10, 10));
+  ExpectWhole("C:\\new.cvb", "alpha");
+}
+
+TEST_F(ArchiverReuseTest, ChangedEncryptedEntriesAreEncryptedAnewWithTheirCompressionReused) {
+  ASSERT_EQ(Backup("C:\\old.cvb", 1, "alpha", ""), SQX_OK);
+  files_["Mail/Sent.mbx"] += MailText(1'500'000, 22);
+  WriteFile(Source("Mail/Sent.mbx"), files_["Mail/Sent.mbx"]);
+  ASSERT_EQ(Backup("C:\\same.cvb", 5, "alpha", "C:\\old.cvb"), SQX_OK);
+  ASSERT_EQ(Backup("C:\\other.cvb", 5, "beta", "C:\\old.cvb"), SQX_OK);
+  ASSERT_EQ(Backup("C:\\full.cvb", 5, "alpha", ""), SQX_OK);
+
+  const auto old = StoredEntries(Host("C:\\old.cvb"));
+  const auto same = StoredEntries(Host("C:\\same.cvb"));
+  const auto other = StoredEntries(Host("C:\\other.cvb"));
+  const auto oldRecords = ChunkRecordsOf(Host("C:\\old.cvb"));
+  const auto sameRecords = ChunkRecordsOf(Host("C:\\same.cvb"));
+  const auto otherRecords = ChunkRecordsOf(Host("C:\\other.cvb"));
+  const auto fullRecords = ChunkRecordsOf(Host("C:\\full.cvb"));
+  // Encrypted entries carry no CRCs, as AE-2 leaves the entry's CRC out.
+  EXPECT_TRUE(oldRecords.at("Mail/Sent.mbx").crcs.empty());
+  // The unchanged large entry is copied whole, salt and all.
+  EXPECT_TRUE(same.at("Mail/Drafts.mbx") == old.at("Mail/Drafts.mbx"));
+  // The grown one has a salt of its own; the compression of its first four chunks is the
+  // earlier archive's (their lengths show the earlier level), encrypted anew.
+  const std::string& grown = same.at("Mail/Sent.mbx");
+  const std::string& before = old.at("Mail/Sent.mbx");
+  EXPECT_NE(grown.substr(0, 16), before.substr(0, 16));
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(sameRecords.at("Mail/Sent.mbx").lengths[k], oldRecords.at("Mail/Sent.mbx").lengths[k]);
+    EXPECT_NE(sameRecords.at("Mail/Sent.mbx").lengths[k], fullRecords.at("Mail/Sent.mbx").lengths[k]);
+  }
+  // Under another password nothing is reused: new salts, new compression, and no run of
+  // stored bytes in common with the old entry where it lay.
+  for (const std::string name : {"Mail/Sent.mbx", "Mail/Drafts.mbx"}) {
+    EXPECT_EQ(otherRecords.at(name).lengths, fullRecords.at(name).lengths) << name;
+    const std::string& mine = other.at(name);
+    const std::string& theirs = old.at(name);
+    size_t shared = 0;
+    for (size_t i = 0; i + 16 <= std::min(mine.size(), theirs.size()); i += 16)
+      shared += mine.compare(i, 16, theirs, i, 16) == 0 ? 1 : 0;
+    EXPECT_EQ(shared, 0u) << name;
+  }
+  ExpectWhole("C:\\same.cvb", "alpha");
+  ExpectWhole("C:\\other.cvb", "beta");
+}
+
+TEST_F(ArchiverReuseTest, OtherReadersSkipTheChunkRecords) {
+  const bool sevenZip = std::system("command -v 7z >/dev/null 2>&1") == 0;
+  const bool unzip = std::system("command -v unzip >/dev/null 2>&1") == 0;
+  if (!sevenZip && !unzip) GTEST_SKIP() << "neither 7z nor unzip is installed";
+  for (const std::string password : {"", "alpha"}) {
+    const std::string archive = "C:\\records" + password + ".cvb";
+    ASSERT_EQ(Backup(archive, 3, password, ""), SQX_OK);
+    const auto records = ChunkRecordsOf(Host(archive));
+    EXPECT_EQ(records.size(), 2u); // the two files of more than 4 MiB
+    const std::string host = Host(archive).string();
+    if (sevenZip) {
+      EXPECT_EQ(
+          std::system(("7z t -p'" + password + "' '" + host + "' >/dev/null 2>&1").c_str()), 0);
+    }
+    if (unzip && password.empty()) {
+      EXPECT_EQ(std::system(("unzip -tq '" + host + "' >/dev/null 2>&1").c_str()), 0);
+      EXPECT_EQ(std::system(("unzip -Zv '" + host + "' >/dev/null 2>&1").c_str()), 0);
+    }
+  }
 }
 
 TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {

@@ -7,8 +7,10 @@
 #include "archive/cvbzip/add_files.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "archive/cvbzip/compression_pool.h"
 #include "archive/cvbzip/earlier_archive.h"
@@ -36,7 +39,7 @@ constexpr uint64_t kProgressStep = kChunkSize;
 // How far reading runs ahead of writing: the bytes the pieces in flight may hold (what
 // they read and what they made of it), and their number. This bounds the memory of a
 // backup whatever the sizes of its files.
-constexpr uint64_t kWindowBytes = 96 << 20;
+constexpr uint64_t kWindowBytes = 64 << 20;
 constexpr size_t kWindowPieces = 4096;
 // An entry written before its sizes are known gets zip64 sizes from this size on; deflate
 // never grows data by the 256 MB left below 4 GiB.
@@ -53,13 +56,28 @@ struct PlannedFile {
   // A large file's likely copy in the earlier archive: its pieces are handed over only
   // when that copy turns out not to hold the file.
   const DirectoryEntry* earlierCopy = nullptr;
+  // A large file's earlier entry with chunk records: each chunk of the file that the
+  // entry's chunk of the same index is proven to hold takes that chunk's deflate data.
+  std::shared_ptr<const ChunkSource> chunkSource;
+  // With chunkSource, for an encrypted entry of the file's very size: first only proven,
+  // every chunk and the authentication code, so that it can be copied whole, salt and all;
+  // otherwise its chunks are reused under a salt of the new entry's own.
+  bool verdictPass = false;
+  uint64_t verdictsHanded = 0;
+  // Then, when every chunk was proven, the entry's stored bytes are copied chunk by chunk
+  // (each read on a worker and checked against the CRC proven), its authentication
+  // beside them.
+  bool copyPass = false;
+  uint64_t copiesHanded = 0;
+  std::vector<uint32_t> provenCrcs;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
   std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
 };
 
 uint64_t HeldBytes(const Piece& piece) {
-  // The bytes read, and about as many made of them.
+  // A verdict holds no bytes; otherwise the bytes read, and about as many made of them.
+  if (piece.verdictOnly) return 4096;
   return 2 * piece.length + 4096;
 }
 
@@ -77,8 +95,8 @@ public:
   ~Adder() { stopping_ = true; }
 
   int AddAll() {
-    while (nextToPlan_ != nullptr || !planned_.empty()) {
-      if (planned_.empty()) Plan();
+    for (;;) {
+      if (planned_.empty() && !Plan(true)) break;
       if (const int code = AddOne(planned_.front()); code != SQX_OK) return code;
       planned_.pop_front();
       if (handIndex_ > 0) --handIndex_;
@@ -87,11 +105,66 @@ public:
   }
 
 private:
-  // Looks the next listed file up and queues it.
-  void Plan() {
+  // Files are looked up on the workers, a batch at a time and a few batches ahead: mapping
+  // a path and asking for its kind, size and time take several system calls per file,
+  // which for tens of thousands of message files would otherwise be most of what the
+  // calling thread does.
+  struct PlanBatch {
+    std::vector<std::string> sources;
+    std::vector<PlannedFile> files;
+    std::shared_ptr<Piece> job;
+  };
+  static constexpr size_t kPlanBatch = 64;
+  static constexpr size_t kPlanBatchesAhead = 32;
+
+  void KeepPlanning() {
+    while (nextToPlan_ != nullptr && planning_.size() < kPlanBatchesAhead) {
+      auto batch = std::make_shared<PlanBatch>();
+      for (; nextToPlan_ != nullptr && batch->sources.size() < kPlanBatch;
+           nextToPlan_ = nextToPlan_->next) {
+        batch->sources.emplace_back(nextToPlan_->name);
+      }
+      batch->job = std::make_shared<Piece>();
+      batch->job->task = [this, raw = batch.get()] {
+        raw->files.reserve(raw->sources.size());
+        for (const std::string& source : raw->sources)
+          raw->files.push_back(PlanFile(source));
+      };
+      handed_.push_back(batch->job);
+      planning_.push_back(std::move(batch));
+    }
+    pool_.SubmitAll(handed_);
+  }
+
+  // Queues the next listed file once it is looked up, waiting for that when wait is set.
+  // False when there is none (yet).
+  bool Plan(bool wait) {
+    if (ready_.empty()) {
+      KeepPlanning();
+      if (planning_.empty()) return false;
+      PlanBatch& batch = *planning_.front();
+      if (!wait && !pool_.Done(*batch.job)) return false;
+      pool_.Wait(*batch.job);
+      if (batch.job->code != SQX_OK) {
+        // Planning ran out of memory: the files are looked up here instead.
+        batch.files.clear();
+        for (const std::string& source : batch.sources)
+          batch.files.push_back(PlanFile(source));
+      }
+      for (PlannedFile& file : batch.files)
+        ready_.push_back(std::move(file));
+      planning_.pop_front();
+      KeepPlanning();
+    }
+    planned_.push_back(std::move(ready_.front()));
+    ready_.pop_front();
+    return true;
+  }
+
+  // Looks a listed file up; on a worker thread.
+  PlannedFile PlanFile(const std::string& sourcePath) const {
     PlannedFile file;
-    file.sourcePath = nextToPlan_->name;
-    nextToPlan_ = nextToPlan_->next;
+    file.sourcePath = sourcePath;
     file.host = paths_.ToHost(file.sourcePath);
     std::error_code error;
     // Missing sources and folders are skipped: the program lists files that may have
@@ -107,10 +180,20 @@ private:
     }
     file.allHanded = !file.regular;
     if (file.chunked && earlier_ != nullptr) {
-      file.earlierCopy =
-          earlier_->LargeCandidate(file.size, !password_.empty(), LastNamePart(file.sourcePath));
+      const bool encrypted = !password_.empty();
+      if (options_.compression > 0) {
+        file.chunkSource = earlier_->ChunkedCandidate(file.size, encrypted,
+                                                      LastNamePart(file.sourcePath), password_);
+      }
+      if (file.chunkSource) {
+        file.verdictPass = encrypted && file.chunkSource->entry->size == file.size;
+      } else {
+        // An entry of an archive written before chunk records, or a stored one.
+        file.earlierCopy = earlier_->LargeCandidate(file.size, encrypted,
+                                                    LastNamePart(file.sourcePath));
+      }
     }
-    planned_.push_back(std::move(file));
+    return file;
   }
 
   std::time_t ModificationTime(const fs::path& host) const {
@@ -128,13 +211,20 @@ private:
 
   // Hands pieces to the workers, in list order, while the window has room; at least one
   // when nothing is in flight, so that writing never waits for a piece never handed over.
+  // The window is filled again once a quarter of it is free, and what is handed over
+  // goes to the workers at once: one wake-up serves many pieces.
   void TopUp() {
+    if (heldPieces_ > 0 &&
+        (heldBytes_ > kWindowBytes / 4 * 3 || heldPieces_ > kWindowPieces / 4 * 3)) {
+      return;
+    }
     for (;;) {
-      if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) return;
+      if (heldPieces_ > 0 && (heldBytes_ >= kWindowBytes || heldPieces_ >= kWindowPieces)) break;
       PlannedFile* file = NextWithData();
-      if (file == nullptr) return;
+      if (file == nullptr) break;
       HandPiece(*file);
     }
+    pool_.SubmitAll(handed_);
   }
 
   // Hands the next piece of file to the workers.
@@ -150,10 +240,35 @@ private:
       heldBytes_ += HeldBytes(*piece);
       ++heldPieces_;
       file.pieces.push_back(piece);
-      pool_.Submit(std::move(piece));
+      handed_.push_back(std::move(piece));
+      return;
+    }
+    if (file.verdictPass || file.copyPass) {
+      piece->source = file.chunkSource;
+      piece->stop = &stopping_;
+      piece->whole = false;
+      const uint64_t chunks = file.chunkSource->Count();
+      if (file.verdictPass) {
+        piece->verdictOnly = true;
+        piece->offset = file.verdictsHanded * kChunkSize;
+        piece->length = std::min(kChunkSize, file.size - piece->offset);
+        piece->last = piece->offset + piece->length == file.size;
+        file.allHanded = ++file.verdictsHanded == chunks;
+      } else {
+        piece->copyStored = true;
+        piece->index = static_cast<size_t>(file.copiesHanded);
+        piece->storedCrc = file.provenCrcs[piece->index];
+        piece->length = file.chunkSource->lengths[piece->index];
+        file.allHanded = ++file.copiesHanded == chunks;
+      }
+      heldBytes_ += HeldBytes(*piece);
+      ++heldPieces_;
+      file.pieces.push_back(piece);
+      handed_.push_back(std::move(piece));
       return;
     }
     piece->offset = file.submitted;
+    piece->source = file.chunkSource;
     piece->whole = !file.chunked;
     if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
     piece->length = piece->whole ? file.size : std::min(kChunkSize, file.size - file.submitted);
@@ -163,7 +278,7 @@ private:
     heldBytes_ += HeldBytes(*piece);
     ++heldPieces_;
     file.pieces.push_back(piece);
-    pool_.Submit(std::move(piece));
+    handed_.push_back(std::move(piece));
   }
 
   // The first planned file with data not yet handed over, planning further as needed.
@@ -175,8 +290,7 @@ private:
         ++handIndex_;
         continue;
       }
-      if (nextToPlan_ == nullptr || planned_.size() >= kWindowPieces) return nullptr;
-      Plan();
+      if (planned_.size() >= kWindowPieces || !Plan(false)) return nullptr;
     }
   }
 
@@ -186,6 +300,7 @@ private:
     // A large file whose earlier copy did not hold it has its pieces handed over late,
     // when the window may be full of the files after it.
     if (file.pieces.empty()) HandPiece(file);
+    pool_.SubmitAll(handed_);
     std::shared_ptr<Piece> piece = std::move(file.pieces.front());
     file.pieces.pop_front();
     pool_.Wait(*piece);
@@ -203,10 +318,37 @@ private:
     if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
     entry.modified = file.modified;
     entry.size = file.size;
+    if (file.verdictPass) {
+      bool proven = true;
+      file.provenCrcs.clear();
+      do {
+        const std::shared_ptr<Piece> verdict = Take(file);
+        proven = proven && verdict->proven;
+        file.provenCrcs.push_back(verdict->storedCrc);
+      } while (!file.allHanded || !file.pieces.empty());
+      file.verdictPass = false;
+      if (proven) {
+        if (const int code = CopyEncrypted(file, entry); code != SQX_OK) return code;
+        return channel_.Progress(100);
+      }
+      // Some chunk changed: the entry is encrypted anew, taking the chunks that did not.
+      file.allHanded = false;
+      handIndex_ = 0;
+    }
     if (file.earlierCopy != nullptr) {
       const std::shared_ptr<Piece> proof = Take(file);
       if (proof->proven) {
-        if (const int code = CopyEarlier(file, *proof, entry); code != SQX_OK) return code;
+        ChunkSource records;
+        if (DecodeChunkRecords(*file.earlierCopy, records)) {
+          entry.chunkShift = records.chunkShift;
+          entry.chunkLengths = records.lengths;
+          entry.chunkCrcs = records.crcs;
+        }
+        if (const int code =
+                CopyEarlier(file, *file.earlierCopy, proof->storedCrc, proof->fileCrc, entry);
+            code != SQX_OK) {
+          return code;
+        }
         return channel_.Progress(100);
       }
       // Not the file's bytes after all: it is compressed like any other. It is the first
@@ -224,11 +366,11 @@ private:
   // stored bytes go out as they are, read a second time for the copy. Should they differ
   // from the bytes proven (the earlier archive changed meanwhile), the backup fails rather
   // than store what nobody checked.
-  int CopyEarlier(const PlannedFile& file, const Piece& proof, ZipEntry& entry) {
-    const DirectoryEntry& earlier = *file.earlierCopy;
+  int CopyEarlier(const PlannedFile& file, const DirectoryEntry& earlier, uint32_t storedCrc,
+                  uint32_t fileCrc, ZipEntry& entry) {
     entry.method = earlier.method;
     entry.encrypted = earlier.encrypted;
-    entry.crc = earlier.encrypted ? 0 : proof.fileCrc;
+    entry.crc = earlier.encrypted ? 0 : fileCrc;
     entry.compressedSize = earlier.compressedSize;
     if (const int begun = zip_.BeginEntry(entry); begun != SQX_OK) return begun;
     // Progress follows the file's own bytes, spread over what is stored of it.
@@ -252,7 +394,63 @@ private:
         },
         copiedCrc);
     if (written != SQX_OK) return written;
-    if (copiedCrc != proof.storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    if (copiedCrc != storedCrc) return SQX_ERROR_ARCHIVE_DAMAGED;
+    return zip_.EndEntry(entry);
+  }
+
+  // An encrypted large file whose earlier entry was proven chunk by chunk to hold it: the
+  // entry's stored bytes go out as they are, salt and all, read on the workers. Its
+  // authentication code is computed anew beside the copy, from the very bytes copied, and
+  // written in place of the stored one, which it equals unless that was damaged.
+  int CopyEncrypted(PlannedFile& file, ZipEntry& entry) {
+    const ChunkSource& source = *file.chunkSource;
+    const DirectoryEntry& earlier = *source.entry;
+    auto authentication = std::make_shared<Piece>();
+    authentication->source = file.chunkSource;
+    authentication->authenticate = true;
+    authentication->whole = false;
+    authentication->stop = &stopping_;
+    pool_.Submit(authentication);
+    file.copyPass = true;
+    file.copiesHanded = 0;
+    file.allHanded = false;
+    handIndex_ = 0;
+
+    entry.method = earlier.method;
+    entry.encrypted = true;
+    entry.crc = 0;
+    entry.compressedSize = earlier.compressedSize;
+    entry.chunkShift = source.chunkShift;
+    entry.chunkLengths = source.lengths;
+    if (const int code = zip_.BeginEntry(entry); code != SQX_OK) return code;
+    uint32_t crc = 0;
+    for (size_t k = 0; k < source.Count(); ++k) {
+      const std::shared_ptr<Piece> piece = Take(file);
+      if (piece->code != SQX_OK) return piece->code;
+      if (const int code = zip_.WriteData(piece->data.data(), piece->data.size());
+          code != SQX_OK) {
+        return code;
+      }
+      crc = static_cast<uint32_t>(
+          crc32_combine(crc, piece->rawCrc, static_cast<z_off_t>(piece->data.size())));
+      const uint64_t done = std::min(file.size, (k + 1) * kChunkSize);
+      if (done < file.size) {
+        if (const int code = channel_.Progress(static_cast<int>(done * 100 / file.size));
+            code != SQX_OK) {
+          return code;
+        }
+      }
+    }
+    file.copyPass = false;
+    pool_.Wait(*authentication);
+    if (authentication->code != SQX_OK || authentication->storedCrc != crc ||
+        authentication->data.size() != kAesCodeSize) {
+      return SQX_ERROR_ARCHIVE_DAMAGED;
+    }
+    if (const int code = zip_.WriteData(authentication->data.data(), kAesCodeSize);
+        code != SQX_OK) {
+      return code;
+    }
     return zip_.EndEntry(entry);
   }
 
@@ -296,6 +494,9 @@ private:
     entry.sizesKnown = false;
     entry.large = entry.size >= kLargeEntry;
     entry.encrypted = !password_.empty();
+    entry.chunkShift = static_cast<unsigned>(std::countr_zero(kChunkSize));
+    entry.chunkLengths.clear();
+    entry.chunkCrcs.clear();
     std::optional<EntryEncryptor> encryptor;
     uint64_t done = 0;
     uint32_t crc = 0;
@@ -317,11 +518,12 @@ private:
         }
       }
       std::vector<unsigned char>& bytes = entry.method == kMethodDeflate ? piece->data : piece->raw;
-      if (encryptor) {
-        encryptor->Encrypt(bytes.data(), bytes.size());
-      } else {
-        crc = libdeflate_crc32(crc, piece->raw.data(), piece->raw.size());
-      }
+      // The chunk's CRC, taken on its worker, joins the CRCs before it.
+      crc = static_cast<uint32_t>(
+          crc32_combine(crc, piece->rawCrc, static_cast<z_off_t>(piece->raw.size())));
+      entry.chunkLengths.push_back(static_cast<uint32_t>(bytes.size()));
+      if (!encryptor) entry.chunkCrcs.push_back(piece->rawCrc);
+      if (encryptor) encryptor->Encrypt(bytes.data(), bytes.size());
       if (const int code = zip_.WriteData(bytes.data(), bytes.size()); code != SQX_OK) return code;
       entry.compressedSize += bytes.size();
       done += piece->length;
@@ -353,9 +555,13 @@ private:
   // Files looked up and not yet written; those before handIndex_ have all their pieces
   // handed over.
   std::deque<PlannedFile> planned_;
+  // Batches being looked up, in list order, and files looked up but not yet planned.
+  std::deque<std::shared_ptr<PlanBatch>> planning_;
+  std::deque<PlannedFile> ready_;
   size_t handIndex_ = 0;
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;
+  std::vector<std::shared_ptr<Piece>> handed_; // handed over, not yet with the workers
   // Set when the adder ends, so that a proof still running on a worker stops early.
   std::atomic<bool> stopping_ = false;
   CompressionPool pool_;

@@ -1,6 +1,8 @@
 #include "archive/cvbzip/earlier_archive.h"
 
 #include <libdeflate.h>
+#include <nettle/hmac.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/entry_inflater.h"
+#include "archive/cvbzip/entry_piece.h"
 #include "archive/cvbzip/winzip_aes.h"
 #include "archive/cvbzip/zip_format.h"
 
@@ -42,7 +45,74 @@ bool ReadAt(std::FILE* file, uint64_t offset, unsigned char* out, size_t size) {
   return std::fread(out, 1, size, file) == size;
 }
 
+constexpr uint16_t kMethodDeflateCode = 8;
+
+// A final empty stored block: after a chunk that ends on a byte boundary with a block that
+// is not final, it ends the chunk's stream, so that the chunk inflates on its own.
+constexpr unsigned char kStreamEnd[] = {0x01, 0x00, 0x00, 0xff, 0xff};
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
 } // namespace
+
+// The chunk records of a deflated entry, when they agree with its record in every way
+// they can: the chunk size the writer uses, one chunk per such part of the file, lengths
+// that add up to its data, and CRCs that join to its CRC (plain entries only carry them).
+bool DecodeChunkRecords(const DirectoryEntry& entry, ChunkSource& source) {
+  const std::string& field = entry.chunkRecords;
+  if (field.size() < 7 || entry.method != kMethodDeflateCode) return false;
+  const unsigned version = static_cast<unsigned char>(field[0]);
+  const unsigned flags = static_cast<unsigned char>(field[1]);
+  const unsigned shift = static_cast<unsigned char>(field[2]);
+  if (version != 1 || (flags & ~1u) != 0 || shift >= 32 || (uint64_t{1} << shift) != kChunkSize) {
+    return false;
+  }
+  const bool withCrcs = (flags & 1) != 0;
+  if (withCrcs == entry.encrypted) return false;
+  const uint64_t count = Little32(field, 3);
+  if (field.size() != 7 + count * (withCrcs ? 8 : 4)) return false;
+  if (count == 0 || count != (entry.size + kChunkSize - 1) / kChunkSize) return false;
+  const uint64_t overhead = entry.encrypted ? kAesOverhead : 0;
+  if (entry.compressedSize < overhead) return false;
+  source.entry = &entry;
+  source.chunkShift = shift;
+  source.lengths.resize(count);
+  source.starts.assign(1, 0);
+  source.starts.reserve(count + 1);
+  for (size_t k = 0; k < count; ++k) {
+    source.lengths[k] = Little32(field, 7 + 4 * k);
+    if (source.lengths[k] == 0) return false;
+    source.starts.push_back(source.starts.back() + source.lengths[k]);
+  }
+  if (source.starts.back() != entry.compressedSize - overhead) return false;
+  source.crcs.clear();
+  if (withCrcs) {
+    source.crcs.resize(count);
+    uint32_t joined = 0;
+    for (size_t k = 0; k < count; ++k) {
+      source.crcs[k] = Little32(field, 7 + 4 * (count + k));
+      const uint64_t length = k + 1 < count ? kChunkSize : entry.size - k * kChunkSize;
+      joined = static_cast<uint32_t>(
+          crc32_combine(joined, source.crcs[k], static_cast<z_off_t>(length)));
+    }
+    if (entry.checkCrc && joined != entry.crc) return false;
+  }
+  return true;
+}
+
+bool ChunkSource::Covers(size_t index, uint64_t fileSize, bool last) const {
+  const size_t count = Count();
+  if (index >= count) return false;
+  // A chunk of the entry but its last is a whole chunk that leaves its stream open, as a
+  // file's chunk but its last must be.
+  if (index + 1 < count) return !last;
+  return last && fileSize == entry->size;
+}
 
 std::unique_ptr<const EarlierArchive> EarlierArchive::Open(const fs::path& host) {
   std::error_code error;
@@ -80,6 +150,10 @@ std::unique_ptr<const EarlierArchive> EarlierArchive::Open(const fs::path& host)
       continue;
     }
     archive->bySize_.emplace(entry.size, &entry);
+    ChunkSource source;
+    if (!entry.chunkRecords.empty() && DecodeChunkRecords(entry, source)) {
+      archive->chunkedByName_.emplace(std::string(LastNamePart(entry.storedName)), &entry);
+    }
   }
   return archive;
 }
@@ -177,6 +251,40 @@ int EarlierArchive::ReadStored(const DirectoryEntry& entry, const StoredSink& si
   return SQX_OK;
 }
 
+std::shared_ptr<const ChunkSource>
+EarlierArchive::ChunkedCandidate(uint64_t size, bool encrypted, std::string_view fileName,
+                                 const std::string& password) const {
+  if (encrypted && password.empty()) return nullptr;
+  const DirectoryEntry* best = nullptr;
+  const auto [begin, end] = chunkedByName_.equal_range(std::string(LastNamePart(fileName)));
+  for (auto it = begin; it != end; ++it) {
+    const DirectoryEntry* entry = it->second;
+    if (entry->encrypted != encrypted) continue;
+    if (best == nullptr || (entry->size == size && best->size != size) ||
+        (best->size != size && entry->size > best->size)) {
+      best = entry;
+    }
+  }
+  if (best == nullptr) return nullptr;
+  auto source = std::make_shared<ChunkSource>();
+  if (!DecodeChunkRecords(*best, *source)) return nullptr;
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path_.c_str(), "rb"));
+  if (!file) return nullptr;
+  const std::optional<uint64_t> offset = EntryDataOffset(file.get(), 0, directory_, *best);
+  if (!offset) return nullptr;
+  source->dataOffset = *offset;
+  if (encrypted) {
+    unsigned char preamble[kPreambleSize];
+    if (!ReadAt(file.get(), *offset, preamble, sizeof preamble)) return nullptr;
+    auto keys = std::make_shared<EntryKeys>(password, preamble);
+    // Another password: nothing of the entry is used.
+    if (!keys->PasswordMatches()) return nullptr;
+    source->keys = std::move(keys);
+    source->dataOffset += kPreambleSize;
+  }
+  return source;
+}
+
 EntryReuser::EntryReuser(const EarlierArchive& archive) : archive_(archive) {
   file_ = std::fopen(archive.Path().c_str(), "rb");
   if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -235,6 +343,87 @@ bool EntryReuser::ProvenStoredData(const DirectoryEntry& entry, const std::strin
   // The record's own CRC must hold as well, so that the entry copied reads back whole in
   // any reader.
   return !entry.checkCrc || libdeflate_crc32(0, content, size) == entry.crc;
+}
+
+} // namespace corvane::cvbzip
+
+namespace corvane::cvbzip {
+
+bool EntryReuser::ReadArchive(uint64_t offset, unsigned char* out, size_t size) {
+  return ReadAt(file_, offset, out, size);
+}
+
+bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
+                              size_t size, uint32_t rawCrc, bool last,
+                              std::vector<unsigned char>& deflate, uint32_t& storedCrc) {
+  storedCrc = 0;
+  if (file_ == nullptr || size == 0) return false;
+  const uint64_t fileSize = index * kChunkSize + size;
+  if (!source.Covers(index, last ? fileSize : source.entry->size, last)) return false;
+  if (!source.crcs.empty() && source.crcs[index] != rawCrc) return false;
+  const size_t length = source.lengths[index];
+  deflate.resize(length + sizeof kStreamEnd);
+  if (!ReadArchive(source.dataOffset + source.starts[index], deflate.data(), length)) {
+    return false;
+  }
+  storedCrc = libdeflate_crc32(0, deflate.data(), length);
+  if (source.keys) source.keys->DecryptAt(source.starts[index], deflate.data(), length);
+  size_t input = length;
+  if (!last) {
+    std::memcpy(deflate.data() + length, kStreamEnd, sizeof kStreamEnd);
+    input += sizeof kStreamEnd;
+  }
+  if (decompressor_ == nullptr) {
+    decompressor_ = libdeflate_alloc_decompressor();
+    if (decompressor_ == nullptr) return false;
+  }
+  work_.resize(size);
+  size_t consumed = 0;
+  size_t produced = 0;
+  const libdeflate_result result = libdeflate_deflate_decompress_ex(
+      decompressor_, deflate.data(), input, work_.data(), size, &consumed, &produced);
+  // Every byte read must belong to the chunk's stream, and a chunk that is not the last
+  // must leave its stream open on a byte boundary: only then did the end appended here
+  // end it, and only then does it join the next chunk.
+  if (result != LIBDEFLATE_SUCCESS || consumed != input || produced != size ||
+      std::memcmp(work_.data(), raw, size) != 0) {
+    return false;
+  }
+  deflate.resize(length);
+  return true;
+}
+
+bool EntryReuser::Authenticate(const ChunkSource& source, const std::atomic<bool>* stop,
+                               uint32_t& storedCrc, std::vector<unsigned char>& code,
+                               bool& authentic) {
+  storedCrc = 0;
+  authentic = false;
+  if (file_ == nullptr || !source.keys || source.dataOffset < kPreambleSize) return false;
+  const uint64_t begin = source.dataOffset - kPreambleSize;
+  const uint64_t total = source.entry->compressedSize;
+  if (total < kAesOverhead) return false;
+  const uint64_t dataEnd = total - kAesCodeSize;
+  struct hmac_sha1_ctx hmac;
+  source.keys->StartCode(hmac);
+  std::vector<unsigned char> slice(1 << 20);
+  for (uint64_t at = 0; at < dataEnd;) {
+    if (stop != nullptr && *stop) return false;
+    const size_t part = static_cast<size_t>(std::min<uint64_t>(slice.size(), dataEnd - at));
+    if (!ReadArchive(begin + at, slice.data(), part)) return false;
+    storedCrc = libdeflate_crc32(storedCrc, slice.data(), part);
+    const uint64_t dataFrom = std::max<uint64_t>(at, kPreambleSize);
+    if (dataFrom < at + part) {
+      hmac_sha1_update(&hmac, static_cast<size_t>(at + part - dataFrom),
+                       slice.data() + (dataFrom - at));
+    }
+    at += part;
+  }
+  unsigned char stored[kAesCodeSize];
+  if (!ReadArchive(begin + dataEnd, stored, sizeof stored)) return false;
+  code.resize(kAesCodeSize);
+  hmac_sha1_digest(&hmac, code.size(), code.data());
+  authentic = std::memcmp(stored, code.data(), code.size()) == 0;
+  return true;
 }
 
 } // namespace corvane::cvbzip

@@ -14,6 +14,7 @@
 // archive. An archive whose directory is damaged, that is split into volumes, or that is
 // no ZIP file at all is not used.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +30,30 @@
 struct libdeflate_decompressor;
 
 namespace corvane::cvbzip {
+
+class EntryKeys;
+
+// An earlier entry written in chunks with chunk records, whose chunks a large file may
+// take one by one: chunk k of the file is tried against chunk k of the entry.
+struct ChunkSource {
+  const DirectoryEntry* entry = nullptr;
+  uint64_t dataOffset = 0;      // where the deflate data starts (after salt and check)
+  unsigned chunkShift = 0;
+  std::vector<uint64_t> starts; // chunk k takes [starts[k], starts[k + 1]) of the data
+  std::vector<uint32_t> lengths;
+  std::vector<uint32_t> crcs;   // of each chunk's file bytes; empty for encrypted entries
+  std::shared_ptr<const EntryKeys> keys; // encrypted entries: the current password's keys
+
+  size_t Count() const { return lengths.size(); }
+  // Whether chunk index of a file of fileSize bytes, the last of the file or not, may be
+  // the entry's chunk of that index: the same file bytes, and the entry's chunk ends its
+  // deflate stream exactly when the file's does.
+  bool Covers(size_t index, uint64_t fileSize, bool last) const;
+};
+
+// Fills source from entry's chunk records (all but its data offset and keys); false when
+// it has none or they do not agree with its record.
+bool DecodeChunkRecords(const DirectoryEntry& entry, ChunkSource& source);
 
 class EarlierArchive {
 public:
@@ -59,6 +84,14 @@ public:
   using StoredSink = std::function<int(const unsigned char* data, size_t size)>;
   int ReadStored(const DirectoryEntry& entry, const StoredSink& sink, uint32_t& storedCrc) const;
 
+  // For a large file compressed in chunks: the deflated entry of the same name (its last
+  // part) and encryption whose chunk records are sound, with its keys under password
+  // when it is encrypted (whose check bytes must match); null when there is none. An
+  // entry of the file's very size comes first, then the largest.
+  std::shared_ptr<const ChunkSource> ChunkedCandidate(uint64_t size, bool encrypted,
+                                                      std::string_view fileName,
+                                                      const std::string& password) const;
+
   const std::filesystem::path& Path() const { return path_; }
   const ZipDirectory& Directory() const { return directory_; }
 
@@ -70,6 +103,8 @@ private:
   ZipDirectory directory_;
   // Usable entries by their size.
   std::unordered_multimap<uint64_t, const DirectoryEntry*> bySize_;
+  // Usable entries with sound chunk records, by the last part of their name.
+  std::unordered_multimap<std::string, const DirectoryEntry*> chunkedByName_;
 };
 
 // The tools of one worker thread for proving and fetching earlier entries. Not
@@ -87,6 +122,22 @@ public:
   bool ProvenStoredData(const DirectoryEntry& entry, const std::string& password,
                         const unsigned char* content, size_t size,
                         std::vector<unsigned char>& stored);
+
+  // True when chunk index of source's entry stands for the size file bytes at raw
+  // (its CRC matches the record, when there is one; its stored bytes are read once,
+  // decrypted when encrypted, inflated on their own and compared byte for byte). On true,
+  // deflate holds the chunk's deflate data (decrypted), ready to be joined to others.
+  // storedCrc gets the CRC-32 of the chunk's stored bytes as read (before decryption).
+  bool ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
+                   size_t size, uint32_t rawCrc, bool last, std::vector<unsigned char>& deflate,
+                   uint32_t& storedCrc);
+  // The stored bytes of source's encrypted entry but its authentication code: their
+  // CRC-32 in storedCrc and the code they should carry in code. Returns false when they
+  // cannot be read (or stop is set); authentic tells whether the stored code is that code.
+  bool Authenticate(const ChunkSource& source, const std::atomic<bool>* stop,
+                    uint32_t& storedCrc, std::vector<unsigned char>& code, bool& authentic);
+  // size bytes of the earlier archive from offset; false when they cannot be read.
+  bool ReadArchive(uint64_t offset, unsigned char* out, size_t size);
 
 private:
   const EarlierArchive& archive_;

@@ -109,11 +109,76 @@ PieceWorker::~PieceWorker() {
   libdeflate_free_compressor(compressor_);
 }
 
+EntryReuser& PieceWorker::Reuser() {
+  if (!reuser_) reuser_ = std::make_unique<EntryReuser>(*earlier_);
+  return *reuser_;
+}
+
 void PieceWorker::Run(Piece& piece) {
+  if (piece.task) {
+    piece.task();
+    piece.code = SQX_OK;
+    return;
+  }
   if (piece.earlierCopy != nullptr) return Prove(piece);
+  if (piece.source && earlier_ != nullptr && piece.authenticate) {
+    piece.code = Reuser().Authenticate(*piece.source, piece.stop, piece.storedCrc, piece.data,
+                                       piece.proven)
+                     ? SQX_OK
+                     : SQX_ERROR_ARCHIVE_DAMAGED;
+    return;
+  }
+  if (piece.source && earlier_ != nullptr && piece.copyStored) return CopyStored(piece);
+  if (piece.verdictOnly) {
+    // Read into the worker's own buffer: a verdict holds no bytes while it waits.
+    piece.code = SQX_OK;
+    piece.proven = false;
+    std::vector<unsigned char>& raw = buffer_;
+    raw.resize(static_cast<size_t>(piece.length));
+    File file(std::fopen(piece.host.c_str(), "rb"));
+    if (!file || !ReadAt(file.get(), piece.offset, raw.data(), raw.size())) return;
+    piece.rawCrc = libdeflate_crc32(0, raw.data(), raw.size());
+    piece.proven = ReuseChunk(piece, raw.data(), spare_);
+    piece.chunkReused = false;
+    if (raw.capacity() > kChunkSize) std::vector<unsigned char>().swap(raw);
+    return;
+  }
   piece.code = piece.whole ? ReadWhole(piece) : ReadChunk(piece);
   if (piece.code != SQX_OK || piece.whole) return;
-  if (compression_ > 0) DeflateChunk(piece);
+  piece.rawCrc = libdeflate_crc32(0, piece.raw.data(), piece.raw.size());
+  if (compression_ > 0) {
+    if (piece.source && ReuseChunk(piece, piece.raw.data(), piece.data)) return;
+    DeflateChunk(piece);
+  }
+}
+
+bool PieceWorker::ReuseChunk(Piece& piece, const unsigned char* raw,
+                             std::vector<unsigned char>& deflate) {
+  if (!piece.source || earlier_ == nullptr) return false;
+  const size_t index = static_cast<size_t>(piece.offset / kChunkSize);
+  piece.chunkReused =
+      Reuser().ProvenChunk(*piece.source, index, raw, static_cast<size_t>(piece.length),
+                           piece.rawCrc, piece.last, deflate, piece.storedCrc);
+  if (!piece.chunkReused) deflate.clear();
+  return piece.chunkReused;
+}
+
+void PieceWorker::CopyStored(Piece& piece) {
+  const ChunkSource& source = *piece.source;
+  piece.code = SQX_ERROR_ARCHIVE_DAMAGED;
+  if (piece.index >= source.Count()) return;
+  const size_t preamble = piece.index == 0 ? kAesSaltSize + kAesCheckSize : 0;
+  const size_t length = source.lengths[piece.index];
+  piece.data.resize(preamble + length);
+  if (!Reuser().ReadArchive(source.dataOffset - preamble + source.starts[piece.index],
+                            piece.data.data(), piece.data.size())) {
+    return;
+  }
+  // The bytes copied must be the bytes proven: an earlier archive changed meanwhile fails
+  // the backup rather than put what nobody checked into it.
+  if (libdeflate_crc32(0, piece.data.data() + preamble, length) != piece.storedCrc) return;
+  piece.rawCrc = libdeflate_crc32(0, piece.data.data(), piece.data.size());
+  piece.code = SQX_OK;
 }
 
 int PieceWorker::ReadWhole(Piece& piece) {
@@ -162,7 +227,7 @@ int PieceWorker::ReadWhole(Piece& piece) {
 }
 
 bool PieceWorker::Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc) {
-  if (!reuser_) reuser_ = std::make_unique<EntryReuser>(*earlier_);
+  Reuser();
   for (const DirectoryEntry* entry :
        earlier_->Candidates(input.size(), crc, piece.encrypted, piece.fileName)) {
     if (reuser_->ProvenStoredData(*entry, password_, input.data(), input.size(), piece.data)) {
@@ -180,8 +245,10 @@ void PieceWorker::Prove(Piece& piece) {
   piece.code = SQX_OK;
   piece.proven = false;
   if (earlier_ == nullptr) return;
+  const auto stopped = [&piece] { return piece.stop != nullptr && *piece.stop; };
   if (earlier_->ReadStored(
-          *piece.earlierCopy, [](const unsigned char*, size_t) { return SQX_OK; },
+          *piece.earlierCopy,
+          [&](const unsigned char*, size_t) { return stopped() ? SQX_ERROR_ABORTED : SQX_OK; },
           piece.storedCrc) != SQX_OK) {
     return;
   }

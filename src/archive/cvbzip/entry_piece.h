@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace corvane::cvbzip {
 
 class EarlierArchive;
 class EntryReuser;
+struct ChunkSource;
 struct DirectoryEntry;
 
 inline constexpr uint64_t kWholeFileLimit = 4 << 20;
@@ -54,6 +56,27 @@ struct Piece {
   uint32_t crc = 0;    // whole files without encryption: the CRC of the file
   bool reused = false; // whole files: data was copied from the earlier archive
 
+  // Chunks: the CRC-32 of raw, joined into the entry's CRC by the writer.
+  uint32_t rawCrc = 0;
+  // A chunk of a file whose earlier entry has chunk records: the entry's chunk of the
+  // same index is tried first, and on proof its deflate data (decrypted) is taken as data
+  // instead of deflating raw again (raw is read and kept all the same).
+  std::shared_ptr<const ChunkSource> source;
+  bool chunkReused = false;
+  // With source: only whether the entry's chunk holds the file's, in proven, and the
+  // CRC-32 of the chunk's stored bytes in storedCrc; nothing is kept (the first pass over
+  // an encrypted entry that may be copied whole, salt and all).
+  bool verdictOnly = false;
+  // With source, the second pass of such an entry: instead of a chunk, the stored bytes
+  // but the code, their CRC-32 in storedCrc, the code they should carry in data, and in
+  // proven whether the stored code is that code.
+  bool authenticate = false;
+  // With source, the second pass: the stored bytes of chunk index copied into data (the
+  // salt and check before the first), which must have the CRC-32 storedCrc that the
+  // first pass proved; SQX_ERROR_ARCHIVE_DAMAGED otherwise.
+  bool copyStored = false;
+  size_t index = 0;
+
   // A proof instead of a read: whether this entry of the earlier archive holds the
   // fileSize bytes of the large file at host now (see EarlierArchive::ProveLarge). The
   // proof ends early once stop is set.
@@ -63,6 +86,10 @@ struct Piece {
   bool proven = false;
   uint32_t fileCrc = 0;   // proven: the file's CRC-32
   uint32_t storedCrc = 0; // proven: the CRC-32 of the entry's stored bytes as proven
+
+  // Work of another kind that the writer hands to the same workers, in their order (the
+  // looking up of listed files); run instead of everything above when set.
+  std::function<void()> task;
 
   bool done = false; // guarded by the pool that runs the piece
 };
@@ -78,19 +105,24 @@ public:
   ~PieceWorker();
 
   void Run(Piece& piece);
+  // Deflates a chunk's raw bytes into its data, as a chunk that was not reused.
+  void DeflateChunk(Piece& piece);
 
 private:
   int ReadWhole(Piece& piece);
   int ReadChunk(Piece& piece);
   bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
   void Prove(Piece& piece);
-  void DeflateChunk(Piece& piece);
+  void CopyStored(Piece& piece);
+  bool ReuseChunk(Piece& piece, const unsigned char* raw, std::vector<unsigned char>& deflate);
+  EntryReuser& Reuser();
 
   int compression_;
   std::string password_;
   libdeflate_compressor* compressor_ = nullptr;
   std::vector<unsigned char> sink_;
   std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> spare_;
   const EarlierArchive* earlier_;
   std::unique_ptr<EntryReuser> reuser_;
 };

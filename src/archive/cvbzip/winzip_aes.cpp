@@ -50,6 +50,14 @@ void CounterKeystream::Apply(unsigned char* data, size_t size) {
   }
 }
 
+void CounterKeystream::Seek(uint64_t offset) {
+  // Block n of the data takes counter n + 1; the next batch starts at this block.
+  counter_ = offset / 16;
+  keystreamUsed_ = keystream_.size();
+  unsigned char skipped[16] = {};
+  Apply(skipped, static_cast<size_t>(offset % 16));
+}
+
 EntryEncryptor::EntryEncryptor(std::string_view password) {
   // One random device per entry: entries are encrypted on several threads at once, and
   // the device reads the system's random source without a lock of its own.
@@ -92,6 +100,25 @@ bool EntryDecryptor::Authentic(const unsigned char* code) {
   unsigned char expected[kAesCodeSize];
   hmac_sha1_digest(&hmac_, sizeof expected, expected);
   return std::memcmp(expected, code, sizeof expected) == 0;
+}
+
+EntryKeys::EntryKeys(std::string_view password, const unsigned char* preamble) {
+  const DerivedKeys keys = DeriveKeys(password, preamble);
+  std::memcpy(aesKey_.data(), keys.data(), kKeySize);
+  std::memcpy(hmacKey_.data(), keys.data() + kKeySize, kKeySize);
+  passwordMatches_ =
+      std::memcmp(keys.data() + 2 * kKeySize, preamble + kAesSaltSize, kAesCheckSize) == 0;
+}
+
+void EntryKeys::DecryptAt(uint64_t offset, unsigned char* data, size_t size) const {
+  CounterKeystream keystream;
+  keystream.SetKey(aesKey_.data());
+  keystream.Seek(offset);
+  keystream.Apply(data, size);
+}
+
+void EntryKeys::StartCode(struct hmac_sha1_ctx& hmac) const {
+  hmac_sha1_set_key(&hmac, kKeySize, hmacKey_.data());
 }
 
 } // namespace corvane::cvbzip

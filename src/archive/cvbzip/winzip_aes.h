@@ -33,6 +33,8 @@ public:
   // Encrypts or decrypts in place (the same operation); the pieces of one entry go
   // through in order.
   void Apply(unsigned char* data, size_t size);
+  // Goes on at offset bytes into the entry's data: counter mode reaches any byte alone.
+  void Seek(uint64_t offset);
 
 private:
   struct aes256_ctx aes_;
@@ -80,6 +82,26 @@ public:
 private:
   CounterKeystream keystream_;
   struct hmac_sha1_ctx hmac_;
+  bool passwordMatches_ = false;
+};
+
+// The keys of one stored entry, derived once from its salt and shared by the threads that
+// each decrypt a part of it. The reuse of an earlier entry's compression goes through
+// these: its chunks are decrypted where they lie, side by side.
+class EntryKeys {
+public:
+  // preamble: the salt and password check stored before the encrypted data.
+  EntryKeys(std::string_view password, const unsigned char* preamble);
+
+  bool PasswordMatches() const { return passwordMatches_; }
+  // Decrypts in place size bytes that lie offset bytes into the entry's encrypted data.
+  void DecryptAt(uint64_t offset, unsigned char* data, size_t size) const;
+  // Starts the authentication code of the entry's encrypted data.
+  void StartCode(struct hmac_sha1_ctx& hmac) const;
+
+private:
+  std::array<unsigned char, 32> aesKey_{};
+  std::array<unsigned char, 32> hmacKey_{};
   bool passwordMatches_ = false;
 };
 

@@ -72,6 +72,12 @@ public:
     queued_.notify_all();
   }
 
+  // Whether job, submitted earlier, is done, without waiting.
+  bool Done(const Job& job) {
+    std::lock_guard lock(mutex_);
+    return job.done;
+  }
+
   // Blocks until job, submitted earlier, is done.
   void Wait(const Job& job) {
     std::unique_lock lock(mutex_);

@@ -98,6 +98,7 @@ struct ExtraFields {
   // stands for, and the name.
   std::optional<std::pair<uint32_t, std::string>> unicodePath;
   std::optional<std::time_t> modified;
+  std::string chunkRecords;
 };
 
 bool IsUtf8(std::string_view text) {
@@ -159,6 +160,9 @@ bool ReadExtras(const Fields& extra, size_t size, DirectoryEntry& entry, bool wi
       found.aesVersion = field.U16(0);
       found.aesStrength = static_cast<unsigned>(field.Get(4, 1));
       found.aesMethod = field.U16(5);
+      break;
+    case kExtraChunks:
+      found.chunkRecords.assign(reinterpret_cast<const char*>(field.At(0)), length);
       break;
     case kExtraUnicodePath:
       // Version 1, the CRC of the header's name, the name in UTF-8.
@@ -286,6 +290,7 @@ Record ReadRecord(const Fields& record, DirectoryEntry& entry, size_t& used,
     return Record::kDamaged;
   }
   Classify(entry, flags, method, extras);
+  entry.chunkRecords = std::move(extras.chunkRecords);
 
   entry.modified = extras.modified ? extras.modified : FromDosTime(record.U16(12), record.U16(14));
 

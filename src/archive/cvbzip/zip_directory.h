@@ -63,6 +63,9 @@ struct DirectoryEntry {
   // all of them: one header and one stream of data cannot be several files.
   bool sharedHeader = false;
   std::optional<std::time_t> modified;
+  // The data of the central record's chunk-record field (zip::kExtraChunks) as stored,
+  // unchecked; empty when there is none. Only the writer's reuse of its chunks reads it.
+  std::string chunkRecords;
 };
 
 struct ZipDirectory {

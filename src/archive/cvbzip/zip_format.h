@@ -21,6 +21,9 @@ inline constexpr uint16_t kMethodAes = 99;
 inline constexpr uint16_t kExtraZip64 = 0x0001;
 inline constexpr uint16_t kExtraTimestamp = 0x5455;
 inline constexpr uint16_t kExtraAes = 0x9901;
+// Corvane's own chunk records of an entry written in independently deflated chunks, in
+// its central record only (see zip_stream_writer.h); other readers skip it.
+inline constexpr uint16_t kExtraChunks = 0x4376;
 
 inline constexpr uint32_t kMax32 = 0xffffffff;
 inline constexpr uint16_t kMax16 = 0xffff;

@@ -51,10 +51,9 @@ struct DosTime {
 // The format's time is local time with two-second steps.
 DosTime ToDosTime(std::time_t when) {
   std::tm local{};
-  // Only the calling thread writes headers, so the shared result of localtime is safe.
-  const std::tm* converted = std::localtime(&when);
-  if (converted == nullptr || converted->tm_year < 80) return {};
-  local = *converted;
+  // localtime_r: localtime looks the system's time zone file up again on every call, a
+  // system call per header.
+  if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return {};
   DosTime dos;
   dos.date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                    local.tm_mday);
@@ -94,6 +93,23 @@ void PutCommonExtras(Bytes& extra, const ZipEntry& entry) {
 }
 
 } // namespace
+
+std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry) {
+  if (entry.chunkLengths.empty()) return {};
+  const bool withCrcs = entry.chunkCrcs.size() == entry.chunkLengths.size();
+  Bytes field;
+  field.U8(1);
+  field.U8(withCrcs ? 1 : 0);
+  field.U8(entry.chunkShift);
+  field.U32(static_cast<uint32_t>(entry.chunkLengths.size()));
+  for (const uint32_t length : entry.chunkLengths)
+    field.U32(length);
+  if (withCrcs) {
+    for (const uint32_t crc : entry.chunkCrcs)
+      field.U32(crc);
+  }
+  return field.Get();
+}
 
 int ZipStreamWriter::Put(const std::vector<unsigned char>& bytes) {
   return WriteData(bytes.data(), bytes.size());
@@ -184,6 +200,13 @@ int ZipStreamWriter::Finish() {
       extra.Append(zip64);
     }
     PutCommonExtras(extra, entry);
+    if (const std::vector<unsigned char> chunks = ChunkRecordField(entry);
+        !chunks.empty() && extra.Size() + 4 + chunks.size() <= kMax16) {
+      extra.U16(kExtraChunks);
+      extra.U16(static_cast<uint16_t>(chunks.size()));
+      for (const unsigned char byte : chunks)
+        extra.U8(byte);
+    }
 
     const DosTime dos = ToDosTime(entry.modified);
     const uint16_t needed = VersionNeeded(entry, zip64.Size() > 0 || entry.large);

@@ -36,7 +36,27 @@ struct ZipEntry {
   uint32_t crc = 0;            // 0 for encrypted entries, which their authentication code protects
   uint64_t compressedSize = 0; // the bytes of data written, encryption included
   uint64_t size = 0;
+  // An entry written in chunks of 1 << chunkShift file bytes, each deflated on its own:
+  // the bytes each chunk takes of the data before encryption and, for plain entries, the
+  // CRC-32 of its file bytes. Written to the central record as the chunk-record field.
+  unsigned chunkShift = 0;
+  std::vector<uint32_t> chunkLengths;
+  std::vector<uint32_t> chunkCrcs; // empty, or one per chunk
 };
+
+// The chunk-record field (ID zip::kExtraChunks, 0x4376), in the central record only:
+//   1 byte   version, 1
+//   1 byte   flags: bit 0 set when the CRC-32 of each chunk follows the lengths
+//   1 byte   the chunk size as a power of two (20: 1 MiB); every chunk but the last
+//            holds that many file bytes
+//   4 bytes  the number of chunks N
+//   N × 4    each chunk's length in the entry's data before encryption; chunk k starts
+//            at the sum of the lengths before it (after the salt and password check of
+//            an encrypted entry)
+//   N × 4    when flagged: the CRC-32 of each chunk's file bytes
+// Encrypted entries leave the CRCs out, as AE-2 leaves out the entry's CRC. An entry whose
+// records would not fit the 64 KiB of a record's extra fields has none.
+std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry);
 
 class ZipStreamWriter {
 public:
