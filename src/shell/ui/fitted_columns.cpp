@@ -87,7 +87,9 @@ FittedColumns::FittedColumns(QAbstractItemView& view, QHeaderView& header, int n
   view_.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   header_.setStretchLastSection(false);
   header_.setSectionResizeMode(QHeaderView::Interactive);
-  view_.viewport()->installEventFilter(this);
+  QWidget* viewport = view_.viewport();
+  viewport->installEventFilter(this);
+  viewport_ = viewport;
   connect(&header_, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (fitting_ || column < 0 || column >= static_cast<int>(preferred_.size())) return;
     preferred_[static_cast<std::size_t>(column)] = width;
@@ -142,8 +144,10 @@ void FittedColumns::Fit() {
 }
 
 bool FittedColumns::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_.viewport() &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+  // The viewport is compared as it was when watching began: while the view is being
+  // destroyed its viewport still sends events here, and the view can no longer be asked.
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
+      watched == viewport_)
     Fit();
   return QObject::eventFilter(watched, event);
 }

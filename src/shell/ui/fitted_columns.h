@@ -43,6 +43,7 @@ protected:
 private:
   QAbstractItemView& view_;
   QHeaderView& header_;
+  const QObject* viewport_ = nullptr;
   int names_;
   std::vector<int> preferred_;
   std::vector<int> needed_;
