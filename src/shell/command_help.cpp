@@ -31,8 +31,9 @@ ProgramHelp MakeMainProgramHelp() {
        "when missing. Clients, in any order and with any separator: " +
            KeywordList() +
            ". pocomail, opera and netscape back up every installed version. Files that are "
-           "unchanged since the folder's last archive of the client are copied from it "
-           "(each one read and proven identical first); /full or --full compresses every "
+           "unchanged since the folder's last archive of the client, and the unchanged "
+           "start of a mailbox that grew, are copied from it (each part read and proven "
+           "identical first); /full or --full compresses every "
            "file anew, as the option \"ReuseEarlierBackup\" does when it is off.",
        {"corvane /b /c:oexpress,thebat /p:D:\\Backups",
         "corvane backup --clients thunderbird,eudora --to ~/backups --full"}},
