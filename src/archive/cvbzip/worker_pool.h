@@ -78,12 +78,13 @@ public:
     return job.done;
   }
 
-  // Blocks until job, submitted earlier, is done.
+  // Blocks until job, submitted earlier, is done. Only the calling thread waits, and
+  // only for the job it names: a worker that finishes another job does not wake it.
   void Wait(const Job& job) {
     std::unique_lock lock(mutex_);
-    ++waiting_;
+    awaited_ = &job;
     finished_.wait(lock, [&]() -> bool { return job.done; });
-    --waiting_;
+    awaited_ = nullptr;
   }
 
 private:
@@ -110,14 +111,14 @@ private:
       }
       std::lock_guard lock(mutex_);
       job->done = true;
-      if (waiting_ > 0) finished_.notify_all();
+      if (awaited_ == job.get()) finished_.notify_one();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable queued_;
-  std::condition_variable finished_; // signalled only while the calling thread waits
-  int waiting_ = 0;
+  std::condition_variable finished_; // signalled only for the job the calling thread awaits
+  const Job* awaited_ = nullptr;
   std::deque<std::shared_ptr<Job>> queue_;
   bool stopping_ = false;
   // Last, so that the threads are made once everything they use is there.
