@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::string_view kSection = "SourceFolders";
 constexpr std::string_view kProfile = "Profile";
-// The folders a client keeps its data in, besides the profile that holds them all.
-constexpr std::array<std::string_view, 4> kShellFolderNames{"AppData", "Local AppData",
-                                                            "Personal", "Desktop"};
+// The profile, and the folders in it that clients keep their data in.
+constexpr std::array<std::string_view, 5> kFolderNames{kProfile, "AppData", "Local AppData",
+                                                       "Personal", "Desktop"};
 
 // Windows drops the dots and blanks that end a name, and compares without case.
 std::string ComparedName(std::string_view name) {
@@ -44,9 +44,8 @@ std::optional<std::string> FolderHere(const platform::ShellFolders& here, std::s
 
 ArchivedFolders ArchivedFolders::Of(const platform::ShellFolders& shellFolders) {
   ArchivedFolders of;
-  of.folders_.emplace_back(kProfile, shellFolders.UserProfile());
-  for (std::string_view name : kShellFolderNames) {
-    if (std::optional<std::string> folder = shellFolders.Folder(name))
+  for (std::string_view name : kFolderNames) {
+    if (std::optional<std::string> folder = FolderHere(shellFolders, name))
       of.folders_.emplace_back(name, *folder);
   }
   return of;
@@ -54,8 +53,7 @@ ArchivedFolders ArchivedFolders::Of(const platform::ShellFolders& shellFolders) 
 
 ArchivedFolders ArchivedFolders::Read(const platform::IniFile& manifest) {
   ArchivedFolders read;
-  for (std::string_view name : {kProfile, kShellFolderNames[0], kShellFolderNames[1],
-                                kShellFolderNames[2], kShellFolderNames[3]}) {
+  for (std::string_view name : kFolderNames) {
     std::string folder = manifest.ReadString(kSection, name, "");
     // Only a drive path can stand for a folder of the source; anything else is ignored,
     // and the archive's folders are then judged as they stand.

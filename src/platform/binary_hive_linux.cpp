@@ -1,7 +1,6 @@
 #include "platform/binary_hive.h"
 
 #include <fcntl.h>
-#include <hivex.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,23 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/hivex_type_linux.h"
 #include "platform/text.h"
 
 namespace corvane::platform {
 namespace {
-
-// hivex passes a value's type in a C enum whose names end at REG_QWORD, but a value may
-// have any 32-bit type number. A number beyond the names is carried in the enum's bytes,
-// since C++ gives an enum value outside its range no meaning.
-static_assert(sizeof(hive_type) == sizeof(uint32_t));
-uint32_t TypeNumber(const hive_type& type) {
-  uint32_t number = 0;
-  std::memcpy(&number, &type, sizeof number);
-  return number;
-}
-void SetTypeNumber(hive_type& type, uint32_t number) {
-  std::memcpy(&type, &number, sizeof number);
-}
 
 // The base block: "regf", the two sequence numbers, and the size of the hive bins that
 // follow the 4096 bytes of the block.
@@ -128,7 +115,7 @@ Result<RegistryValue> ValueOf(hive_h* hive, hive_value_h value, std::string_view
   Allocated<char> data(hivex_value_value(hive, value, &type, &length));
   if (!data && (length != 0 || errno != 0))
     return Damaged(file, "the value \"" + std::string(name) + "\" cannot be read");
-  return RegistryValue::Raw(static_cast<ValueType>(TypeNumber(type)),
+  return RegistryValue::Raw(static_cast<ValueType>(HiveTypeNumber(type)),
                             std::string(data ? data.get() : "", data ? length : 0));
 }
 
@@ -228,7 +215,7 @@ Status SyncNode(hive_h* hive, hive_node_h node, const HiveKey& key,
     for (const HiveValue& value : key.values()) {
       hive_set_value& set = values.emplace_back();
       set.key = const_cast<char*>(value.name.c_str());
-      SetTypeNumber(set.t, static_cast<uint32_t>(value.value.type));
+      SetHiveTypeNumber(set.t, static_cast<uint32_t>(value.value.type));
       set.len = value.value.data.size();
       set.value = const_cast<char*>(value.value.data.data());
     }

@@ -1,7 +1,5 @@
 #include "support/binary_hive_builder.h"
 
-#include <hivex.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,21 +7,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/hivex_type_linux.h"
+
 namespace corvane::testing {
 namespace {
-
-// hivex passes a value's type in a C enum whose names end at REG_QWORD, but a value may
-// have any 32-bit type number. A number beyond the names is carried in the enum's bytes,
-// since C++ gives an enum value outside its range no meaning.
-static_assert(sizeof(hive_type) == sizeof(uint32_t));
-uint32_t TypeNumber(const hive_type& type) {
-  uint32_t number = 0;
-  std::memcpy(&number, &type, sizeof number);
-  return number;
-}
-void SetTypeNumber(hive_type& type, uint32_t number) {
-  std::memcpy(&type, &number, sizeof number);
-}
 
 constexpr size_t kBaseBlockSize = 4096;
 constexpr size_t kBinSize = 4096;
@@ -196,7 +183,7 @@ void AddBinaryHiveKeys(const std::filesystem::path& file, const std::vector<Bina
     for (const auto& [name, value] : values) {
       hive_set_value set{};
       set.key = const_cast<char*>(name.c_str());
-      SetTypeNumber(set.t, static_cast<uint32_t>(value.type));
+      platform::SetHiveTypeNumber(set.t, static_cast<uint32_t>(value.type));
       set.len = value.data.size();
       set.value = const_cast<char*>(value.data.data());
       if (hivex_node_set_value(hive.get(), node, &set, 0) != 0)
@@ -265,7 +252,7 @@ std::optional<platform::RegistryValue> ReadBinaryHiveValue(const std::filesystem
   size_t length = 0;
   char* data = hivex_value_value(hive.get(), value, &type, &length);
   platform::RegistryValue read =
-      platform::RegistryValue::Raw(static_cast<platform::ValueType>(TypeNumber(type)),
+      platform::RegistryValue::Raw(static_cast<platform::ValueType>(platform::HiveTypeNumber(type)),
                                    data ? std::string(data, length) : std::string());
   std::free(data);
   return read;
