@@ -24,6 +24,9 @@ StopRequest::~StopRequest() {
 
 bool StopRequest::Requested() {
   if (requested_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLook_) return false;
+  nextLook_ = now + std::chrono::milliseconds(5);
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
   bool any = false;

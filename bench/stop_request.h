@@ -29,7 +29,9 @@ public:
   StopRequest& operator=(const StopRequest&) = delete;
   ~StopRequest();
 
-  // True once a stop signal has arrived.
+  // True once a stop signal has arrived. The pending signals are looked at once every
+  // few milliseconds: the archiver's callback asks twice per file, and a system call each
+  // time would weigh on what is measured.
   bool Requested();
 
   // Waits until a child changes state, a stop signal arrives or the time is up. Returns
@@ -44,6 +46,7 @@ private:
   sigset_t blocked_;
   sigset_t original_;
   bool requested_ = false;
+  std::chrono::steady_clock::time_point nextLook_;
 };
 
 } // namespace corvane::bench

@@ -5,6 +5,7 @@
 // WriteFileAtomic, so that a crash or a full disk leaves either the old file or the new
 // one, never half of each.
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -56,6 +57,16 @@ Status SyncFileToDisk(const std::filesystem::path& path);
 // The same for a file still open as stream, through its own descriptor: its buffer and
 // then the file.
 Status SyncStreamToDisk(std::FILE* stream);
+
+// Writes size bytes straight to a stream's file, past the stream's buffer, which must hold
+// nothing: for a writer that keeps buffers of its own, each written whole, so that the
+// file takes them at the offsets they start at. 0, or the errno value of the failure.
+int WriteStraightToFile(std::FILE* stream, const void* data, size_t size);
+
+// Asks the system to start writing the bytes of a stream's file from offset, length bytes,
+// to disk without waiting for them: a writer that does so as it goes finds little left for
+// the sync at its end. Only a hint; bytes still in the stream's buffer are not included.
+void StartWritingToDisk(std::FILE* stream, uint64_t offset, uint64_t length);
 
 // Gives a file still open as stream its modification time (seconds since 1970), through
 // its own descriptor; the access time stays. Called after the last write.

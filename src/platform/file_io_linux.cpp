@@ -210,6 +210,27 @@ Status SyncStreamToDisk(std::FILE* stream) {
   return Status::Ok();
 }
 
+int WriteStraightToFile(std::FILE* stream, const void* data, size_t size) {
+  const int descriptor = ::fileno(stream);
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(descriptor, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+void StartWritingToDisk(std::FILE* stream, uint64_t offset, uint64_t length) {
+  // A file system without it (or a pipe) answers an error; nothing is lost by that.
+  ::sync_file_range(::fileno(stream), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 Status SetStreamModifiedTime(std::FILE* stream, std::time_t modified) {
   struct timespec times[2]{};
   times[0].tv_nsec = UTIME_OMIT;

@@ -3,7 +3,10 @@
 // must read back through libarchive (our reader), 7-Zip and unzip, files that do not
 // shrink must be stored, and the same input must give the same archive.
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -219,6 +222,61 @@ TEST_F(ArchiverWriterTest, MakesNoFolderForTheArchiveAndNothingOnAMissingDrive) 
   EXPECT_EQ(Extract("C:\\a.cvb", {}, callback, ExtractOptions("F:\\Restored", true)),
             SQX_ERROR_DRIVE_MISSING);
   EXPECT_FALSE(std::filesystem::exists(unplugged.parent_path()));
+}
+
+} // namespace
+} // namespace corvane::archive
+
+namespace corvane::archive {
+namespace {
+
+// Lowers this process's largest file size for the life of the object, so that writes past
+// it fail with EFBIG, as a full disk fails them with ENOSPC; the signal that such a write
+// raises is ignored meanwhile.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// The archive's bytes are written on a thread of their own, so a write that fails is met
+// after the call that gave them: the backup must fail all the same, with the code of a
+// full disk, leave the archive it would have replaced as it was, and leave nothing behind.
+TEST_F(ArchiverWriterTest, AWriteThatFailsLateStillFailsTheBackupAndKeepsTheOldArchive) {
+  const std::vector<TreeFile> files = {{"Mail\\noise.bin", RandomBytes(6'000'000, 7)},
+                                       {"Mail\\after.txt", MailText(20'000, 8)}};
+  ScriptedCallback callback;
+  ASSERT_EQ(AddTree("C:\\mail.cvb", {{"Mail\\small.txt", "mail"}}, callback, AddOptions()),
+            SQX_OK);
+  const auto before = platform::ReadFileBytes(Host("C:\\mail.cvb"));
+  for (const TreeFile& file : files)
+    WriteFile("C:\\src\\" + file.name, file.bytes);
+  int code = SQX_OK;
+  {
+    const FileSizeLimit limit(3 << 20);
+    code = AddTree("C:\\mail.cvb", files, callback, AddOptions());
+  }
+  EXPECT_EQ(code, SQX_ERROR_DISK_FULL);
+  EXPECT_TRUE(*platform::ReadFileBytes(Host("C:\\mail.cvb")) == *before);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(Host("C:\\")))
+    if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"mail.cvb"});
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "archive/progress.h"
 #include "settings/settings_store.h"
@@ -157,25 +160,38 @@ TEST_F(VerifyProgramTest, AMissingVolumeIsNamedAndTheWholeSetPasses) {
       << run.standardError;
 }
 
-// Damages what the backup has written so far, as a failing disk would: at a callback of
-// the backup, the first entry already lies in the file being written beside the archive,
-// and the writer does not read it again.
+// Damages what the backup has written so far, as a failing disk would: once a megabyte of
+// the incompressible noise file has gone to the writer, the first entry is bound to reach
+// the file being written beside the archive (a thread of the writer puts it there while
+// the backup waits here), and the writer does not read it again.
 class DamageWhileWriting : public archive::ArchiveProgress {
 public:
   DamageWhileWriting(fs::path folder, fs::path keep)
       : folder_(std::move(folder)), keep_(std::move(keep)) {}
+  void SetProgressFigures(const archive::ProgressFigures& figures) override {
+    if (!figures.currentFile.ends_with("noise.bin")) return;
+    if (!noiseStart_) noiseStart_ = figures.bytesDone;
+    if (figures.bytesDone >= *noiseStart_ + (1 << 20)) megabyteGone_ = true;
+  }
   void ProcessPendingMessages() override {
     if (damaged_) return;
-    for (const fs::directory_entry& file : fs::directory_iterator(folder_)) {
-      if (file.path() != keep_ && file.path().extension() != ".cvb")
-        damaged_ = damaged_ || FlipEntryByte(file.path(), {}, 2);
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      for (const fs::directory_entry& file : fs::directory_iterator(folder_)) {
+        if (file.path() != keep_ && file.path().extension() != ".cvb")
+          damaged_ = damaged_ || FlipEntryByte(file.path(), {}, 2);
+      }
+      if (!damaged_ && megabyteGone_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (!damaged_ && megabyteGone_ && std::chrono::steady_clock::now() < deadline);
   }
   bool Damaged() const { return damaged_; }
 
 private:
   fs::path folder_;
   fs::path keep_;
+  std::optional<uint64_t> noiseStart_;
+  bool megabyteGone_ = false;
   bool damaged_ = false;
 };
 
@@ -194,7 +210,7 @@ TEST_F(VerifyProgramTest, ABackupThatFailsItsVerifyFailsAndPrunesNothing) {
   const JobOutcome good = RunBackupJob(context, selection, std::nullopt);
   ASSERT_EQ(good.state, OutcomeState::kSucceeded) << good.errorText;
   fs::rename(archive, earlier);
-  // Data that does not compress, so that the first entries leave the writer's buffer
+  // Data that does not compress, so that the first entries leave the writer's buffers
   // while the backup still runs.
   {
     std::ofstream noise(prefix_.HostPath(ThunderbirdFolder()) / "noise.bin", std::ios::binary);

@@ -45,6 +45,27 @@ constexpr size_t kWindowPieces = 4096;
 // never grows data by the 256 MB left below 4 GiB.
 constexpr uint64_t kLargeEntry = 0xf0000000;
 
+// The pieces of one file handed over and not yet written, in order. A vector rather than a
+// deque: a file is moved about several times on its way, and nearly every file has one
+// piece, which a deque would pay a block of its own for.
+class PieceQueue {
+public:
+  bool empty() const { return next_ == pieces_.size(); }
+  void push_back(std::shared_ptr<Piece> piece) { pieces_.push_back(std::move(piece)); }
+  std::shared_ptr<Piece> TakeFront() {
+    std::shared_ptr<Piece> piece = std::move(pieces_[next_++]);
+    if (empty()) {
+      pieces_.clear();
+      next_ = 0;
+    }
+    return piece;
+  }
+
+private:
+  std::vector<std::shared_ptr<Piece>> pieces_;
+  size_t next_ = 0;
+};
+
 // One listed file, looked up ahead of its turn.
 struct PlannedFile {
   std::string sourcePath;
@@ -72,7 +93,7 @@ struct PlannedFile {
   std::vector<uint32_t> provenCrcs;
   uint64_t submitted = 0; // bytes of the file handed to pieces so far
   bool allHanded = false; // every piece of the file is with the workers, or written
-  std::deque<std::shared_ptr<Piece>> pieces; // handed over, not yet written
+  PieceQueue pieces; // handed over, not yet written
 };
 
 uint64_t HeldBytes(const Piece& piece) {
@@ -98,6 +119,7 @@ public:
     for (;;) {
       if (planned_.empty() && !Plan(true)) break;
       if (const int code = AddOne(planned_.front()); code != SQX_OK) return code;
+      Retire(std::move(planned_.front()));
       planned_.pop_front();
       if (handIndex_ > 0) --handIndex_;
     }
@@ -294,6 +316,38 @@ private:
     }
   }
 
+  // Pieces and files done with are freed on a worker, a batch at a time. Their memory was
+  // mostly taken on the workers, and freeing it here, where the allocator locks each
+  // worker's heap in turn, would cost this thread several microseconds per file.
+  // A batch goes once it holds this many, or this many bytes of buffers.
+  static constexpr size_t kRetiredBatch = 256;
+  static constexpr uint64_t kRetiredBytes = 4 << 20;
+  struct Retired {
+    std::vector<std::shared_ptr<Piece>> pieces;
+    std::vector<PlannedFile> files;
+    uint64_t bytes = 0;
+  };
+  void Retire(std::shared_ptr<Piece> piece) {
+    retired_.bytes += piece->data.capacity() + piece->raw.capacity();
+    retired_.pieces.push_back(std::move(piece));
+    FreeRetired();
+  }
+  void Retire(PlannedFile&& file) {
+    retired_.files.push_back(std::move(file));
+    FreeRetired();
+  }
+  void FreeRetired() {
+    if (retired_.pieces.size() + retired_.files.size() < kRetiredBatch &&
+        retired_.bytes < kRetiredBytes) {
+      return;
+    }
+    auto batch = std::make_shared<Retired>(std::move(retired_));
+    retired_ = Retired();
+    auto job = std::make_shared<Piece>();
+    job->task = [batch] { *batch = Retired(); };
+    pool_.Submit(std::move(job));
+  }
+
   // Waits for the next piece of file and takes it out of the window.
   std::shared_ptr<Piece> Take(PlannedFile& file) {
     TopUp();
@@ -301,11 +355,11 @@ private:
     // when the window may be full of the files after it.
     if (file.pieces.empty()) HandPiece(file);
     pool_.SubmitAll(handed_);
-    std::shared_ptr<Piece> piece = std::move(file.pieces.front());
-    file.pieces.pop_front();
+    std::shared_ptr<Piece> piece = file.pieces.TakeFront();
     pool_.Wait(*piece);
     heldBytes_ -= HeldBytes(*piece);
     --heldPieces_;
+    Retire(piece);
     return piece;
   }
 
@@ -562,6 +616,7 @@ private:
   uint64_t heldBytes_ = 0;
   size_t heldPieces_ = 0;
   std::vector<std::shared_ptr<Piece>> handed_; // handed over, not yet with the workers
+  Retired retired_;
   // Set when the adder ends, so that a proof still running on a worker stops early.
   std::atomic<bool> stopping_ = false;
   CompressionPool pool_;

@@ -101,6 +101,7 @@ VolumeWriter::VolumeWriter(const HostPaths& paths, std::string archivePath, uint
 }
 
 VolumeWriter::~VolumeWriter() {
+  behind_.reset();
   if (current_ != nullptr) std::fclose(current_);
   if (committed_) return;
   for (const Volume& volume : volumes_) {
@@ -133,6 +134,7 @@ int VolumeWriter::StartVolume() {
     return lastError_ = code;
   }
   // Small entries come as many short writes; a large buffer makes them few system calls.
+  // The thread that writes a single file has buffers of its own.
   std::setvbuf(current_, nullptr, _IOFBF, 1 << 20);
   volumes_.push_back(std::move(volume));
   currentBytes_ = 0;
@@ -142,12 +144,19 @@ int VolumeWriter::StartVolume() {
       return lastError_ = CodeFromErrno(errno, SQX_ERROR_IO);
     }
     currentBytes_ = header.size();
+  } else {
+    behind_ = std::make_unique<WriteBehind>(current_);
   }
   return SQX_OK;
 }
 
 int VolumeWriter::Write(const void* data, size_t size) {
   if (lastError_ != SQX_OK) return SQX_OK;
+  if (behind_) {
+    if (const int code = behind_->Write(data, size); code != SQX_OK) return lastError_ = code;
+    currentBytes_ += size;
+    return SQX_OK;
+  }
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     size_t part = size;
@@ -170,6 +179,15 @@ int VolumeWriter::Write(const void* data, size_t size) {
 
 int VolumeWriter::CloseCurrent() {
   if (current_ == nullptr) return SQX_OK;
+  if (behind_) {
+    const int code = behind_->Finish();
+    behind_.reset();
+    if (code != SQX_OK) {
+      std::fclose(current_);
+      current_ = nullptr;
+      return lastError_ = code;
+    }
+  }
   std::FILE* file = current_;
   current_ = nullptr;
   const bool flushed = std::fflush(file) == 0;

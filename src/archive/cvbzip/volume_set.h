@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/cvbzip/library_support.h"
+#include "archive/cvbzip/write_behind.h"
 
 struct archive;
 
@@ -76,6 +77,9 @@ private:
   std::array<unsigned char, 16> setId_{};
   std::vector<Volume> volumes_;
   std::FILE* current_ = nullptr;
+  // An archive of one file is written on a thread of its own. Volumes are not: a further
+  // volume is asked of the callback, which only the calling thread may talk to.
+  std::unique_ptr<WriteBehind> behind_;
   uint64_t currentBytes_ = 0;
   bool committed_ = false;
   int lastError_ = SQX_OK;

@@ -17,12 +17,16 @@ constexpr uint16_t kFlagSizesFollow = 1 << 3;
 constexpr uint16_t kMadeByUnix = 3 << 8;
 constexpr uint32_t kRegularFileMode = 0100644;
 
+// Appends little-endian fields to a byte vector that the writer keeps, so that a record
+// costs no allocation of its own.
 class Bytes {
 public:
+  explicit Bytes(std::vector<unsigned char>& bytes) : bytes_(bytes) {}
   void U8(unsigned value) { bytes_.push_back(static_cast<unsigned char>(value)); }
   void U16(unsigned value) {
-    U8(value & 0xff);
-    U8((value >> 8) & 0xff);
+    const unsigned char two[] = {static_cast<unsigned char>(value & 0xff),
+                                 static_cast<unsigned char>((value >> 8) & 0xff)};
+    bytes_.insert(bytes_.end(), two, two + 2);
   }
   void U32(uint32_t value) {
     U16(value & 0xffff);
@@ -33,14 +37,12 @@ public:
     U32(static_cast<uint32_t>(value >> 32));
   }
   void Text(const std::string& text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
-  void Append(const Bytes& other) {
-    bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+  void Append(const std::vector<unsigned char>& other) {
+    bytes_.insert(bytes_.end(), other.begin(), other.end());
   }
-  size_t Size() const { return bytes_.size(); }
-  const std::vector<unsigned char>& Get() const { return bytes_; }
 
 private:
-  std::vector<unsigned char> bytes_;
+  std::vector<unsigned char>& bytes_;
 };
 
 struct DosTime {
@@ -97,7 +99,9 @@ void PutCommonExtras(Bytes& extra, const ZipEntry& entry) {
 std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry) {
   if (entry.chunkLengths.empty()) return {};
   const bool withCrcs = entry.chunkCrcs.size() == entry.chunkLengths.size();
-  Bytes field;
+  std::vector<unsigned char> bytes;
+  bytes.reserve(7 + entry.chunkLengths.size() * (withCrcs ? 8 : 4));
+  Bytes field(bytes);
   field.U8(1);
   field.U8(withCrcs ? 1 : 0);
   field.U8(entry.chunkShift);
@@ -108,11 +112,16 @@ std::vector<unsigned char> ChunkRecordField(const ZipEntry& entry) {
     for (const uint32_t crc : entry.chunkCrcs)
       field.U32(crc);
   }
-  return field.Get();
+  return bytes;
 }
 
-int ZipStreamWriter::Put(const std::vector<unsigned char>& bytes) {
-  return WriteData(bytes.data(), bytes.size());
+std::vector<unsigned char>& ZipStreamWriter::Scratch(std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  return bytes;
+}
+
+int ZipStreamWriter::Put(const unsigned char* bytes, size_t size) {
+  return WriteData(bytes, size);
 }
 
 int ZipStreamWriter::WriteData(const void* data, size_t size) {
@@ -125,11 +134,13 @@ int ZipStreamWriter::WriteData(const void* data, size_t size) {
 
 int ZipStreamWriter::BeginEntry(const ZipEntry& entry) {
   if (entry.storedName.size() > kMax16) return SQX_ERROR_NAME_TOO_LONG;
-  entries_.push_back({entry, offset_});
+  const DosTime dos = ToDosTime(entry.modified);
+  begun_ = {offset_, dos.time, dos.date};
 
   const bool zip64 =
       entry.sizesKnown ? (entry.size >= kMax32 || entry.compressedSize >= kMax32) : entry.large;
-  Bytes extra;
+  std::vector<unsigned char>& extraBytes = Scratch(extra_);
+  Bytes extra(extraBytes);
   if (zip64) {
     extra.U16(kExtraZip64);
     extra.U16(16);
@@ -138,8 +149,8 @@ int ZipStreamWriter::BeginEntry(const ZipEntry& entry) {
   }
   PutCommonExtras(extra, entry);
 
-  const DosTime dos = ToDosTime(entry.modified);
-  Bytes header;
+  std::vector<unsigned char>& headerBytes = Scratch(header_);
+  Bytes header(headerBytes);
   header.U32(kLocalHeader);
   header.U16(VersionNeeded(entry, zip64));
   header.U16(Flags(entry));
@@ -156,88 +167,88 @@ int ZipStreamWriter::BeginEntry(const ZipEntry& entry) {
     header.U32(zip64 ? kMax32 : 0);
   }
   header.U16(static_cast<uint16_t>(entry.storedName.size()));
-  header.U16(static_cast<uint16_t>(extra.Size()));
+  header.U16(static_cast<uint16_t>(extraBytes.size()));
   header.Text(entry.storedName);
-  header.Append(extra);
-  return Put(header.Get());
+  header.Append(extraBytes);
+  return Put(headerBytes.data(), headerBytes.size());
 }
 
 int ZipStreamWriter::EndEntry(const ZipEntry& entry) {
-  Written& written = entries_.back();
-  const std::string name = written.entry.storedName;
-  written.entry = entry;
-  written.entry.storedName = name;
-  if (entry.sizesKnown) return SQX_OK;
-  if (!entry.large && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
-    // The header promised 32-bit sizes; the entry outgrew them while it was written.
-    return SQX_ERROR_INTERNAL;
+  if (!entry.sizesKnown) {
+    if (!entry.large && (entry.size >= kMax32 || entry.compressedSize >= kMax32)) {
+      // The header promised 32-bit sizes; the entry outgrew them while it was written.
+      return SQX_ERROR_INTERNAL;
+    }
+    std::vector<unsigned char>& bytes = Scratch(header_);
+    Bytes descriptor(bytes);
+    descriptor.U32(kDataDescriptor);
+    descriptor.U32(entry.crc);
+    if (entry.large) {
+      descriptor.U64(entry.compressedSize);
+      descriptor.U64(entry.size);
+    } else {
+      descriptor.U32(static_cast<uint32_t>(entry.compressedSize));
+      descriptor.U32(static_cast<uint32_t>(entry.size));
+    }
+    if (const int code = Put(bytes.data(), bytes.size()); code != SQX_OK) return code;
   }
-  Bytes descriptor;
-  descriptor.U32(kDataDescriptor);
-  descriptor.U32(entry.crc);
-  if (entry.large) {
-    descriptor.U64(entry.compressedSize);
-    descriptor.U64(entry.size);
-  } else {
-    descriptor.U32(static_cast<uint32_t>(entry.compressedSize));
-    descriptor.U32(static_cast<uint32_t>(entry.size));
+
+  if (central_.empty()) central_.reserve(1 << 16);
+  const uint64_t headerOffset = begun_.headerOffset;
+  std::vector<unsigned char>& zip64Bytes = Scratch(header_);
+  Bytes zip64(zip64Bytes);
+  if (entry.size >= kMax32) zip64.U64(entry.size);
+  if (entry.compressedSize >= kMax32) zip64.U64(entry.compressedSize);
+  if (headerOffset >= kMax32) zip64.U64(headerOffset);
+  std::vector<unsigned char>& extraBytes = Scratch(extra_);
+  Bytes extra(extraBytes);
+  if (!zip64Bytes.empty()) {
+    extra.U16(kExtraZip64);
+    extra.U16(static_cast<uint16_t>(zip64Bytes.size()));
+    extra.Append(zip64Bytes);
   }
-  return Put(descriptor.Get());
+  PutCommonExtras(extra, entry);
+  if (const std::vector<unsigned char> chunks = ChunkRecordField(entry);
+      !chunks.empty() && extraBytes.size() + 4 + chunks.size() <= kMax16) {
+    extra.U16(kExtraChunks);
+    extra.U16(static_cast<uint16_t>(chunks.size()));
+    extra.Append(chunks);
+  }
+
+  const uint16_t needed = VersionNeeded(entry, !zip64Bytes.empty() || entry.large);
+  Bytes header(central_);
+  header.U32(kCentralHeader);
+  header.U16(kMadeByUnix | needed);
+  header.U16(needed);
+  header.U16(Flags(entry));
+  header.U16(entry.encrypted ? kMethodAes : entry.method);
+  header.U16(begun_.dosTime);
+  header.U16(begun_.dosDate);
+  header.U32(entry.crc);
+  header.U32(entry.compressedSize >= kMax32 ? kMax32
+                                            : static_cast<uint32_t>(entry.compressedSize));
+  header.U32(entry.size >= kMax32 ? kMax32 : static_cast<uint32_t>(entry.size));
+  header.U16(static_cast<uint16_t>(entry.storedName.size()));
+  header.U16(static_cast<uint16_t>(extraBytes.size()));
+  header.U16(0); // comment
+  header.U16(0); // disk
+  header.U16(0); // internal attributes
+  header.U32(kRegularFileMode << 16);
+  header.U32(headerOffset >= kMax32 ? kMax32 : static_cast<uint32_t>(headerOffset));
+  header.Text(entry.storedName);
+  header.Append(extraBytes);
+  ++count_;
+  return SQX_OK;
 }
 
 int ZipStreamWriter::Finish() {
   const uint64_t directoryOffset = offset_;
-  for (const Written& written : entries_) {
-    const ZipEntry& entry = written.entry;
-    Bytes zip64;
-    if (entry.size >= kMax32) zip64.U64(entry.size);
-    if (entry.compressedSize >= kMax32) zip64.U64(entry.compressedSize);
-    if (written.headerOffset >= kMax32) zip64.U64(written.headerOffset);
-    Bytes extra;
-    if (zip64.Size() > 0) {
-      extra.U16(kExtraZip64);
-      extra.U16(static_cast<uint16_t>(zip64.Size()));
-      extra.Append(zip64);
-    }
-    PutCommonExtras(extra, entry);
-    if (const std::vector<unsigned char> chunks = ChunkRecordField(entry);
-        !chunks.empty() && extra.Size() + 4 + chunks.size() <= kMax16) {
-      extra.U16(kExtraChunks);
-      extra.U16(static_cast<uint16_t>(chunks.size()));
-      for (const unsigned char byte : chunks)
-        extra.U8(byte);
-    }
-
-    const DosTime dos = ToDosTime(entry.modified);
-    const uint16_t needed = VersionNeeded(entry, zip64.Size() > 0 || entry.large);
-    Bytes header;
-    header.U32(kCentralHeader);
-    header.U16(kMadeByUnix | needed);
-    header.U16(needed);
-    header.U16(Flags(entry));
-    header.U16(entry.encrypted ? kMethodAes : entry.method);
-    header.U16(dos.time);
-    header.U16(dos.date);
-    header.U32(entry.crc);
-    header.U32(entry.compressedSize >= kMax32 ? kMax32
-                                              : static_cast<uint32_t>(entry.compressedSize));
-    header.U32(entry.size >= kMax32 ? kMax32 : static_cast<uint32_t>(entry.size));
-    header.U16(static_cast<uint16_t>(entry.storedName.size()));
-    header.U16(static_cast<uint16_t>(extra.Size()));
-    header.U16(0); // comment
-    header.U16(0); // disk
-    header.U16(0); // internal attributes
-    header.U32(kRegularFileMode << 16);
-    header.U32(written.headerOffset >= kMax32 ? kMax32
-                                              : static_cast<uint32_t>(written.headerOffset));
-    header.Text(entry.storedName);
-    header.Append(extra);
-    if (const int code = Put(header.Get()); code != SQX_OK) return code;
-  }
+  if (const int code = Put(central_.data(), central_.size()); code != SQX_OK) return code;
   const uint64_t directorySize = offset_ - directoryOffset;
-  const uint64_t count = entries_.size();
+  const uint64_t count = count_;
 
-  Bytes end;
+  std::vector<unsigned char>& endBytes = Scratch(header_);
+  Bytes end(endBytes);
   const bool zip64 = count >= kMax16 || directorySize >= kMax32 || directoryOffset >= kMax32;
   if (zip64) {
     const uint64_t zip64EndOffset = offset_;
@@ -264,7 +275,7 @@ int ZipStreamWriter::Finish() {
   end.U32(directorySize >= kMax32 ? kMax32 : static_cast<uint32_t>(directorySize));
   end.U32(directoryOffset >= kMax32 ? kMax32 : static_cast<uint32_t>(directoryOffset));
   end.U16(0);
-  return Put(end.Get());
+  return Put(endBytes.data(), endBytes.size());
 }
 
 } // namespace corvane::cvbzip

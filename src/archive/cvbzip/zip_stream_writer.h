@@ -71,16 +71,27 @@ public:
   int Finish();
 
 private:
-  struct Written {
-    ZipEntry entry;
+  // What the central record of the entry begun last needs besides the entry itself.
+  struct Begun {
     uint64_t headerOffset = 0;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
   };
 
-  int Put(const std::vector<unsigned char>& bytes);
+  int Put(const unsigned char* bytes, size_t size);
+  // One of the vectors below, emptied: records are put together in them, and they keep
+  // their room from one record to the next.
+  static std::vector<unsigned char>& Scratch(std::vector<unsigned char>& bytes);
 
   VolumeWriter& volumes_;
   uint64_t offset_ = 0;
-  std::vector<Written> entries_;
+  Begun begun_;
+  // The central directory, each entry's record added as the entry ends: it is written
+  // whole at the end, and tens of thousands of entries need no record kept of each.
+  std::vector<unsigned char> central_;
+  uint64_t count_ = 0;
+  std::vector<unsigned char> header_;
+  std::vector<unsigned char> extra_;
 };
 
 } // namespace corvane::cvbzip
