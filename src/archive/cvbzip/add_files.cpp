@@ -69,6 +69,7 @@ private:
 // One listed file, looked up ahead of its turn.
 struct PlannedFile {
   std::string sourcePath;
+  std::string storedName; // the entry's name, made from sourcePath on a worker
   fs::path host;
   bool regular = false;
   uint64_t size = 0;
@@ -187,6 +188,7 @@ private:
   PlannedFile PlanFile(const std::string& sourcePath) const {
     PlannedFile file;
     file.sourcePath = sourcePath;
+    file.storedName = StoredNameForAdding(sourcePath);
     file.host = paths_.ToHost(file.sourcePath);
     std::error_code error;
     // Missing sources and folders are skipped: the program lists files that may have
@@ -246,11 +248,60 @@ private:
       if (file == nullptr) break;
       HandPiece(*file);
     }
+    SubmitHanded();
+  }
+
+  // Small whole files are handed over in groups, each group one job: one hand-over, one
+  // wake and one wait then serve many files. A group's pieces live in its vector, which
+  // has room for them all from the start, so the pointers to them stay good.
+  static constexpr size_t kGroupFiles = 32;
+  static constexpr uint64_t kGroupBytes = 1 << 20;
+
+  Piece& GroupMember(PlannedFile& file) {
+    if (!group_) {
+      group_ = std::make_shared<Piece>();
+      group_->group.reserve(kGroupFiles);
+    }
+    Piece& member = group_->group.emplace_back();
+    member.owner = group_.get();
+    // Until a worker runs it, which sets the code: a group that ends early (a worker out
+    // of memory) fails the files it did not reach.
+    member.code = SQX_ERROR_INTERNAL;
+    file.pieces.push_back(std::shared_ptr<Piece>(group_, &member));
+    groupBytes_ += file.size;
+    return member;
+  }
+
+  void CloseGroup() {
+    if (!group_) return;
+    handed_.push_back(std::move(group_));
+    group_.reset();
+    groupBytes_ = 0;
+  }
+
+  // What is handed over goes to the workers, the open group too.
+  void SubmitHanded() {
+    CloseGroup();
     pool_.SubmitAll(handed_);
   }
 
   // Hands the next piece of file to the workers.
   void HandPiece(PlannedFile& file) {
+    if (!file.chunked) {
+      // A whole file is handed over once: it takes the file's path along.
+      Piece& member = GroupMember(file);
+      member.host = std::move(file.host);
+      member.fileName = LastNamePart(file.sourcePath);
+      member.length = file.size;
+      file.submitted = file.size;
+      file.allHanded = true;
+      heldBytes_ += HeldBytes(member);
+      ++heldPieces_;
+      if (group_->group.size() == kGroupFiles || groupBytes_ >= kGroupBytes) CloseGroup();
+      return;
+    }
+    // Anything else goes after the group that is open, as it comes after it in the list.
+    CloseGroup();
     auto piece = std::make_shared<Piece>();
     piece->host = file.host;
     if (file.earlierCopy != nullptr) {
@@ -291,9 +342,8 @@ private:
     }
     piece->offset = file.submitted;
     piece->source = file.chunkSource;
-    piece->whole = !file.chunked;
-    if (piece->whole) piece->fileName = LastNamePart(file.sourcePath);
-    piece->length = piece->whole ? file.size : std::min(kChunkSize, file.size - file.submitted);
+    piece->whole = false;
+    piece->length = std::min(kChunkSize, file.size - file.submitted);
     piece->last = file.submitted + piece->length == file.size;
     file.submitted += piece->length;
     file.allHanded = piece->last;
@@ -354,9 +404,13 @@ private:
     // A large file whose earlier copy did not hold it has its pieces handed over late,
     // when the window may be full of the files after it.
     if (file.pieces.empty()) HandPiece(file);
-    pool_.SubmitAll(handed_);
+    SubmitHanded();
     std::shared_ptr<Piece> piece = file.pieces.TakeFront();
-    pool_.Wait(*piece);
+    // A group's files are done together: one wait serves them all.
+    const Piece& job = piece->owner != nullptr ? *piece->owner : *piece;
+    if (!lastDone_ || &job != (lastDone_->owner != nullptr ? lastDone_->owner : lastDone_.get()))
+      pool_.Wait(job);
+    lastDone_ = piece;
     heldBytes_ -= HeldBytes(*piece);
     --heldPieces_;
     Retire(piece);
@@ -368,7 +422,9 @@ private:
     if (const int code = channel_.NextFileToAdd(entryName); code != SQX_OK) return code;
     if (!file.regular) return SQX_OK;
     ZipEntry entry;
-    entry.storedName = StoredNameForAdding(entryName);
+    // The callback may name the entry otherwise; mostly it keeps the name made ahead.
+    entry.storedName =
+        entryName == file.sourcePath ? std::move(file.storedName) : StoredNameForAdding(entryName);
     if (entry.storedName.empty()) return SQX_ERROR_UNSAFE_ENTRY_NAME;
     entry.modified = file.modified;
     entry.size = file.size;
@@ -617,6 +673,12 @@ private:
   size_t heldPieces_ = 0;
   std::vector<std::shared_ptr<Piece>> handed_; // handed over, not yet with the workers
   Retired retired_;
+  // The group of small files being filled, and its files' bytes.
+  std::shared_ptr<Piece> group_;
+  uint64_t groupBytes_ = 0;
+  // The piece waited for last, whose job is done: holding it keeps that job (a whole group)
+  // where it is, so that no later job can come to lie at the same address.
+  std::shared_ptr<Piece> lastDone_;
   // Set when the adder ends, so that a proof still running on a worker stops early.
   std::atomic<bool> stopping_ = false;
   CompressionPool pool_;

@@ -9,7 +9,11 @@ CompressionPool::CompressionPool(int compression, const std::string& password,
     : WorkerPool<Piece>(
           [compression, password, earlier]() -> Runner {
             auto worker = std::make_shared<PieceWorker>(compression, password, earlier);
-            return [worker](Piece& piece) { worker->Run(piece); };
+            return [worker](Piece& piece) {
+              if (piece.group.empty()) return worker->Run(piece);
+              for (Piece& member : piece.group)
+                worker->Run(member);
+            };
           },
           threads) {}
 

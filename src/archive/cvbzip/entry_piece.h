@@ -91,6 +91,11 @@ struct Piece {
   // looking up of listed files); run instead of everything above when set.
   std::function<void()> task;
 
+  // A group of small files handed over as one job: each is a piece of its own, run one
+  // after another by one worker, whose owner is this job (what the writer waits for).
+  std::vector<Piece> group;
+  const Piece* owner = nullptr;
+
   bool done = false; // guarded by the pool that runs the piece
 };
 
