@@ -125,7 +125,8 @@ HostFileStatus StatHostFile(const std::string& path) {
     status.kind = HostFileStatus::Kind::Regular;
     status.size = static_cast<uint64_t>(info.st_size);
   } else {
-    status.kind = S_ISDIR(info.st_mode) ? HostFileStatus::Kind::Folder : HostFileStatus::Kind::Other;
+    status.kind =
+        S_ISDIR(info.st_mode) ? HostFileStatus::Kind::Folder : HostFileStatus::Kind::Other;
   }
   const auto since = std::chrono::seconds(info.st_mtim.tv_sec) +
                      std::chrono::nanoseconds(info.st_mtim.tv_nsec);

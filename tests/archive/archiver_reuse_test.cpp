@@ -358,7 +358,9 @@ TEST_F(ArchiverReuseTest, SmallEntriesAreCopiedWhateverTheLengthOfTheirLocalExtr
   for (size_t i = 0; i < std::size(extraLengths); ++i) {
     const std::string name = "Messages/" + std::to_string(i) + ".eml";
     CraftedEntry entry = PlainEntry(name, files_.at(name), true);
-    if (extraLengths[i] > 0) entry.extra = ExtraField(0x7a7a, std::string(extraLengths[i] - 4, 'e'));
+    if (extraLengths[i] > 0) {
+      entry.extra = ExtraField(0x7a7a, std::string(extraLengths[i] - 4, 'e'));
+    }
     entries.push_back(std::move(entry));
   }
   CraftedEntry renamed = PlainEntry("Messages/7.eml", files_.at("Messages/7.eml"), true);

@@ -48,8 +48,9 @@ TEST_F(FileReadsTest, StatTellsKindAndSizeOfWhatAPathLeadsTo) {
   };
   // Links are followed; one that leads nowhere is as missing as a name that is not there.
   const Case cases[] = {
-      {"file", Kind::Regular, 20}, {"link", Kind::Regular, 20},  {"folder", Kind::Folder, 0},
-      {"folder-link", Kind::Folder, 0}, {"fifo", Kind::Other, 0}, {"dangling", Kind::Missing, 0},
+      {"file", Kind::Regular, 20},  {"link", Kind::Regular, 20},
+      {"folder", Kind::Folder, 0},  {"folder-link", Kind::Folder, 0},
+      {"fifo", Kind::Other, 0},     {"dangling", Kind::Missing, 0},
       {"absent", Kind::Missing, 0}, {"file/below", Kind::Missing, 0},
   };
   for (const Case& c : cases) {
@@ -66,9 +67,9 @@ TEST_F(FileReadsTest, StatGivesTheModificationTimeToTheNanosecond) {
     const timespec times[2] = {when, when};
     ASSERT_EQ(::utimensat(AT_FDCWD, Path("file").c_str(), times, 0), 0);
     const auto modified = StatHostFile(Path("file")).modified;
-    const auto expected = std::chrono::system_clock::time_point(std::chrono::duration_cast<
-        std::chrono::system_clock::duration>(std::chrono::seconds(when.tv_sec) +
-                                             std::chrono::nanoseconds(when.tv_nsec)));
+    const auto expected = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(when.tv_sec) + std::chrono::nanoseconds(when.tv_nsec)));
     EXPECT_EQ(modified, expected) << when.tv_sec;
     EXPECT_EQ(std::chrono::system_clock::to_time_t(modified),
               std::chrono::system_clock::to_time_t(

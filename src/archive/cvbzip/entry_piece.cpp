@@ -228,7 +228,8 @@ int PieceWorker::ReadWhole(Piece& piece) {
 
 bool PieceWorker::Reuse(Piece& piece, const unsigned char* input, size_t size, uint32_t crc) {
   Reuser();
-  for (const DirectoryEntry* entry : earlier_->Candidates(size, crc, piece.encrypted, piece.fileName)) {
+  for (const DirectoryEntry* entry :
+       earlier_->Candidates(size, crc, piece.encrypted, piece.fileName)) {
     if (reuser_->ProvenStoredData(*entry, password_, input, size, crc, piece.data)) {
       piece.deflated = entry->method == kDeflateMethod;
       piece.reused = true;
