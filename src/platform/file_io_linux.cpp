@@ -118,9 +118,13 @@ bool ReadExactlyAt(int descriptor, uint64_t offset, unsigned char* out, size_t s
 } // namespace
 
 HostFileStatus StatHostFile(const std::string& path) {
-  HostFileStatus status;
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return status;
+  if (::stat(path.c_str(), &info) != 0) return HostFileStatus();
+  return StatusFromStat(info);
+}
+
+HostFileStatus StatusFromStat(const struct stat& info) {
+  HostFileStatus status;
   if (S_ISREG(info.st_mode)) {
     status.kind = HostFileStatus::Kind::Regular;
     status.size = static_cast<uint64_t>(info.st_size);

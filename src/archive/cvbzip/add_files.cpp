@@ -166,12 +166,11 @@ private:
   PlannedFile PlanFile(const std::string& sourcePath) const {
     PlannedFile file;
     file.sourcePath = sourcePath;
-    file.host = paths_.ToHost(file.sourcePath).native();
     // Missing sources and folders are skipped: the program lists files that may have
-    // gone, and names every entry of a folder listing, sub-folders included. One look
-    // gives kind, size and time together.
-    const platform::HostFileStatus status =
-        file.host.empty() ? platform::HostFileStatus() : platform::StatHostFile(file.host);
+    // gone, and names every entry of a folder listing, sub-folders included. The mapping
+    // of the path gives kind, size and time with the one look it takes at the file.
+    platform::HostFileStatus status;
+    file.host = paths_.ToHost(file.sourcePath, status).native();
     file.regular = status.kind == platform::HostFileStatus::Kind::Regular;
     if (file.regular) {
       file.size = status.size;
