@@ -5,12 +5,14 @@
 // WriteFileAtomic, so that a crash or a full disk leaves either the old file or the new
 // one, never half of each.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +23,45 @@
 namespace corvane::platform {
 
 Result<std::string> ReadFileBytes(const std::filesystem::path& path);
+
+// What one stat of a path says about the file it leads to, links followed: enough for a
+// reader of many files to learn kind, size and time with a single call each.
+struct HostFileStatus {
+  enum class Kind { Missing, Regular, Folder, Other };
+  Kind kind = Kind::Missing; // Missing too when the path cannot be looked up at all
+  uint64_t size = 0;         // regular files only
+  std::chrono::system_clock::time_point modified;
+};
+HostFileStatus StatHostFile(const std::string& path);
+
+// Reads exactly size bytes from offset of the file at path into out: one open, as few
+// reads as the file gives and one close, with no stream and no buffer of its own, for
+// readers of many small files. False when the file cannot be opened or read, or holds
+// fewer bytes from offset; bytes of a file that grew past offset + size are not read.
+bool ReadFileRange(const std::string& path, uint64_t offset, unsigned char* out, size_t size);
+
+// A file open for positioned reads. Each read names its offset, so that threads may share
+// one, and a read costs one system call rather than a seek and a read.
+class ReadOnlyFile {
+public:
+  // nullopt when the file cannot be opened.
+  static std::optional<ReadOnlyFile> Open(const std::string& path);
+
+  ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  // Exactly size bytes from offset into out; false when the file holds fewer there or
+  // cannot be read.
+  bool ReadAt(uint64_t offset, unsigned char* out, size_t size) const;
+
+private:
+  explicit ReadOnlyFile(int descriptor) : descriptor_(descriptor) {}
+
+  int descriptor_ = -1;
+};
 
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over
 // the target. The target's permission bits are kept when it already exists. The

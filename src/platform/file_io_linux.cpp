@@ -96,6 +96,81 @@ Result<std::string> ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
+namespace {
+
+// Reads exactly size bytes from offset of an open file; short reads go on where they
+// stopped, and an end of file before size bytes fails.
+bool ReadExactlyAt(int descriptor, uint64_t offset, unsigned char* out, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(descriptor, out, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    out += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
+
+HostFileStatus StatHostFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return HostFileStatus();
+  return StatusFromStat(info);
+}
+
+HostFileStatus StatusFromStat(const struct stat& info) {
+  HostFileStatus status;
+  if (S_ISREG(info.st_mode)) {
+    status.kind = HostFileStatus::Kind::Regular;
+    status.size = static_cast<uint64_t>(info.st_size);
+  } else {
+    status.kind =
+        S_ISDIR(info.st_mode) ? HostFileStatus::Kind::Folder : HostFileStatus::Kind::Other;
+  }
+  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) +
+                     std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  status.modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+  return status;
+}
+
+bool ReadFileRange(const std::string& path, uint64_t offset, unsigned char* out, size_t size) {
+  // Never blocks on a pipe or device that took the place of a file since it was looked up.
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.valid()) return false;
+  return ReadExactlyAt(file.get(), offset, out, size);
+}
+
+std::optional<ReadOnlyFile> ReadOnlyFile::Open(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  return ReadOnlyFile(descriptor);
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool ReadOnlyFile::ReadAt(uint64_t offset, unsigned char* out, size_t size) const {
+  return ReadExactlyAt(descriptor_, offset, out, size);
+}
+
 bool CreateWriteTemporary(const std::filesystem::path& target, WriteTemporary& temporary) {
   // A unique temporary name: two writers of one file (threads, or a crashed run's
   // leftover) never share a temporary file. A cleaner may take the new file in the moment

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
+#include "platform/file_io.h"
 #include "platform/unique_fd_linux.h"
 
 namespace corvane::platform {
@@ -17,6 +20,9 @@ struct WriteTemporary {
   UniqueFd file;
   UniqueFd mark;
 };
+
+// What StatHostFile makes of a stat of a path that was found.
+HostFileStatus StatusFromStat(const struct stat& info);
 
 // Creates such a file, mode 0600. False with errno set when it cannot; nothing is left
 // behind then.

@@ -16,6 +16,7 @@
 // names are all spelled as on disk, costs one lstat.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "platform/windows_path.h"
 
 namespace corvane::platform {
+
+struct HostFileStatus;
 
 class PathMapper {
 public:
@@ -43,6 +46,10 @@ public:
   // with a separator keeps a trailing "/", so that a file does not answer to it.
   Result<std::filesystem::path> ToHostPath(std::string_view path) const;
   Result<std::filesystem::path> ToHostPath(const WindowsPath& path) const;
+  // The same, with what StatHostFile says about the host path in status (left as it was
+  // on an error). The lookup's own look at the path answers that when it can, so that a
+  // reader of many files pays one stat for each.
+  Result<std::filesystem::path> ToHostPath(std::string_view path, HostFileStatus& status) const;
 
   // The Windows path of an absolute host path, through the drive whose folder holds it
   // most closely (the longest drive folder wins; Z:, the whole host, comes last on a
@@ -62,6 +69,11 @@ public:
   Result<WindowsPath> FromUserPath(std::string_view text) const;
 
 private:
+  // ToHostPath of a path on a drive; with status, the host path's status too when the
+  // lookup learnt it (nullopt otherwise).
+  Result<std::filesystem::path> MapBelowDrive(const WindowsPath& path,
+                                              std::optional<HostFileStatus>* status) const;
+
   std::filesystem::path dosDevices_;
   // The drives of an installation on disk, by letter; empty for a Wine prefix.
   std::vector<std::pair<char, std::filesystem::path>> fixedDrives_;

@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_io.h"
+#include "platform/file_io_linux.h"
 #include "platform/host_folder.h"
 
 namespace corvane::platform {
@@ -160,6 +162,25 @@ Result<fs::path> PathMapper::ToHostPath(std::string_view path) const {
 }
 
 Result<fs::path> PathMapper::ToHostPath(const WindowsPath& path) const {
+  return MapBelowDrive(path, nullptr);
+}
+
+Result<fs::path> PathMapper::ToHostPath(std::string_view path, HostFileStatus& status) const {
+  std::optional<HostFileStatus> found;
+  Result<fs::path> host = fs::path();
+  if (!path.empty() && path.front() == '/') {
+    host = ToHostPath(path);
+  } else {
+    Result<WindowsPath> windowsPath = WindowsPath::Parse(path);
+    if (!windowsPath) return windowsPath.error();
+    host = MapBelowDrive(*windowsPath, &found);
+  }
+  if (host) status = found ? *found : StatHostFile(host->native());
+  return host;
+}
+
+Result<fs::path> PathMapper::MapBelowDrive(const WindowsPath& path,
+                                           std::optional<HostFileStatus>* status) const {
   Result<fs::path> root = DriveRoot(path.Drive());
   if (!root) return root.error();
   if (path.IsRoot()) return std::move(root).value();
@@ -173,8 +194,16 @@ Result<fs::path> PathMapper::ToHostPath(const WindowsPath& path) const {
     return fs::path(std::move(host));
   };
 
-  // Paths are nearly always spelled as they are on disk: one lstat settles that.
+  // Paths are nearly always spelled as they are on disk: one lstat settles that. A
+  // caller who wants the file's status gets a stat instead, which follows links as the
+  // status does; a name that it does not find may still be a link that leads nowhere,
+  // which the lstat then finds. A trailing separator belongs to the path the status is
+  // of, so the caller looks at such a path again.
   struct stat info {};
+  if (status != nullptr && !path.EndsWithSeparator() && ::stat(exact.c_str(), &info) == 0) {
+    *status = StatusFromStat(info);
+    return finish(std::move(exact));
+  }
   if (::lstat(exact.c_str(), &info) == 0) return finish(std::move(exact));
 
   // Otherwise name by name: a name that is there as spelled costs one lstat, and only

@@ -349,6 +349,35 @@ TEST_F(ArchiverReuseTest, OtherReadersSkipTheChunkRecords) {
   }
 }
 
+// The stored data of a small entry follows its local header, whose extra field another
+// writer may make of any length, or leave out: each is copied from where its own header
+// says it starts, and an entry whose local header names another file is not copied.
+TEST_F(ArchiverReuseTest, SmallEntriesAreCopiedWhateverTheLengthOfTheirLocalExtraField) {
+  const size_t extraLengths[] = {0, 9, 120, 200, 1'500, 20'000};
+  std::vector<CraftedEntry> entries;
+  for (size_t i = 0; i < std::size(extraLengths); ++i) {
+    const std::string name = "Messages/" + std::to_string(i) + ".eml";
+    CraftedEntry entry = PlainEntry(name, files_.at(name), true);
+    if (extraLengths[i] > 0) {
+      entry.extra = ExtraField(0x7a7a, std::string(extraLengths[i] - 4, 'e'));
+    }
+    entries.push_back(std::move(entry));
+  }
+  CraftedEntry renamed = PlainEntry("Messages/7.eml", files_.at("Messages/7.eml"), true);
+  renamed.localName = "Messages/8.eml";
+  entries.push_back(renamed);
+  // The last entry's data ends right at the directory.
+  entries.push_back(PlainEntry("Messages/9.eml", files_.at("Messages/9.eml"), true));
+  ASSERT_TRUE(platform::WriteFileAtomic(Host("C:\\old.cvb"), CraftedZip(entries)).ok());
+
+  ASSERT_EQ(Backup("C:\\new.cvb", 5, "", "C:\\old.cvb"), SQX_OK);
+  const auto now = StoredEntries(Host("C:\\new.cvb"));
+  for (const CraftedEntry& entry : entries) {
+    EXPECT_EQ(now.at(entry.name) == entry.data, !entry.localName) << entry.name;
+  }
+  ExpectWhole("C:\\new.cvb", "");
+}
+
 TEST_F(ArchiverReuseTest, DamagedOrForeignEarlierArchiveSpreadsNothing) {
   ASSERT_EQ(Backup("C:\\old.cvb", 1, "", ""), SQX_OK);
   const fs::path old = Host("C:\\old.cvb");

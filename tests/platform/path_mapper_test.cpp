@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_io.h"
 #include "support/prefix_files.h"
 #include "support/temp_folder.h"
 
@@ -96,6 +97,43 @@ TEST_F(PathMapperTest, KeepsLinksAsTheyAre) {
   files_.MakeFolder("C:\\users\\bob");
   fs::create_symlink(documents, files_.HostPath("C:\\users\\bob\\Documents"));
   EXPECT_EQ(Host("C:\\users\\bob\\documents\\NOTE.TXT"), C("users/bob/Documents/note.txt"));
+}
+
+// A lookup that also tells what the path leads to maps every path as the plain lookup
+// does, and tells exactly what a stat of its own would: whether the name was found as
+// spelled, found in another case, leads nowhere through a link, or ends with a separator.
+TEST_F(PathMapperTest, TellsWhatAPathLeadsToAsAStatOfItsOwnWould) {
+  files_.WriteFile("C:\\mail\\Inbox.mbx", "twelve bytes");
+  files_.MakeFolder("C:\\mail\\Folders");
+  const auto link = [this](const char* target, const char* name) {
+    fs::create_symlink(files_.HostPath(target), files_.HostPath(name));
+  };
+  link("C:\\mail\\Inbox.mbx", "C:\\mail\\link");
+  link("C:\\mail\\gone", "C:\\mail\\dangling");
+  const char* const paths[] = {
+      "C:\\mail\\Inbox.mbx", "c:\\MAIL\\inbox.MBX", "C:\\mail\\Inbox.mbx\\",
+      "C:\\mail\\Folders",   "C:\\mail\\folders\\",  "C:\\mail\\link",
+      "C:\\mail\\dangling",  "C:\\mail\\absent",     "C:\\absent\\Inbox.mbx",
+      "C:\\",                  "/etc/../etc/hostname",
+  };
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    HostFileStatus status;
+    status.size = 99;
+    const Result<fs::path> host = paths_.ToHostPath(path, status);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(*host, Host(path));
+    const HostFileStatus own = StatHostFile(host->native());
+    EXPECT_EQ(status.kind, own.kind);
+    EXPECT_EQ(status.size, own.size);
+    if (own.kind != HostFileStatus::Kind::Missing) {
+      EXPECT_EQ(status.modified, own.modified);
+    }
+  }
+  HostFileStatus untouched;
+  untouched.size = 7;
+  EXPECT_FALSE(paths_.ToHostPath("Q:\\x", untouched));
+  EXPECT_EQ(untouched.size, 7u);
 }
 
 TEST_F(PathMapperTest, TakesHostPathsAsTheyStand) {

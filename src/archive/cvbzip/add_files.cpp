@@ -27,6 +27,7 @@
 #include "archive/cvbzip/volume_set.h"
 #include "archive/cvbzip/winzip_aes.h"
 #include "archive/cvbzip/zip_stream_writer.h"
+#include "platform/file_io.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -70,7 +71,7 @@ private:
 struct PlannedFile {
   std::string sourcePath;
   std::string storedName; // the entry's name, made from sourcePath on a worker
-  fs::path host;
+  std::string host; // as text, which each piece copies: a path would parse it every time
   bool regular = false;
   uint64_t size = 0;
   std::time_t modified = 0;
@@ -189,17 +190,15 @@ private:
     PlannedFile file;
     file.sourcePath = sourcePath;
     file.storedName = StoredNameForAdding(sourcePath);
-    file.host = paths_.ToHost(file.sourcePath);
-    std::error_code error;
     // Missing sources and folders are skipped: the program lists files that may have
-    // gone, and names every entry of a folder listing, sub-folders included.
-    const fs::file_status status =
-        file.host.empty() ? fs::file_status() : fs::status(file.host, error);
-    file.regular = fs::is_regular_file(status);
+    // gone, and names every entry of a folder listing, sub-folders included. The mapping
+    // of the path gives kind, size and time with the one look it takes at the file.
+    platform::HostFileStatus status;
+    file.host = paths_.ToHost(file.sourcePath, status).native();
+    file.regular = status.kind == platform::HostFileStatus::Kind::Regular;
     if (file.regular) {
-      file.size = fs::file_size(file.host, error);
-      if (error) file.size = 0;
-      file.modified = ModificationTime(file.host);
+      file.size = status.size;
+      file.modified = ModificationTime(status.modified);
       file.chunked = file.size > kWholeFileLimit;
     }
     file.allHanded = !file.regular;
@@ -220,16 +219,9 @@ private:
     return file;
   }
 
-  std::time_t ModificationTime(const fs::path& host) const {
-    if (options_.keepTimes == 1) {
-      std::error_code error;
-      const auto written = fs::last_write_time(host, error);
-      if (!error) {
-        const auto system = std::chrono::file_clock::to_sys(written);
-        return std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
-      }
-    }
+  // The time an entry carries: the file's own, or the time of the backup.
+  std::time_t ModificationTime(std::chrono::system_clock::time_point written) const {
+    if (options_.keepTimes == 1) return std::chrono::system_clock::to_time_t(written);
     return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   }
 

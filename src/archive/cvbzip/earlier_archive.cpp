@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -29,6 +30,9 @@ uint64_t LargestStoredSize(uint64_t size) {
 }
 
 constexpr uint16_t kMethodStoreCode = 0;
+// The room left for a local header's extra field when it is read together with the
+// entry's data: the writer's own take a few dozen bytes, other writers' rarely more.
+constexpr size_t kLocalExtraGuess = 128;
 constexpr size_t kPreambleSize = kAesSaltSize + kAesCheckSize;
 
 struct FileClose {
@@ -193,7 +197,7 @@ const DirectoryEntry* EarlierArchive::LargeCandidate(uint64_t size, bool encrypt
 }
 
 int EarlierArchive::ProveLarge(const DirectoryEntry& entry, const std::string& password,
-                               const fs::path& host, uint64_t size, const ByteProgress& progress,
+                               const std::string& host, uint64_t size, const ByteProgress& progress,
                                bool& proven, uint32_t& fileCrc) const {
   proven = false;
   fileCrc = 0;
@@ -285,34 +289,63 @@ EarlierArchive::ChunkedCandidate(uint64_t size, bool encrypted, std::string_view
   return source;
 }
 
-EntryReuser::EntryReuser(const EarlierArchive& archive) : archive_(archive) {
-  file_ = std::fopen(archive.Path().c_str(), "rb");
-  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
-}
+EntryReuser::EntryReuser(const EarlierArchive& archive)
+    : archive_(archive), file_(platform::ReadOnlyFile::Open(archive.Path().native())) {}
 
 EntryReuser::~EntryReuser() {
-  if (file_ != nullptr) std::fclose(file_);
   if (decompressor_ != nullptr) libdeflate_free_decompressor(decompressor_);
 }
 
 bool EntryReuser::ProvenStoredData(const DirectoryEntry& entry, const std::string& password,
                                    const unsigned char* content, size_t size,
-                                   std::vector<unsigned char>& stored) {
-  if (file_ == nullptr || entry.size != size || size == 0) return false;
+                                   uint32_t contentCrc, std::vector<unsigned char>& stored) {
+  const bool proven = ProveStoredData(entry, password, content, size, contentCrc, stored);
+  // Small files are many and their buffers are kept for the next; a large one's are not.
+  for (std::vector<unsigned char>* buffer : {&read_, &inflated_, &work_}) {
+    if (buffer->capacity() > kChunkSize) std::vector<unsigned char>().swap(*buffer);
+  }
+  return proven;
+}
+
+bool EntryReuser::ProveStoredData(const DirectoryEntry& entry, const std::string& password,
+                                  const unsigned char* content, size_t size,
+                                  uint32_t contentCrc, std::vector<unsigned char>& stored) {
+  if (!file_ || entry.size != size || size == 0) return false;
   if (entry.encrypted && password.empty()) return false;
-  const std::optional<uint64_t> offset = EntryDataOffset(file_, 0, archive_.Directory(), entry);
-  if (!offset) return false;
+  // The local header, its name and extra field and the stored data are read at once: the
+  // extra field's length is guessed, and only a longer one takes a second read, for the
+  // rest of the data. The header is checked exactly as a header read on its own would be.
+  const ZipDirectory& directory = archive_.Directory();
+  if (entry.headerOffset >= directory.directoryOffset) return false;
+  const uint64_t room = directory.directoryOffset - entry.headerOffset;
   const size_t storedSize = static_cast<size_t>(entry.compressedSize);
-  stored.resize(storedSize);
-  if (!ReadAt(file_, *offset, stored.data(), storedSize)) return false;
+  const size_t nameEnd = kLocalHeaderSize + entry.rawName.size();
+  if (room < nameEnd) return false;
+  const size_t span =
+      static_cast<size_t>(std::min<uint64_t>(room, nameEnd + kLocalExtraGuess + storedSize));
+  if (read_.size() < span) read_.resize(span);
+  if (!file_->ReadAt(entry.headerOffset, read_.data(), span)) return false;
+  const std::optional<uint64_t> offset = DataOffsetFrom(read_.data(), span, directory, entry);
+  if (!offset) return false;
+  // Where the data starts among the bytes read, and ends; DataOffsetFrom saw to it that it
+  // ends before the directory.
+  const size_t dataStart = static_cast<size_t>(*offset - entry.headerOffset);
+  const size_t dataEnd = dataStart + storedSize;
+  if (dataEnd > span) {
+    if (read_.size() < dataEnd) read_.resize(dataEnd);
+    if (!file_->ReadAt(entry.headerOffset + span, read_.data() + span, dataEnd - span)) {
+      return false;
+    }
+  }
+  const unsigned char* const storedData = read_.data() + dataStart;
 
   // The bytes checked are the very bytes copied: the stored data is read once, and
   // decrypted (when it is encrypted) in a copy of its own.
-  const unsigned char* data = stored.data();
+  const unsigned char* data = storedData;
   size_t dataSize = storedSize;
   if (entry.encrypted) {
     if (storedSize < kAesOverhead) return false;
-    work_.assign(stored.begin(), stored.end());
+    work_.assign(storedData, storedData + storedSize);
     EntryDecryptor decryptor(password, work_.data());
     // Another password: the entry is encrypted anew, with a salt of its own.
     if (!decryptor.PasswordMatches()) return false;
@@ -329,20 +362,22 @@ bool EntryReuser::ProvenStoredData(const DirectoryEntry& entry, const std::strin
       decompressor_ = libdeflate_alloc_decompressor();
       if (decompressor_ == nullptr) return false;
     }
-    std::vector<unsigned char> inflated(size);
+    if (inflated_.size() < size) inflated_.resize(size);
     size_t consumed = 0;
     size_t produced = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor_, data, dataSize, inflated.data(), size, &consumed, &produced);
+        decompressor_, data, dataSize, inflated_.data(), size, &consumed, &produced);
     // Bytes after the end of the stream would be copied too: such an entry is not used.
     if (result != LIBDEFLATE_SUCCESS || consumed != dataSize || produced != size ||
-        std::memcmp(inflated.data(), content, size) != 0) {
+        std::memcmp(inflated_.data(), content, size) != 0) {
       return false;
     }
   }
   // The record's own CRC must hold as well, so that the entry copied reads back whole in
-  // any reader.
-  return !entry.checkCrc || libdeflate_crc32(0, content, size) == entry.crc;
+  // any reader. content is what was compared, so its CRC is the caller's.
+  if (entry.checkCrc && contentCrc != entry.crc) return false;
+  stored.assign(storedData, storedData + storedSize);
+  return true;
 }
 
 } // namespace corvane::cvbzip
@@ -350,14 +385,14 @@ bool EntryReuser::ProvenStoredData(const DirectoryEntry& entry, const std::strin
 namespace corvane::cvbzip {
 
 bool EntryReuser::ReadArchive(uint64_t offset, unsigned char* out, size_t size) {
-  return ReadAt(file_, offset, out, size);
+  return file_ && file_->ReadAt(offset, out, size);
 }
 
 bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
                               size_t size, uint32_t rawCrc, bool last,
-                              std::vector<unsigned char>& deflate, uint32_t& storedCrc) {
-  storedCrc = 0;
-  if (file_ == nullptr || size == 0) return false;
+                              std::vector<unsigned char>& deflate, uint32_t* storedCrc) {
+  if (storedCrc != nullptr) *storedCrc = 0;
+  if (!file_ || size == 0) return false;
   const uint64_t fileSize = index * kChunkSize + size;
   if (!source.Covers(index, last ? fileSize : source.entry->size, last)) return false;
   if (!source.crcs.empty() && source.crcs[index] != rawCrc) return false;
@@ -366,7 +401,7 @@ bool EntryReuser::ProvenChunk(const ChunkSource& source, size_t index, const uns
   if (!ReadArchive(source.dataOffset + source.starts[index], deflate.data(), length)) {
     return false;
   }
-  storedCrc = libdeflate_crc32(0, deflate.data(), length);
+  if (storedCrc != nullptr) *storedCrc = libdeflate_crc32(0, deflate.data(), length);
   if (source.keys) source.keys->DecryptAt(source.starts[index], deflate.data(), length);
   size_t input = length;
   if (!last) {
@@ -398,7 +433,7 @@ bool EntryReuser::Authenticate(const ChunkSource& source, const std::atomic<bool
                                bool& authentic) {
   storedCrc = 0;
   authentic = false;
-  if (file_ == nullptr || !source.keys || source.dataOffset < kPreambleSize) return false;
+  if (!file_ || !source.keys || source.dataOffset < kPreambleSize) return false;
   const uint64_t begin = source.dataOffset - kPreambleSize;
   const uint64_t total = source.entry->compressedSize;
   if (total < kAesOverhead) return false;

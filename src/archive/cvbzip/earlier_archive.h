@@ -16,16 +16,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "archive/cvbzip/zip_directory.h"
+#include "platform/file_io.h"
 
 struct libdeflate_decompressor;
 
@@ -77,7 +78,7 @@ public:
   // entry does not hold the file, or progress's code.
   using ByteProgress = std::function<int(uint64_t done)>;
   int ProveLarge(const DirectoryEntry& entry, const std::string& password,
-                 const std::filesystem::path& host, uint64_t size, const ByteProgress& progress,
+                 const std::string& host, uint64_t size, const ByteProgress& progress,
                  bool& proven, uint32_t& fileCrc) const;
   // The entry's stored bytes in slices to sink, and their CRC-32 in storedCrc, so that two
   // reads of them can be compared. A result code (sink's, or one of reading).
@@ -116,21 +117,22 @@ public:
   EntryReuser& operator=(const EntryReuser&) = delete;
   ~EntryReuser();
 
-  // True when the stored data of entry, read into stored, is proven to stand for the
-  // size bytes of content (decrypted with password when the entry is encrypted). On false,
-  // stored holds nothing of use.
+  // True when the stored data of entry, then copied into stored, is proven to stand for
+  // the size bytes of content (decrypted with password when the entry is encrypted), whose
+  // CRC-32 the caller gives in contentCrc. On false, stored is left as it was.
   bool ProvenStoredData(const DirectoryEntry& entry, const std::string& password,
-                        const unsigned char* content, size_t size,
+                        const unsigned char* content, size_t size, uint32_t contentCrc,
                         std::vector<unsigned char>& stored);
 
   // True when chunk index of source's entry stands for the size file bytes at raw
   // (its CRC matches the record, when there is one; its stored bytes are read once,
   // decrypted when encrypted, inflated on their own and compared byte for byte). On true,
   // deflate holds the chunk's deflate data (decrypted), ready to be joined to others.
-  // storedCrc gets the CRC-32 of the chunk's stored bytes as read (before decryption).
+  // storedCrc, unless null, gets the CRC-32 of the chunk's stored bytes as read (before
+  // decryption).
   bool ProvenChunk(const ChunkSource& source, size_t index, const unsigned char* raw,
                    size_t size, uint32_t rawCrc, bool last, std::vector<unsigned char>& deflate,
-                   uint32_t& storedCrc);
+                   uint32_t* storedCrc);
   // The stored bytes of source's encrypted entry but its authentication code: their
   // CRC-32 in storedCrc and the code they should carry in code. Returns false when they
   // cannot be read (or stop is set); authentic tells whether the stored code is that code.
@@ -140,10 +142,18 @@ public:
   bool ReadArchive(uint64_t offset, unsigned char* out, size_t size);
 
 private:
+  bool ProveStoredData(const DirectoryEntry& entry, const std::string& password,
+                       const unsigned char* content, size_t size, uint32_t contentCrc,
+                       std::vector<unsigned char>& stored);
+
   const EarlierArchive& archive_;
-  std::FILE* file_ = nullptr;
+  std::optional<platform::ReadOnlyFile> file_;
   libdeflate_decompressor* decompressor_ = nullptr;
   std::vector<unsigned char> work_;
+  // A small entry's local header and stored data as read, and its data inflated; kept
+  // from one entry to the next, and grown only, since the next file needs the same.
+  std::vector<unsigned char> read_;
+  std::vector<unsigned char> inflated_;
 };
 
 } // namespace corvane::cvbzip

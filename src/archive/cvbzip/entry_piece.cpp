@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "archive/cvbzip/cvbzip.h"
 #include "archive/cvbzip/earlier_archive.h"
 #include "archive/cvbzip/winzip_aes.h"
+#include "platform/file_io.h"
 
 namespace corvane::cvbzip {
 namespace {
@@ -83,16 +83,11 @@ bool MakeContinuable(std::vector<unsigned char>& stream, std::vector<unsigned ch
   return true;
 }
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
-
-// Reads exactly size bytes from offset: a file that grows is stored as it was when it was
-// listed, one that shrinks cannot be stored whole.
-bool ReadAt(std::FILE* file, uint64_t offset, unsigned char* out, size_t size) {
-  if (offset > 0 && std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, size, file) == size;
+// Makes buffer hold at least size bytes. It never shrinks here: growing a vector again
+// to a size it had before fills the new part with zeros, which for buffers read into again
+// and again is work thrown away.
+void EnsureSize(std::vector<unsigned char>& buffer, size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
 }
 
 } // namespace
@@ -133,11 +128,12 @@ void PieceWorker::Run(Piece& piece) {
     // Read into the worker's own buffer: a verdict holds no bytes while it waits.
     piece.code = SQX_OK;
     piece.proven = false;
+    // A file that grew is read as it was listed; one that shrank proves nothing.
     std::vector<unsigned char>& raw = buffer_;
-    raw.resize(static_cast<size_t>(piece.length));
-    File file(std::fopen(piece.host.c_str(), "rb"));
-    if (!file || !ReadAt(file.get(), piece.offset, raw.data(), raw.size())) return;
-    piece.rawCrc = libdeflate_crc32(0, raw.data(), raw.size());
+    const size_t length = static_cast<size_t>(piece.length);
+    EnsureSize(raw, length);
+    if (!platform::ReadFileRange(piece.host, piece.offset, raw.data(), length)) return;
+    piece.rawCrc = libdeflate_crc32(0, raw.data(), length);
     piece.proven = ReuseChunk(piece, raw.data(), spare_);
     piece.chunkReused = false;
     if (raw.capacity() > kChunkSize) std::vector<unsigned char>().swap(raw);
@@ -156,9 +152,11 @@ bool PieceWorker::ReuseChunk(Piece& piece, const unsigned char* raw,
                              std::vector<unsigned char>& deflate) {
   if (!piece.source || earlier_ == nullptr) return false;
   const size_t index = static_cast<size_t>(piece.offset / kChunkSize);
+  // Only a verdict needs the CRC of the stored bytes, for the copy that may follow it.
   piece.chunkReused =
       Reuser().ProvenChunk(*piece.source, index, raw, static_cast<size_t>(piece.length),
-                           piece.rawCrc, piece.last, deflate, piece.storedCrc);
+                           piece.rawCrc, piece.last, deflate,
+                           piece.verdictOnly ? &piece.storedCrc : nullptr);
   if (!piece.chunkReused) deflate.clear();
   return piece.chunkReused;
 }
@@ -183,18 +181,20 @@ void PieceWorker::CopyStored(Piece& piece) {
 
 int PieceWorker::ReadWhole(Piece& piece) {
   const size_t size = static_cast<size_t>(piece.length);
-  std::vector<unsigned char>& input = buffer_;
-  input.resize(size);
-  if (size > 0) {
-    File file(std::fopen(piece.host.c_str(), "rb"));
-    if (!file || !ReadAt(file.get(), 0, input.data(), size)) return SQX_ERROR_SOURCE_UNREADABLE;
+  std::vector<unsigned char>& buffer = buffer_;
+  EnsureSize(buffer, size);
+  const unsigned char* input = buffer.data();
+  // Exactly the size listed: a file that grew is stored as it was when it was listed, one
+  // that shrank cannot be stored whole.
+  if (size > 0 && !platform::ReadFileRange(piece.host, 0, buffer.data(), size)) {
+    return SQX_ERROR_SOURCE_UNREADABLE;
   }
   piece.encrypted = !password_.empty() && size > 0;
   const bool wantCrc = size > 0 && (!piece.encrypted || earlier_ != nullptr);
-  const uint32_t crc = wantCrc ? libdeflate_crc32(0, input.data(), size) : 0;
+  const uint32_t crc = wantCrc ? libdeflate_crc32(0, input, size) : 0;
   if (!piece.encrypted) piece.crc = crc;
-  if (earlier_ != nullptr && size > 0 && Reuse(piece, input, crc)) {
-    if (input.capacity() > kChunkSize) std::vector<unsigned char>().swap(input);
+  if (earlier_ != nullptr && size > 0 && Reuse(piece, input, size, crc)) {
+    if (buffer.capacity() > kChunkSize) std::vector<unsigned char>().swap(buffer);
     return SQX_OK;
   }
 
@@ -204,12 +204,12 @@ int PieceWorker::ReadWhole(Piece& piece) {
   piece.data.resize(start + size + (piece.encrypted ? kAesCodeSize : 0));
   size_t stored = 0;
   if (compression_ > 0 && size > 1) {
-    stored = libdeflate_deflate_compress(compressor_, input.data(), size, piece.data.data() + start,
+    stored = libdeflate_deflate_compress(compressor_, input, size, piece.data.data() + start,
                                          size - 1);
   }
   piece.deflated = stored > 0;
   if (!piece.deflated) {
-    if (size > 0) std::memcpy(piece.data.data() + start, input.data(), size);
+    if (size > 0) std::memcpy(piece.data.data() + start, input, size);
     stored = size;
   }
   if (piece.encrypted) {
@@ -222,15 +222,15 @@ int PieceWorker::ReadWhole(Piece& piece) {
   }
   piece.data.resize(start + stored);
   // Small files are many; their read buffer is kept for the next, a large one is not.
-  if (input.capacity() > kChunkSize) std::vector<unsigned char>().swap(input);
+  if (buffer.capacity() > kChunkSize) std::vector<unsigned char>().swap(buffer);
   return SQX_OK;
 }
 
-bool PieceWorker::Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc) {
+bool PieceWorker::Reuse(Piece& piece, const unsigned char* input, size_t size, uint32_t crc) {
   Reuser();
   for (const DirectoryEntry* entry :
-       earlier_->Candidates(input.size(), crc, piece.encrypted, piece.fileName)) {
-    if (reuser_->ProvenStoredData(*entry, password_, input.data(), input.size(), piece.data)) {
+       earlier_->Candidates(size, crc, piece.encrypted, piece.fileName)) {
+    if (reuser_->ProvenStoredData(*entry, password_, input, size, crc, piece.data)) {
       piece.deflated = entry->method == kDeflateMethod;
       piece.reused = true;
       return true;
@@ -261,9 +261,9 @@ void PieceWorker::Prove(Piece& piece) {
 }
 
 int PieceWorker::ReadChunk(Piece& piece) {
-  File file(std::fopen(piece.host.c_str(), "rb"));
   piece.raw.resize(static_cast<size_t>(piece.length));
-  if (!file || !ReadAt(file.get(), piece.offset, piece.raw.data(), piece.raw.size())) {
+  // A file that shrank since it was listed cannot be stored as listed.
+  if (!platform::ReadFileRange(piece.host, piece.offset, piece.raw.data(), piece.raw.size())) {
     return SQX_ERROR_SOURCE_UNREADABLE;
   }
   return SQX_OK;

@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,8 +35,9 @@ inline constexpr uint64_t kWholeFileLimit = 4 << 20;
 inline constexpr uint64_t kChunkSize = 1 << 20;
 
 struct Piece {
-  // What to read: length bytes from offset of the file.
-  std::filesystem::path host;
+  // What to read: length bytes from offset of the file. The host path is kept as its
+  // text: a path object would parse its components on every copy, once per piece.
+  std::string host;
   uint64_t offset = 0;
   uint64_t length = 0;
   bool whole = true; // the entire file
@@ -116,7 +116,7 @@ public:
 private:
   int ReadWhole(Piece& piece);
   int ReadChunk(Piece& piece);
-  bool Reuse(Piece& piece, const std::vector<unsigned char>& input, uint32_t crc);
+  bool Reuse(Piece& piece, const unsigned char* input, size_t size, uint32_t crc);
   void Prove(Piece& piece);
   void CopyStored(Piece& piece);
   bool ReuseChunk(Piece& piece, const unsigned char* raw, std::vector<unsigned char>& deflate);
@@ -126,6 +126,7 @@ private:
   std::string password_;
   libdeflate_compressor* compressor_ = nullptr;
   std::vector<unsigned char> sink_;
+  // The bytes of whole files read, as large as the largest yet (see ReadWhole).
   std::vector<unsigned char> buffer_;
   std::vector<unsigned char> spare_;
   const EarlierArchive* earlier_;

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "archive/cvbzip/folded_name.h"
 #include "platform/code_page.h"
+#include "platform/file_io.h"
 #include "platform/text.h"
 #include "platform/wildcard.h"
 
@@ -185,8 +187,16 @@ int CallbackChannel::EntryFailed(std::string_view entryName, int code, std::stri
 }
 
 std::filesystem::path HostPaths::ToHost(std::string_view windowsPath) const {
+  // Moved out rather than copied: a path's copy builds its list of components anew.
   auto host = mapper_.ToHostPath(windowsPath);
-  return host ? *host : std::filesystem::path();
+  return host ? std::move(host).value() : std::filesystem::path();
+}
+
+std::filesystem::path HostPaths::ToHost(std::string_view windowsPath,
+                                        platform::HostFileStatus& status) const {
+  status = platform::HostFileStatus();
+  auto host = mapper_.ToHostPath(windowsPath, status);
+  return host ? std::move(host).value() : std::filesystem::path();
 }
 
 unsigned HostPaths::NameCodePage() const {

@@ -74,6 +74,10 @@ public:
 
   // An empty path when the path cannot be mapped (no such drive, not a Windows path).
   std::filesystem::path ToHost(std::string_view windowsPath) const;
+  // The same, with what the file at the host path is in status (Missing when the path
+  // cannot be mapped), for one stat where the mapping and a stat of its own took two.
+  std::filesystem::path ToHost(std::string_view windowsPath,
+                               platform::HostFileStatus& status) const;
   // True when the path names a drive whose folder is not there. Folders made below an
   // unplugged disk's mount point would hide under the disk once it is mounted again.
   bool DriveMissing(std::string_view windowsPath) const;
