@@ -52,24 +52,36 @@ public:
   }
 
   void Submit(std::shared_ptr<Job> job) {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(job));
+      wake = sleeping_ > 0;
     }
-    queued_.notify_one();
+    if (wake) queued_.notify_one();
   }
 
-  // Submits several jobs at once, in order: one wake of the workers for all of them
-  // rather than one for each, which a worker that sleeps between short jobs would take.
+  // Submits several jobs at once, in order, and wakes as many sleeping workers as there
+  // are jobs: waking a thread is a system call, and waking them all for one job (the
+  // writer hands over one now and then) cost the calling thread more than the job.
   void SubmitAll(std::vector<std::shared_ptr<Job>>& jobs) {
     if (jobs.empty()) return;
+    size_t wake = 0;
+    bool all = false;
     {
       std::lock_guard lock(mutex_);
       for (std::shared_ptr<Job>& job : jobs)
         queue_.push_back(std::move(job));
+      wake = std::min(jobs.size(), sleeping_);
+      all = wake == sleeping_;
     }
     jobs.clear();
-    queued_.notify_all();
+    if (all) {
+      if (wake > 0) queued_.notify_all();
+      return;
+    }
+    for (size_t i = 0; i < wake; ++i)
+      queued_.notify_one();
   }
 
   // Whether job, submitted earlier, is done, without waiting.
@@ -98,7 +110,9 @@ private:
       std::shared_ptr<Job> job;
       {
         std::unique_lock lock(mutex_);
+        ++sleeping_;
         queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --sleeping_;
         if (stopping_) return;
         job = std::move(queue_.front());
         queue_.pop_front();
@@ -120,6 +134,7 @@ private:
   std::condition_variable finished_; // signalled only for the job the calling thread awaits
   const Job* awaited_ = nullptr;
   std::deque<std::shared_ptr<Job>> queue_;
+  size_t sleeping_ = 0; // workers waiting for a job (or about to)
   bool stopping_ = false;
   // Last, so that the threads are made once everything they use is there.
   std::vector<std::thread> threads_;
