@@ -1,5 +1,6 @@
 #include "archive/cvbzip/write_behind.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,12 +11,18 @@
 namespace corvane::cvbzip {
 namespace {
 
-// Buffers of 1 MiB: the kernel takes large writes that start on a page fastest (a write
-// that starts elsewhere costs it several times as much per page), and a small archive's
-// first bytes still reach the file early. Eight of them let the
-// writing thread fall behind by a few of the writer's pieces without stopping it.
+// Buffers of 1 MiB, so that a small archive's first bytes still reach the file early. Eight
+// of them let the writing thread fall behind by a few of the writer's pieces without
+// stopping it.
 constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kBuffers = 8;
+// Each buffer goes to the file in writes of this size, every one starting on a page: the
+// kernel takes such writes fastest (one that starts elsewhere costs it several times as
+// much per page). Not in one write of the whole buffer: the page cache then takes memory
+// in blocks of that size, which on a virtual machine that gives free memory back to its
+// host are the ones given back, and filling them anew made a large archive's writing ten
+// times as slow.
+constexpr size_t kWriteSize = 128 << 10;
 // The bytes written are handed to the disk every so many, so that the sync before the
 // archive is put in place waits for the last of them only.
 constexpr uint64_t kWriteBackStep = 16 << 20;
@@ -94,9 +101,12 @@ void WriteBehind::Run() {
     lock.unlock();
     int failure = 0;
     if (!skip) {
-      if (const int error = platform::WriteStraightToFile(file_, buffer.data(), buffer.size());
-          error != 0) {
-        failure = CodeFromErrno(error, SQX_ERROR_IO);
+      for (size_t at = 0; at < buffer.size() && failure == 0; at += kWriteSize) {
+        const size_t part = std::min(kWriteSize, buffer.size() - at);
+        if (const int error = platform::WriteStraightToFile(file_, buffer.data() + at, part);
+            error != 0) {
+          failure = CodeFromErrno(error, SQX_ERROR_IO);
+        }
       }
     }
     written_ += buffer.size();
