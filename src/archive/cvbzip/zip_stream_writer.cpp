@@ -24,9 +24,8 @@ public:
   explicit Bytes(std::vector<unsigned char>& bytes) : bytes_(bytes) {}
   void U8(unsigned value) { bytes_.push_back(static_cast<unsigned char>(value)); }
   void U16(unsigned value) {
-    const unsigned char two[] = {static_cast<unsigned char>(value & 0xff),
-                                 static_cast<unsigned char>((value >> 8) & 0xff)};
-    bytes_.insert(bytes_.end(), two, two + 2);
+    U8(value & 0xff);
+    U8((value >> 8) & 0xff);
   }
   void U32(uint32_t value) {
     U16(value & 0xffff);
