@@ -117,6 +117,14 @@ int ArchiveSession::NextFileToAdd(SqxCallbackInfo& info) {
 int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
   ++currentRow_;
   ++restoreFilesDone_;
+  // The entry before this one is done; this one counts as the files do, unless it turns
+  // out to have no row below.
+  if (entryCounted_) restoreBytesDone_ += entryBytes_;
+  entryCounted_ = true;
+  entryBytes_ = info.entrySizeGiven == 1 ? (static_cast<uint64_t>(info.entrySize[1]) << 32) |
+                                               info.entrySize[0]
+                                         : 0;
+  entrySizesGiven_ = entrySizesGiven_ || info.entrySizeGiven == 1;
   const std::string entryName = FieldText(info.fileName);
   const FileRow* row = RowForEntry(entryName);
   // A library that gives no name comes to the rows in their order.
@@ -131,6 +139,7 @@ int ArchiveSession::NextFileToExtract(SqxCallbackInfo& info) {
     // below the work folder, under its stored name.
     --currentRow_;
     --restoreFilesDone_;
+    entryCounted_ = false;
     return SQX_ANSWER_CONTINUE;
   }
   // The library proposes the work folder, a backslash and the entry's name (with or
@@ -202,7 +211,12 @@ int ArchiveSession::Progress(const SqxCallbackInfo& info) {
                                      Group(currentGroup_).label);
   } catch (...) {
   }
-  ReportFigures(currentFile_, static_cast<uint64_t>(currentBytes));
+  // A restore's rows have no sizes; the entry being extracted has, for the figures.
+  const double figureBytes =
+      restoreFileCount_ > 0
+          ? static_cast<double>(RoundHalfEven(static_cast<double>(entryBytes_) * percent / 100.0))
+          : currentBytes;
+  ReportFigures(currentFile_, static_cast<uint64_t>(figureBytes));
   ProcessPendingMessages();
   return SQX_ANSWER_CONTINUE;
 }
@@ -219,6 +233,13 @@ void ArchiveSession::ReportFigures(std::string currentFile, uint64_t currentByte
     figures.filesTotal = static_cast<uint64_t>(restoreFileCount_);
     figures.filesDone =
         static_cast<uint64_t>(std::clamp<int64_t>(restoreFilesDone_ - 1, 0, restoreFileCount_));
+    if (entrySizesGiven_ && restoreBytesTotal_ > 0) {
+      // An entry extracted twice, or one the listing did not count, must not show more
+      // done than the whole.
+      figures.bytesTotal = restoreBytesTotal_;
+      figures.bytesDone = std::min(restoreBytesDone_ + (entryCounted_ ? currentBytes : 0),
+                                   restoreBytesTotal_);
+    }
   } else {
     figures.filesTotal = rows_.size();
     figures.filesDone = static_cast<uint64_t>(

@@ -253,6 +253,7 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
                             &ArchiveCallback, this);
   }
   archiveListing_ = entries.Names();
+  listedBytes_ = info.unpackedSize > 0 ? static_cast<uint64_t>(info.unpackedSize) : 0;
   foldedListing_.clear();
   foldedListing_.reserve(archiveListing_.size());
   for (const std::string& name : archiveListing_)
@@ -307,6 +308,7 @@ std::vector<DamagedEntry> ArchiveSession::TestArchive(std::string_view archivePa
       HandleResult(listed);
       return {};
     }
+    listedBytes_ = info.unpackedSize > 0 ? static_cast<uint64_t>(info.unpackedSize) : 0;
     SetRestoreFileCount(info.entryCount);
   }
   LibraryFileList everything(calls_);
@@ -410,6 +412,11 @@ void ArchiveSession::SetRestoreFileCount(int64_t count) {
   restoreFilesDone_ = 0;
   restoreFileCount_ = count;
   bytesTotal_ = 0;
+  restoreBytesTotal_ = listedBytes_;
+  restoreBytesDone_ = 0;
+  entryBytes_ = 0;
+  entryCounted_ = false;
+  entrySizesGiven_ = false;
   perFileFactor_ = count == 0 ? 100.0 : 100.0 / static_cast<double>(count);
 }
 

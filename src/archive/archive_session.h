@@ -263,6 +263,15 @@ private:
   // being written, the entries of the archive being restored.
   uint64_t bytesTotal_ = 0;
   int64_t restoreFileCount_ = 0;
+  // A restore's bytes, across its extractions: the sum of the sizes of the entries the
+  // last listing named, and of those extracted before the current one, whose size the
+  // library gave. The figures count bytes once the library gives sizes, files before.
+  uint64_t listedBytes_ = 0;
+  uint64_t restoreBytesTotal_ = 0;
+  uint64_t restoreBytesDone_ = 0;
+  uint64_t entryBytes_ = 0;
+  bool entryCounted_ = false;
+  bool entrySizesGiven_ = false;
   // The file the figures name, kept for the progress steps within it.
   std::string currentFile_;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/progress.h"
 #include "clients/client_codes.h"
 #include "shell/backup_job.h"
 #include "shell/program_fixture.h"
@@ -92,6 +93,52 @@ TEST_F(RestoreJobTest, DirectRestoreWaitsForWineAndWritesNothingWhileItStays) {
   EXPECT_EQ(restored.state, OutcomeState::kSucceeded) << restored.statusLine;
   EXPECT_EQ(restored.statusLine, "Restore successfully completed.");
   EXPECT_EQ(FilesBelow(prefix_.HostPath(ThunderbirdFolder())), testing::ThunderbirdFiles());
+}
+
+// What a restore shows beside its bar, as a terminal line reads it.
+class BytesSeen : public archive::ArchiveProgress {
+public:
+  void SetProgressFigures(const archive::ProgressFigures& figures) override {
+    seen_.push_back(figures);
+  }
+  const std::vector<archive::ProgressFigures>& Seen() const { return seen_; }
+
+private:
+  std::vector<archive::ProgressFigures> seen_;
+};
+
+// A restore counts bytes, as a backup does: the library names each entry's size as it
+// comes, and the listing gave their sum.
+TEST_F(RestoreJobTest, ARestoreCountsTheBytesOfItsEntriesUpToTheirSum) {
+  BackUp("");
+  ProgramContext& context = Context();
+  const ArchiveForRestore contents = ReadArchiveForRestore(context, kArchive);
+  archive::BackupSelection selection = RestoreSelectionOf(contents, kArchive);
+  selection.TargetFolder = "C:\\Restored\\";
+  prefix_.MakeFolder("C:\\Restored");
+  BytesSeen seen;
+  context.Session().SetProgress(&seen);
+  const JobOutcome outcome =
+      RunRestoreJob(context, selection, RestoreTarget::kFolder, contents.itemsNotPlaced);
+  context.Session().SetProgress(nullptr);
+  ASSERT_EQ(outcome.state, OutcomeState::kSucceeded) << outcome.statusLine;
+  ASSERT_FALSE(seen.Seen().empty());
+  uint64_t files = 0;
+  for (const auto& [name, bytes] : testing::ThunderbirdFiles()) {
+    (void)name;
+    files += bytes.size();
+  }
+  // Bytes only grow, never past the whole, and every file restored is counted.
+  uint64_t before = 0;
+  for (const archive::ProgressFigures& figures : seen.Seen()) {
+    if (figures.bytesTotal == 0) continue;
+    EXPECT_GE(figures.bytesDone, before) << figures.currentFile;
+    EXPECT_LE(figures.bytesDone, figures.bytesTotal) << figures.currentFile;
+    before = figures.bytesDone;
+  }
+  const archive::ProgressFigures& last = seen.Seen().back();
+  EXPECT_GE(last.bytesTotal, files);
+  EXPECT_GE(last.bytesDone, files);
 }
 
 } // namespace

@@ -143,12 +143,14 @@ TEST_F(ProgressDialogsTest, RestoreShowsItsProgressThenTheOutcome) {
         EXPECT_EQ(TextOf(dialog, "Button1"), Text("Message8"));
         EXPECT_EQ(BarOf(dialog), 100);
         EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("Memo1")->isHidden());
-        // A restore knows its entries, not their bytes: it counts the files it wrote
-        // against the archive's entries, of which the manifest was read before the count.
+        // A restore counts the bytes of the entries it wrote, and the files, against the
+        // archive's entries, of which the manifest was read before the count.
         const std::size_t entries = context.Session().ArchiveListing().size();
-        EXPECT_EQ(dialog.Details().DoneText(),
-                  QString::fromStdString(Text("MessageProgressFilesOf"))
-                      .arg(QString::number(entries - 1), QString::number(entries)));
+        const QString files = QString::fromStdString(Text("MessageProgressFilesOf"))
+                                  .arg(QString::number(entries - 1), QString::number(entries));
+        const QString done = dialog.Details().DoneText();
+        EXPECT_TRUE(done.endsWith(" (" + files + ")")) << done.toStdString();
+        EXPECT_TRUE(done.contains("KiB")) << done.toStdString();
         EXPECT_FALSE(dialog.Details().FileText().isEmpty());
         Button(dialog, "Button1").click();
       });

@@ -233,7 +233,12 @@ typedef struct SqxCallbackInfo {
      volume request: the path of the volume wanted; password request: the callback writes
      the password here */
   char outputPath[272];
-  int32_t reserved1[4];
+  /* 548: next file to extract or test: 1 when entrySize holds the entry's size, 0 from a
+     library that does not say it */
+  int32_t entrySizeGiven;
+  /* 552: the entry's size in bytes, its low 32 bits first */
+  uint32_t entrySize[2];
+  int32_t reserved1;
   int32_t volumeKind; /* 564: SQX_VOLUME_READ or SQX_VOLUME_WRITE */
   int32_t reserved2;
   int32_t notification; /* 572: SQX_NOTIFY_* */
@@ -265,6 +270,8 @@ CVBZIP_STATIC_ASSERT(sizeof(SqxArchiveInfo) == 360, "archive information is 360 
 CVBZIP_STATIC_ASSERT(sizeof(SqxCallbackInfo) == 584, "callback record is 584 bytes");
 CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, fileName) == 4, "offset 4");
 CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, outputPath) == 276, "offset 276");
+CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, entrySizeGiven) == 548, "offset 548");
+CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, entrySize) == 552, "offset 552");
 CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, volumeKind) == 564, "offset 564");
 CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, notification) == 572, "offset 572");
 CVBZIP_STATIC_ASSERT(offsetof(SqxCallbackInfo, value) == 576, "offset 576");

@@ -318,13 +318,14 @@ int DirectoryExtraction::Run(const std::string& outputFolder) {
     }
     const std::string& name = programNames_[i];
     if (options_ == nullptr) {
-      int failure = channel_.EntryToTest(name);
+      int failure = channel_.EntryToTest(name, entry.size);
       if (failure == SQX_OK) failure = ReadData(i, nullptr);
       if (failure != SQX_OK && run.Note(failure, name)) return run.FirstFailure();
       continue;
     }
     std::string destination = ExtractionDestination(*options_, name, outputFolder);
-    if (const int failure = channel_.NextFileToExtract(name, destination); failure != SQX_OK) {
+    if (const int failure = channel_.NextFileToExtract(name, destination, entry.size);
+        failure != SQX_OK) {
       if (run.Note(failure, name)) return run.FirstFailure();
       continue;
     }

@@ -134,19 +134,33 @@ int CallbackChannel::NextFileToAdd(std::string& path) {
   return CopyFromField(record.fileName, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
-int CallbackChannel::NextFileToExtract(std::string_view entryName, std::string& path) {
+namespace {
+
+void PutEntrySize(SqxCallbackInfo& record, std::optional<uint64_t> size) {
+  if (!size) return;
+  record.entrySizeGiven = 1;
+  record.entrySize[0] = static_cast<uint32_t>(*size);
+  record.entrySize[1] = static_cast<uint32_t>(*size >> 32);
+}
+
+} // namespace
+
+int CallbackChannel::NextFileToExtract(std::string_view entryName, std::string& path,
+                                       std::optional<uint64_t> size) {
   SqxCallbackInfo record{};
   record.notification = SQX_NOTIFY_NEXT_FILE_EXTRACT;
   if (!CopyToField(entryName, record.fileName)) return SQX_ERROR_NAME_TOO_LONG;
   if (!CopyToField(path, record.outputPath)) return SQX_ERROR_NAME_TOO_LONG;
+  PutEntrySize(record, size);
   if (const int code = Send(record); code != SQX_OK) return code;
   return CopyFromField(record.outputPath, path) ? SQX_OK : SQX_ERROR_NAME_TOO_LONG;
 }
 
-int CallbackChannel::EntryToTest(std::string_view entryName) {
+int CallbackChannel::EntryToTest(std::string_view entryName, std::optional<uint64_t> size) {
   SqxCallbackInfo record{};
   record.notification = SQX_NOTIFY_NEXT_FILE_EXTRACT;
   if (!CopyToField(entryName, record.fileName)) return SQX_ERROR_NAME_TOO_LONG;
+  PutEntrySize(record, size);
   // Whatever the callback writes here is not read: a test writes nothing.
   return Send(record);
 }

@@ -44,9 +44,11 @@ public:
   // The source path goes out; the entry name to use comes back in the same string.
   int NextFileToAdd(std::string& path);
   // The entry's name and the proposed output path go out; the destination comes back.
-  int NextFileToExtract(std::string_view entryName, std::string& path);
+  // size: the entry's size, when the reader knows it.
+  int NextFileToExtract(std::string_view entryName, std::string& path,
+                        std::optional<uint64_t> size);
   // A test announces the entry it reads next, by name only.
-  int EntryToTest(std::string_view entryName);
+  int EntryToTest(std::string_view entryName, std::optional<uint64_t> size);
   int Progress(int percent);
   int VolumeRequest(int kind, int number, std::string_view volumePath, int64_t bytes);
   // The answer is the password, empty when the callback gave none.

@@ -35,6 +35,12 @@
 namespace corvane::cvbzip {
 namespace {
 
+// The size libarchive read for an entry, when it read one.
+std::optional<uint64_t> EntrySize(struct archive_entry* entry) {
+  if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0) return std::nullopt;
+  return static_cast<uint64_t>(archive_entry_size(entry));
+}
+
 namespace fs = std::filesystem;
 
 constexpr uint64_t kProgressStep = 1 << 20;
@@ -440,7 +446,7 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       continue;
     }
     if (options == nullptr) {
-      if (const int failure = channel.EntryToTest(name); failure != SQX_OK) {
+      if (const int failure = channel.EntryToTest(name, EntrySize(entry)); failure != SQX_OK) {
         if (run.Note(failure, name)) return run.FirstFailure();
         continue;
       }
@@ -454,7 +460,8 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       continue;
     }
     std::string destination = ExtractionDestination(*options, name, outputFolder);
-    if (const int failure = channel.NextFileToExtract(name, destination); failure != SQX_OK) {
+    if (const int failure = channel.NextFileToExtract(name, destination, EntrySize(entry));
+        failure != SQX_OK) {
       if (run.Note(failure, name)) return run.FirstFailure();
       continue;
     }
