@@ -33,6 +33,11 @@ int32_t VolumeSizeCode(int32_t volumes) {
 // longer one would make archives that the program itself could not open again.
 constexpr std::size_t kMaximumPasswordBytes = sizeof(SqxCallbackInfo::outputPath) - 1;
 
+// The sum of the sizes of the entries a listing named; nothing for a library that gives none.
+uint64_t ListedBytes(const SqxArchiveInfo& info) {
+  return info.unpackedSize > 0 ? static_cast<uint64_t>(info.unpackedSize) : 0;
+}
+
 } // namespace
 
 ArchiveSession::ArchiveSession(ArchiverCalls archiver, std::string workFolder,
@@ -253,7 +258,7 @@ void ArchiveSession::ListArchive(std::string_view archivePath) {
                             &ArchiveCallback, this);
   }
   archiveListing_ = entries.Names();
-  listedBytes_ = info.unpackedSize > 0 ? static_cast<uint64_t>(info.unpackedSize) : 0;
+  listedBytes_ = ListedBytes(info);
   foldedListing_.clear();
   foldedListing_.reserve(archiveListing_.size());
   for (const std::string& name : archiveListing_)
@@ -308,7 +313,7 @@ std::vector<DamagedEntry> ArchiveSession::TestArchive(std::string_view archivePa
       HandleResult(listed);
       return {};
     }
-    listedBytes_ = info.unpackedSize > 0 ? static_cast<uint64_t>(info.unpackedSize) : 0;
+    listedBytes_ = ListedBytes(info);
     SetRestoreFileCount(info.entryCount);
   }
   LibraryFileList everything(calls_);

@@ -271,6 +271,11 @@ private:
     groupBytes_ = 0;
   }
 
+  // The job a piece was handed over in: its group's, or its own.
+  static const Piece& JobOf(const Piece& piece) {
+    return piece.owner != nullptr ? *piece.owner : piece;
+  }
+
   // What is handed over goes to the workers, the open group too.
   void SubmitHanded() {
     CloseGroup();
@@ -399,9 +404,8 @@ private:
     SubmitHanded();
     std::shared_ptr<Piece> piece = file.pieces.TakeFront();
     // A group's files are done together: one wait serves them all.
-    const Piece& job = piece->owner != nullptr ? *piece->owner : *piece;
-    if (!lastDone_ || &job != (lastDone_->owner != nullptr ? lastDone_->owner : lastDone_.get()))
-      pool_.Wait(job);
+    const Piece& job = JobOf(*piece);
+    if (!lastDone_ || &job != &JobOf(*lastDone_)) pool_.Wait(job);
     lastDone_ = piece;
     heldBytes_ -= HeldBytes(*piece);
     --heldPieces_;

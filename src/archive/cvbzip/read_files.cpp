@@ -460,7 +460,8 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
       continue;
     }
     std::string destination = ExtractionDestination(*options, name, outputFolder);
-    if (const int failure = channel.NextFileToExtract(name, destination, EntrySize(entry));
+    const std::optional<uint64_t> size = EntrySize(entry);
+    if (const int failure = channel.NextFileToExtract(name, destination, size);
         failure != SQX_OK) {
       if (run.Note(failure, name)) return run.FirstFailure();
       continue;
@@ -468,12 +469,11 @@ int ExtractFiles(const char* archivePath, const SqxFileList& names,
     bool isNew = false;
     const fs::path host = destinations.ToHost(destination, &isNew);
     int failure = SQX_ERROR_IO;
-    const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     if (host.empty()) {
       // Not a path of the environment: nothing to write to.
-    } else if (size >= 0 && size <= kInMemoryEntry) {
+    } else if (size && *size <= static_cast<uint64_t>(kInMemoryEntry)) {
       FileBytes bytes;
-      bytes.reserve(static_cast<size_t>(size));
+      bytes.reserve(static_cast<size_t>(*size));
       failure = reader.ReadData(entry, nullptr, &bytes);
       if (failure == SQX_OK) {
         run.Writer().Write(host, std::move(bytes), ModificationTime(entry), isNew, name);

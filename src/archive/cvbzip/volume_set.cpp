@@ -133,12 +133,13 @@ int VolumeWriter::StartVolume() {
       code != SQX_OK) {
     return lastError_ = code;
   }
-  // Small entries come as many short writes; a large buffer makes them few system calls.
-  // The thread that writes a single file has buffers of its own.
-  std::setvbuf(current_, nullptr, _IOFBF, 1 << 20);
   volumes_.push_back(std::move(volume));
   currentBytes_ = 0;
   if (volumeBytes_ > 0) {
+    // Small entries come as many short writes; a large buffer makes them few system calls.
+    // (The thread that writes a single file has buffers of its own, and writes past the
+    // stream's.)
+    std::setvbuf(current_, nullptr, _IOFBF, 1 << 20);
     const auto header = EncodeHeader({setId_, static_cast<uint32_t>(number), 0});
     if (std::fwrite(header.data(), 1, header.size(), current_) != header.size()) {
       return lastError_ = CodeFromErrno(errno, SQX_ERROR_IO);

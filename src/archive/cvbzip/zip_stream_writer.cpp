@@ -119,10 +119,6 @@ std::vector<unsigned char>& ZipStreamWriter::Scratch(std::vector<unsigned char>&
   return bytes;
 }
 
-int ZipStreamWriter::Put(const unsigned char* bytes, size_t size) {
-  return WriteData(bytes, size);
-}
-
 int ZipStreamWriter::WriteData(const void* data, size_t size) {
   const int code = volumes_.Write(data, size);
   if (code != SQX_OK) return code;
@@ -169,7 +165,7 @@ int ZipStreamWriter::BeginEntry(const ZipEntry& entry) {
   header.U16(static_cast<uint16_t>(extraBytes.size()));
   header.Text(entry.storedName);
   header.Append(extraBytes);
-  return Put(headerBytes.data(), headerBytes.size());
+  return WriteData(headerBytes.data(), headerBytes.size());
 }
 
 int ZipStreamWriter::EndEntry(const ZipEntry& entry) {
@@ -189,7 +185,7 @@ int ZipStreamWriter::EndEntry(const ZipEntry& entry) {
       descriptor.U32(static_cast<uint32_t>(entry.compressedSize));
       descriptor.U32(static_cast<uint32_t>(entry.size));
     }
-    if (const int code = Put(bytes.data(), bytes.size()); code != SQX_OK) return code;
+    if (const int code = WriteData(bytes.data(), bytes.size()); code != SQX_OK) return code;
   }
 
   if (central_.empty()) central_.reserve(1 << 16);
@@ -242,7 +238,7 @@ int ZipStreamWriter::EndEntry(const ZipEntry& entry) {
 
 int ZipStreamWriter::Finish() {
   const uint64_t directoryOffset = offset_;
-  if (const int code = Put(central_.data(), central_.size()); code != SQX_OK) return code;
+  if (const int code = WriteData(central_.data(), central_.size()); code != SQX_OK) return code;
   const uint64_t directorySize = offset_ - directoryOffset;
   const uint64_t count = count_;
 
@@ -274,7 +270,7 @@ int ZipStreamWriter::Finish() {
   end.U32(directorySize >= kMax32 ? kMax32 : static_cast<uint32_t>(directorySize));
   end.U32(directoryOffset >= kMax32 ? kMax32 : static_cast<uint32_t>(directoryOffset));
   end.U16(0);
-  return Put(endBytes.data(), endBytes.size());
+  return WriteData(endBytes.data(), endBytes.size());
 }
 
 } // namespace corvane::cvbzip

@@ -78,7 +78,6 @@ private:
     uint16_t dosDate = 0;
   };
 
-  int Put(const unsigned char* bytes, size_t size);
   // One of the vectors below, emptied: records are put together in them, and they keep
   // their room from one record to the next.
   static std::vector<unsigned char>& Scratch(std::vector<unsigned char>& bytes);
